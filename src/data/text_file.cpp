@@ -1,0 +1,19 @@
+#include "data/text_file.h"
+
+namespace tv {
+
+std::vector<std::string> SplitLines(std::string_view data) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t end = data.find('\n', start);
+    if (end == std::string_view::npos) end = data.size();
+    size_t stop = end;
+    if (stop > start && data[stop - 1] == '\r') --stop;
+    lines.emplace_back(data.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace tv

@@ -1,0 +1,50 @@
+// The caller's line as the game code sees it: the remote operations of the
+// communications driver. Two drivers implement it (the FOSSIL emulation over
+// the connection the BBS hands the door, and the internal serial driver);
+// tests use FakeRemotePort.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+class RemotePort {
+ public:
+  virtual ~RemotePort() = default;
+  // SendRemote: returns when the whole text has been handed to the driver.
+  virtual void Send(std::string_view text) = 0;
+  // The screen-file sending: one line and its CR LF, character by character
+  // as the driver requires.
+  virtual void SendFileLine(std::string_view line) = 0;
+  // RemoteCharWaiting: answers at once. With the FOSSIL driver this is a
+  // PollPort call and raises 155 when the carrier stays away.
+  virtual bool CharWaiting() = 0;
+  // ReadRemoteChar: only after a true CharWaiting; exactly one character.
+  virtual char ReadChar() = 0;
+  // A descriptor that becomes readable when a byte arrives (-1: none), so a
+  // key wait can block in poll(2).
+  virtual int WaitFd() const = 0;
+  // Closing step: leaves the line up (DTR raised) for the BBS.
+  virtual void Close() {}
+};
+
+// A caller for tests: records what is sent and hands out scripted bytes.
+class FakeRemotePort : public RemotePort {
+ public:
+  std::string sent;
+  std::deque<char> incoming;
+  bool carrier = true;
+  int polls = 0;
+
+  void Type(std::string_view chars) { incoming.insert(incoming.end(), chars.begin(), chars.end()); }
+
+  void Send(std::string_view text) override;
+  void SendFileLine(std::string_view line) override;
+  bool CharWaiting() override;
+  char ReadChar() override;
+  int WaitFd() const override { return -1; }
+};
+
+}  // namespace tv

@@ -1,0 +1,32 @@
+// Colour and cursor codes for ANSI and AVATAR terminals, the fixed control
+// texts, and the sending of prepared screen files.
+#pragma once
+
+#include <string>
+
+namespace tv {
+
+struct Game;
+
+// Codes for an explicitly named terminal mode (1 ANSI, 2 or 5 AVATAR,
+// anything else: no codes).
+std::string ColorCodeFor(int mode, int attribute, int foreground, int background, int blink);
+std::string CursorCodeFor(int mode, int row, int column);
+
+// Codes for the caller's terminal mode.
+std::string ColorCode(const Game& g, int attribute, int foreground, int background, int blink);
+std::string CursorCode(const Game& g, int row, int column);
+
+// Sets EraseLeft, CursorLeft, ClearEol and ClearScreen for g.TerminalMode
+// (ANSI for mode 1, AVATAR for every other mode).
+void PrepareControlTexts(Game& g);
+
+// Sends a prepared screen file line by line to the local screen and the
+// caller; each line followed by CR LF.
+void ShowFile(Game& g, const std::string& path);
+
+// The screen file of a pair for the caller's mode: "<base>.scn" in ANSI,
+// "<base>.avt" in every other mode.
+std::string ScreenFileName(const Game& g, const std::string& base);
+
+}  // namespace tv

@@ -1,0 +1,93 @@
+// The local console: the sysop's screen and keyboard. Game output reaches it
+// as the same bytes the caller gets (ANSI or AVATAR codes, CP437 text); the
+// implementation renders them for the local terminal.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+class Clock;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // False when the visit has no local console (a remote call whose only
+  // terminal is the caller's): output is dropped and no key arrives.
+  virtual bool Present() const = 0;
+  // The local copy of caller output: bytes as sent to the caller.
+  virtual void Write(std::string_view bytes) = 0;
+  // Local-only text in the given colours (16-colour palette: 0..15
+  // foreground, 0..7 background), at the cursor. Used by the local dialogs
+  // and the error report.
+  virtual void WriteColored(std::string_view text, int fg, int bg) = 0;
+  // Clears the local screen and homes the cursor.
+  virtual void Clear() = 0;
+  // Writes at a fixed position with the cursor saved and restored (the
+  // status line on row 25). Never reaches the caller.
+  virtual void WriteAt(int row, int col, std::string_view text, int fg, int bg) = 0;
+  // True when a key waits on the local keyboard.
+  virtual bool KeyWaiting() = 0;
+  // Waits for one key: a single character, or a zero character followed by
+  // the scan code for a cursor or function key.
+  virtual std::string ReadKey() = 0;
+  // Line input with echo and Backspace, up to `max_len` characters; the
+  // line end is not returned. Raises 62 when the input has ended.
+  virtual std::string ReadLine(size_t max_len) = 0;
+  // Blocks until a local key or a byte on `remote_fd` (-1: none) may be
+  // ready, or `timeout_ms` has passed. May return early.
+  virtual void WaitForInput(int remote_fd, int64_t timeout_ms) = 0;
+  // The error trap's local report. Without a local console the
+  // implementation may send it to standard error instead.
+  virtual void Report(std::string_view text) { WriteColored(text, 15, 0); }
+  // Puts the terminal back as it was found (on every way out).
+  virtual void Restore() {}
+};
+
+// A console for tests: records every byte written, hands out scripted keys
+// and lines. When the script is empty a key read raises ScriptEnded, so a
+// test never hangs. WaitForInput moves the fake clock on.
+class FakeConsole : public Console {
+ public:
+  struct ScriptEnded {};
+
+  explicit FakeConsole(Clock* clock = nullptr) : clock_(clock) {}
+
+  bool present = true;
+  std::string output;                 // everything written, as written
+  std::string local_only;             // WriteColored / WriteAt text
+  std::deque<std::string> keys;       // scripted keys
+  std::deque<std::string> lines;      // scripted input lines
+  // Milliseconds the clock moves on while WaitForInput finds no key.
+  int64_t idle_step_ms = 1000;
+  int clears = 0;
+
+  void PushKeys(std::string_view chars) {
+    for (char c : chars) keys.emplace_back(1, c);
+  }
+
+  bool Present() const override { return present; }
+  void Write(std::string_view bytes) override {
+    if (present) output.append(bytes);
+  }
+  void WriteColored(std::string_view text, int, int) override {
+    if (present) local_only.append(text);
+  }
+  void Clear() override { ++clears; }
+  void WriteAt(int, int, std::string_view text, int, int) override {
+    if (present) local_only.append(text);
+  }
+  bool KeyWaiting() override { return present && !keys.empty(); }
+  std::string ReadKey() override;
+  std::string ReadLine(size_t max_len) override;
+  void WaitForInput(int remote_fd, int64_t timeout_ms) override;
+
+ private:
+  Clock* clock_;
+};
+
+}  // namespace tv

@@ -1,0 +1,31 @@
+// Small shared routines: the money and count formats of every screen and
+// bulletin, the day number behind the generator's seed, and the pause.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tv {
+
+class Clock;
+
+// Right-aligned in 10 columns with commas between groups of three;
+// 0 is nine blanks and "0". A longer text stays whole.
+std::string FormatMoney(int32_t value);
+// Right-aligned in 5 columns with a comma before the last three digits.
+std::string FormatCount(int16_t value);
+// 365 x y + L + day of year, with L the rounded leap-day term.
+int32_t DayNumber(const std::string& date_mm_dd_yyyy);
+bool IsLeapYear(int year);
+// Returns after n whole seconds on the clock (right across midnight).
+void PauseSeconds(Clock& clock, int seconds);
+
+// A number text: decimal with a leading blank when zero or positive
+// (5 gives " 5"), a minus sign when negative.
+std::string NumberText(int64_t value);
+// The same without the leading blank.
+std::string TrimmedNumber(int64_t value);
+// Nearest whole number, halves to the even one.
+int64_t RoundHalfEven(double value);
+
+}  // namespace tv

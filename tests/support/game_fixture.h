@@ -1,0 +1,27 @@
+// A Game on fakes: fake clock, console, files and caller line, ready for a
+// routine under test.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "control/game.h"
+
+namespace tv::test {
+
+struct FakeWorld {
+  FakeClock clock{2026, 12, 22, 12, 0, 30};
+  FakeConsole console{&clock};
+  FakeFileSystem files;
+  Game game{Platform{clock, console, files}};
+  FakeRemotePort* port = nullptr;  // owned by game.Port when set
+
+  // A remote caller in ANSI mode with a fake line.
+  void MakeRemote(int terminal_mode = 1);
+  // A local caller in the given mode.
+  void MakeLocal(int terminal_mode = 1);
+  // What the caller's terminal received (remote) or the local copy (local).
+  const std::string& Sent() const;
+};
+
+}  // namespace tv::test
