@@ -90,3 +90,9 @@ TV_WEAK void BuildStandingsAfterRaceDay(Game&, const std::vector<PlayerRecord>&)
 TV_WEAK void SortStandings(std::vector<StandingEntry>&) { Missing("SortStandings"); }
 
 }  // namespace tv
+
+#include "platform/linux_console.h"
+namespace tv {
+TV_WEAK std::unique_ptr<Console> OpenLocalConsole(Clock& clock, bool) { return std::make_unique<FakeConsole>(&clock); }
+TV_WEAK bool StdinIsControllingTerminal() { return false; }
+}  // namespace tv

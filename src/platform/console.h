@@ -46,6 +46,9 @@ class Console {
   virtual void Report(std::string_view text) { WriteColored(text, 15, 0); }
   // Puts the terminal back as it was found (on every way out).
   virtual void Restore() {}
+  // False when the caller's line turns out to be this terminal: local output
+  // is then dropped and keys are read once, from the caller's line.
+  virtual void SetPresent(bool present) = 0;
 };
 
 // A console for tests: records every byte written, hands out scripted keys
@@ -71,6 +74,7 @@ class FakeConsole : public Console {
   }
 
   bool Present() const override { return present; }
+  void SetPresent(bool p) override { present = p; }
   void Write(std::string_view bytes) override {
     if (present) output.append(bytes);
   }

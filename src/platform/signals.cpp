@@ -1,0 +1,39 @@
+#include "platform/signals.h"
+
+#include <csignal>
+
+namespace tv {
+
+namespace {
+volatile std::sig_atomic_t g_terminate = 0;
+volatile std::sig_atomic_t g_hangup = 0;
+
+extern "C" void OnSignal(int signo) {
+  if (signo == SIGHUP)
+    g_hangup = 1;
+  else
+    g_terminate = 1;
+}
+}  // namespace
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked poll returns with EINTR
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool TerminateRequested() { return g_terminate != 0; }
+bool HangupSeen() { return g_hangup != 0; }
+
+void SimulateSignalForTest(int signo) { OnSignal(signo); }
+void ResetSignalsForTest() {
+  g_terminate = 0;
+  g_hangup = 0;
+}
+
+}  // namespace tv
