@@ -1,0 +1,17 @@
+// A player file of any length and content: conversion, sign-in, standings.
+#include "data/game_files.h"
+#include "fuzz/fuzz_world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace tv;
+  test::FakeWorld w;
+  w.MakeLocal();
+  w.files.files["tvplayer.dta"] = fuzz::Bytes(data, size);
+  fuzz::ExpectOnlyErrorNumbers([&] {
+    ConvertLegacyPlayerFile(w.game);
+    SignInPlayer(w.game, "Jim Mack");
+    BuildStandingsAtSignIn(w.game);
+    if (w.files.files["tvplayer.dta"].size() % PlayerRecordSize != 0) __builtin_trap();
+  });
+  return 0;
+}
