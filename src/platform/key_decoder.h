@@ -1,0 +1,47 @@
+// Keys from a terminal's byte stream, as the game knows them: one character,
+// or for a cursor or function key a zero character followed by the PC scan
+// code (Up 72, Down 80, Left 75, Right 77, Home 71, End 79, PgUp 73,
+// PgDn 81, Ins 82, Del 83, F1..F10 59..68). Enter is CR (13), Backspace 8.
+// A lone Esc is the key 27 once the escape time has passed (Timeout()).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+class KeyDecoder {
+ public:
+  // With `utf8`, multi-byte UTF-8 characters are turned back into their
+  // CP437 byte (characters outside the code page are dropped).
+  explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
+
+  void Feed(std::string_view bytes);
+  void Feed(unsigned char byte);
+  // No further byte came within the escape time: settles what is pending.
+  void Timeout();
+  // True while a sequence is incomplete (the reader waits the escape time).
+  bool Pending() const { return state_ != State::kGround; }
+  bool HasKey() const { return !keys_.empty(); }
+  std::string PopKey();
+
+ private:
+  enum class State { kGround, kEsc, kCsi, kCsiBracket, kSs3, kUtf8 };
+
+  void Ground(unsigned char byte);
+  void CsiByte(unsigned char byte);
+  void Utf8Byte(unsigned char byte);
+  void Extended(int scan);
+  void Char(unsigned char c) { keys_.emplace_back(1, static_cast<char>(c)); }
+
+  bool utf8_;
+  State state_ = State::kGround;
+  std::string params_;  // CSI parameter bytes, bounded
+  bool params_overflow_ = false;
+  char32_t code_ = 0;   // UTF-8 character being assembled
+  int need_ = 0;        // continuation bytes still expected
+  std::deque<std::string> keys_;
+};
+
+}  // namespace tv

@@ -1,0 +1,459 @@
+#include "platform/linux_console.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "control/errors.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/local_render.h"
+#include "platform/signals.h"
+
+namespace tv {
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone
+// Esc counts as the Esc key.
+constexpr int kEscapeMs = 50;
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+bool WriteAllFd(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool LocaleIsUtf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) continue;
+    std::string s;
+    for (const char* p = v; *p; ++p)
+      if (*p != '-') s += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return s.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
+// True when `fd` is a terminal and that terminal is our controlling one.
+bool FdIsControllingTerminal(int fd) {
+  if (!::isatty(fd)) return false;
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) {
+    struct stat a {}, b {};
+    const bool same = ::fstat(fd, &a) == 0 && ::fstat(tty, &b) == 0 && a.st_rdev == b.st_rdev;
+    ::close(tty);
+    if (same) return true;
+  }
+  const pid_t sid = ::tcgetsid(fd);
+  return sid != -1 && sid == ::getsid(0);
+}
+
+void ReportToStderr(std::string_view text) {
+  if (FdIsControllingTerminal(2)) return;  // that terminal is the caller's
+  WriteAllFd(2, text);
+}
+
+std::string ColorSgr(int fg, int bg) {
+  std::string s = "\x1b[0;";
+  if (fg >= 8) s += "1;";
+  s += '3';
+  s += kAnsiDigit[fg & 7];
+  s += ";4";
+  s += kAnsiDigit[bg & 7];
+  s += 'm';
+  return s;
+}
+
+// Waits for any of `fds` (or the timeout; negative: none) with the ending
+// signals blocked except inside the wait itself, so a SIGTERM that arrives
+// just before it is not slept through. A visit asked to end leaves here.
+void WaitOn(std::vector<pollfd>& fds, int64_t timeout_ms) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  if (TerminateRequested()) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw EndVisit{};
+  }
+  timespec ts{};
+  timespec* tsp = nullptr;
+  if (timeout_ms >= 0) {
+    ts.tv_sec = static_cast<time_t>(timeout_ms / 1000);
+    ts.tv_nsec = static_cast<long>((timeout_ms % 1000) * 1000000);
+    tsp = &ts;
+  }
+  if (!HangupSeen()) ::ppoll(fds.data(), fds.size(), tsp, &old);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (TerminateRequested()) throw EndVisit{};
+}
+
+// A remote visit without a local keyboard: only the caller's line is waited on.
+void WaitRemoteOnly(int remote_fd, int64_t timeout_ms) {
+  std::vector<pollfd> fds;
+  if (remote_fd >= 0) fds.push_back({remote_fd, POLLIN, 0});
+  WaitOn(fds, timeout_ms);
+}
+
+// ---------------------------------------------------------------------------
+// The controlling terminal.
+
+class TerminalConsole;
+TerminalConsole* g_open_terminal = nullptr;
+void RestoreAtExit();
+
+class TerminalConsole : public Console {
+ public:
+  TerminalConsole(int fd, Clock& clock)
+      : fd_(fd), clock_(clock), utf8_(LocaleIsUtf8()), renderer_(utf8_), decoder_(utf8_) {
+    EnterRaw();
+    static const bool registered = std::atexit(RestoreAtExit) == 0;
+    (void)registered;
+    g_open_terminal = this;
+    CheckSize();
+  }
+  ~TerminalConsole() override {
+    Restore();
+    if (g_open_terminal == this) g_open_terminal = nullptr;
+    ::close(fd_);
+  }
+
+  bool Present() const override { return present_; }
+  void SetPresent(bool present) override { present_ = present; }
+
+  void Write(std::string_view bytes) override {
+    if (Usable()) Out(renderer_.Render(bytes));
+  }
+  void WriteColored(std::string_view text, int fg, int bg) override {
+    if (Usable()) Out(ColorSgr(fg, bg) + Local(text));
+  }
+  void Clear() override {
+    if (Usable()) Out("\x1b[0m\x1b[2J\x1b[H");
+  }
+  void WriteAt(int row, int col, std::string_view text, int fg, int bg) override {
+    if (!Usable()) return;
+    winsize ws{};
+    // On a screen too short for the row, the text would land on the game's screen.
+    if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && row > ws.ws_row) return;
+    Out("\x1b" "7\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H" +
+        ColorSgr(fg, bg) + Local(text) + "\x1b" "8");
+  }
+
+  bool KeyWaiting() override {
+    if (!Usable()) return false;
+    ReadAvailable(0);
+    while (decoder_.Pending() && Usable())
+      if (!ReadAvailable(kEscapeMs)) decoder_.Timeout();
+    return decoder_.HasKey();
+  }
+
+  std::string ReadKey() override {
+    for (;;) {
+      if (KeyWaiting()) return decoder_.PopKey();
+      if (!Usable()) Raise(err::kInputPastEnd, "no local keyboard");
+      WaitForInput(-1, -1);
+    }
+  }
+
+  std::string ReadLine(size_t max_len) override {
+    std::string line;
+    for (;;) {
+      const std::string key = ReadKey();
+      if (key.size() != 1) continue;  // cursor and function keys do not edit
+      const auto c = static_cast<unsigned char>(key[0]);
+      if (c == '\r' || c == '\n') {
+        Out("\r\n");
+        return line;
+      }
+      if (c == 8) {
+        if (!line.empty()) {
+          line.pop_back();
+          Out("\b \b");
+        }
+      } else if (c >= 0x20 && line.size() < max_len) {
+        line += static_cast<char>(c);
+        Out(Local(key));
+      }
+    }
+  }
+
+  void WaitForInput(int remote_fd, int64_t timeout_ms) override {
+    if (decoder_.HasKey()) return;
+    std::vector<pollfd> fds;
+    if (Usable()) {
+      fds.push_back({fd_, POLLIN, 0});
+      if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kEscapeMs)) timeout_ms = kEscapeMs;
+    } else if (dead_ && remote_fd < 0) {
+      throw EndVisit{};  // a local game whose terminal has gone
+    }
+    if (remote_fd >= 0) fds.push_back({remote_fd, POLLIN, 0});
+    if (HangupSeen() && remote_fd < 0 && present_) throw EndVisit{};
+    WaitOn(fds, timeout_ms);
+  }
+
+  void Report(std::string_view text) override {
+    if (Usable())
+      WriteColored(text, 15, 0);
+    else
+      ReportToStderr(text);
+  }
+
+  void Restore() override {
+    if (restored_) return;
+    restored_ = true;
+    if (Usable()) Out("\x1b[0m");
+    if (raw_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
+  }
+
+ private:
+  bool Usable() const { return present_ && !dead_; }
+
+  std::string Local(std::string_view text) const {
+    return utf8_ ? Cp437TextToUtf8(text) : std::string(text);
+  }
+
+  void Out(std::string_view bytes) {
+    if (!WriteAllFd(fd_, bytes)) dead_ = true;
+  }
+
+  void EnterRaw() {
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    termios raw = saved_;
+    // Keys one by one, unechoed and untranslated; output unchanged (the
+    // game sends its own CR LF). Ctrl+C still raises SIGINT, which ends
+    // the visit through the closing steps.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_ = ::tcsetattr(fd_, TCSADRAIN, &raw) == 0;
+  }
+
+  // The game's screens are 80 by 25. A smaller terminal is asked to resize;
+  // if it cannot, the sysop is told once.
+  void CheckSize() {
+    auto fits = [&] {
+      winsize ws{};
+      if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return true;
+      return ws.ws_row >= 25 && ws.ws_col >= 80;
+    };
+    if (fits()) return;
+    Out("\x1b[8;25;80t");
+    for (int i = 0; i < 5 && !fits(); ++i) clock_.SleepMs(100);
+    if (fits()) return;
+    WriteColored("\r\nThis screen is smaller than 80 columns by 25 rows: the game's screens "
+                 "will not fit.\r\nPlease enlarge the window.\r\n",
+                 14, 0);
+    Out("\x1b[0m");
+    clock_.SleepMs(3000);
+  }
+
+  // Reads what the keyboard has within `timeout_ms`; false when nothing came.
+  bool ReadAvailable(int timeout_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeout_ms);
+    if (r <= 0) return false;
+    if (!(p.revents & POLLIN)) {
+      dead_ = true;  // hung up or closed
+      return false;
+    }
+    char buf[256];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      return true;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) dead_ = true;
+    return false;
+  }
+
+  int fd_;
+  Clock& clock_;
+  bool utf8_;
+  LocalRenderer renderer_;
+  KeyDecoder decoder_;
+  termios saved_{};
+  bool raw_ = false;
+  bool restored_ = false;
+  bool present_ = true;
+  bool dead_ = false;
+};
+
+void RestoreAtExit() {
+  if (g_open_terminal) g_open_terminal->Restore();
+}
+
+// ---------------------------------------------------------------------------
+// Standard input and output, for a scripted run without a terminal.
+
+class StdioConsole : public Console {
+ public:
+  bool Present() const override { return present_; }
+  void SetPresent(bool present) override { present_ = present; }
+  void Write(std::string_view bytes) override {
+    if (present_) WriteAllFd(1, bytes);
+  }
+  void WriteColored(std::string_view text, int, int) override { Write(text); }
+  void Clear() override {}
+  void WriteAt(int, int, std::string_view, int, int) override {}
+
+  bool KeyWaiting() override {
+    if (!present_) return false;
+    if (pos_ < in_.size() || eof_) return true;  // at the end, the read raises 62
+    return Fill(0);
+  }
+
+  std::string ReadKey() override {
+    for (;;) {
+      const int c = NextByte();
+      if (c < 0) Raise(err::kInputPastEnd, "console input ended");
+      const bool after_cr = last_cr_;
+      last_cr_ = c == '\r';
+      if (c == '\n') {
+        if (after_cr) continue;  // the LF of a CR LF
+        return "\r";             // a line end in a script is Enter
+      }
+      if (c == 0x7f) return "\b";
+      return std::string(1, static_cast<char>(c));
+    }
+  }
+
+  std::string ReadLine(size_t max_len) override {
+    std::string line;
+    bool any = false;
+    for (;;) {
+      const int c = NextByte();
+      if (c < 0) {
+        if (!any) Raise(err::kInputPastEnd, "console input ended");
+        break;
+      }
+      const bool after_cr = last_cr_;
+      last_cr_ = c == '\r';
+      if (c == '\n' && after_cr && !any) continue;
+      any = true;
+      if (c == '\r' || c == '\n') break;
+      line += static_cast<char>(c);
+    }
+    if (line.size() > max_len) line.resize(max_len);
+    return line;
+  }
+
+  void WaitForInput(int remote_fd, int64_t timeout_ms) override {
+    if (pos_ < in_.size() || eof_) return;
+    std::vector<pollfd> fds;
+    if (present_) fds.push_back({0, POLLIN, 0});
+    if (remote_fd >= 0) fds.push_back({remote_fd, POLLIN, 0});
+    WaitOn(fds, timeout_ms);
+  }
+
+  void Report(std::string_view text) override {
+    if (present_)
+      Write(text);
+    else
+      ReportToStderr(text);
+  }
+
+ private:
+  // Reads more of standard input within `timeout_ms` (negative: waits).
+  bool Fill(int timeout_ms) {
+    if (pos_ == in_.size()) {
+      in_.clear();
+      pos_ = 0;
+    }
+    pollfd p{0, POLLIN, 0};
+    const int r = ::poll(&p, 1, timeout_ms);
+    if (r < 0) {
+      if (errno == EINTR && TerminateRequested()) throw EndVisit{};
+      return false;
+    }
+    if (r == 0) return false;
+    char buf[512];
+    const ssize_t n = ::read(0, buf, sizeof buf);
+    if (n > 0) {
+      in_.append(buf, static_cast<size_t>(n));
+      return true;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) eof_ = true;
+    return eof_;
+  }
+
+  int NextByte() {
+    while (pos_ >= in_.size()) {
+      if (eof_) return -1;
+      Fill(-1);
+    }
+    return static_cast<unsigned char>(in_[pos_++]);
+  }
+
+  std::string in_;
+  size_t pos_ = 0;
+  bool eof_ = false;
+  bool last_cr_ = false;
+  bool present_ = true;
+};
+
+// ---------------------------------------------------------------------------
+// No local console: a remote call on a machine without a terminal for it.
+
+class AbsentConsole : public Console {
+ public:
+  bool Present() const override { return false; }
+  void SetPresent(bool) override {}
+  void Write(std::string_view) override {}
+  void WriteColored(std::string_view, int, int) override {}
+  void Clear() override {}
+  void WriteAt(int, int, std::string_view, int, int) override {}
+  bool KeyWaiting() override { return false; }
+  std::string ReadKey() override { Raise(err::kInputPastEnd, "no local keyboard"); }
+  std::string ReadLine(size_t) override { Raise(err::kInputPastEnd, "no local keyboard"); }
+  void WaitForInput(int remote_fd, int64_t timeout_ms) override {
+    WaitRemoteOnly(remote_fd, timeout_ms);
+  }
+  void Report(std::string_view text) override { ReportToStderr(text); }
+};
+
+}  // namespace
+
+std::unique_ptr<Console> OpenLocalConsole(Clock& clock, bool stdio_fallback) {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0 && fd <= 2) {
+    // 0 to 2 were closed: keep them for the caller's line and standard error.
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    fd = high;
+  }
+  if (fd >= 0) return std::make_unique<TerminalConsole>(fd, clock);
+  if (stdio_fallback) return std::make_unique<StdioConsole>();
+  return std::make_unique<AbsentConsole>();
+}
+
+bool StdinIsControllingTerminal() { return FdIsControllingTerminal(0); }
+
+}  // namespace tv

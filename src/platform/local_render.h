@@ -1,0 +1,41 @@
+// The local copy of caller output, rendered for a Linux terminal: AVATAR
+// codes become their ANSI equivalents, a screen clear also homes the cursor
+// (BBS terminals do, Linux terminals do not), and CP437 text becomes UTF-8
+// when the terminal shows UTF-8. Codes split between writes are kept until
+// they are complete.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+class LocalRenderer {
+ public:
+  explicit LocalRenderer(bool utf8) : utf8_(utf8) {}
+
+  // Terminal bytes for the next piece of caller output.
+  std::string Render(std::string_view bytes);
+
+  // The ANSI colour sequence for a PC text attribute (background, bright,
+  // foreground, blink bits).
+  static std::string AttributeSgr(unsigned char attribute);
+
+ private:
+  enum class State { kGround, kEsc, kCsi, kAvatar, kAvatarArgs, kRepeatChar, kRepeatCount };
+
+  void Ground(unsigned char byte, std::string& out);
+  void Text(unsigned char byte, std::string& out);
+  void AvatarCommand(unsigned char command, std::string& out);
+  void AvatarDone(std::string& out);
+
+  bool utf8_;
+  State state_ = State::kGround;
+  std::string csi_;           // parameter bytes of an ANSI sequence
+  unsigned char command_ = 0; // AVATAR command awaiting its arguments
+  std::string args_;
+  size_t args_needed_ = 0;
+  unsigned char repeat_char_ = 0;
+};
+
+}  // namespace tv
