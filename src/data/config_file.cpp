@@ -1,0 +1,90 @@
+// tvconfig.dta: the nine lines of the game's settings (or the older seven).
+#include <cmath>
+#include <cstdlib>
+
+#include "control/error_trap.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "data/game_files.h"
+#include "data/text_file.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* kConfigFile = "tvconfig.dta";
+constexpr size_t kConfigLines = 9;
+
+// The days value as a number: its leading number, 0 when it has none.
+double LeadingNumber(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin || !std::isfinite(v)) return 0;
+  return v;
+}
+
+std::string LineOr(const std::vector<std::string>& lines, size_t n) {
+  return n <= lines.size() ? lines[n - 1] : std::string();
+}
+
+// Kept as whole days 1 to 3 so that every later use of the value as a
+// number is safe.
+std::string ClampedDays(const std::string& text) {
+  const double v = LeadingNumber(text);
+  if (v < 1) return "1";
+  if (v > 3) return "3";
+  return std::to_string(static_cast<int>(v));
+}
+
+}  // namespace
+
+void LoadConfig(Game& g) {
+  OpenFileStep(g, kConfigFile);
+  std::vector<std::string> lines;
+  const TrapOutcome outcome = Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kShared);
+    lines = SplitLines(g.files.ReadAll(kConfigFile));
+    if (lines.size() < kConfigLines) Raise(err::kInputPastEnd, "tvconfig.dta: fewer than nine lines");
+  });
+  GameConfig& c = g.Config;
+  c.BBSName = LineOr(lines, 1);
+  c.SysopFirstName = LineOr(lines, 2);
+  c.SysopLastName = LineOr(lines, 3);
+  c.AnsiBulletinPath = LineOr(lines, 4);
+  if (outcome == TrapOutcome::kContinueAt) {
+    // The older seven-line layout: no AVATAR bulletin and no port
+    // configuration directory.
+    c.AvatarBulletinPath.clear();
+    c.AsciiBulletinPath = LineOr(lines, 5);
+    c.PortConfigDir.clear();
+    c.Reserved = LineOr(lines, 6);
+    c.DaysBetweenRaces = LineOr(lines, 7);
+  } else {
+    c.AvatarBulletinPath = LineOr(lines, 5);
+    c.AsciiBulletinPath = LineOr(lines, 6);
+    c.PortConfigDir = LineOr(lines, 7);
+    c.Reserved = LineOr(lines, 8);
+    c.DaysBetweenRaces = LineOr(lines, 9);
+  }
+  c.DaysBetweenRaces = ClampedDays(c.DaysBetweenRaces);
+}
+
+void SaveConfig(Game& g) {
+  const GameConfig& c = g.Config;
+  std::string out;
+  for (const std::string* line :
+       {&c.BBSName, &c.SysopFirstName, &c.SysopLastName, &c.AnsiBulletinPath,
+        &c.AvatarBulletinPath, &c.AsciiBulletinPath, &c.PortConfigDir, &c.Reserved,
+        &c.DaysBetweenRaces}) {
+    out += *line;
+    out += "\r\n";
+  }
+  OpenFileStep(g, kConfigFile);
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kExclusive);
+    g.files.WriteWhole(kConfigFile, out);
+  });
+}
+
+}  // namespace tv

@@ -1,0 +1,356 @@
+// tvplayer.dta: the 128-byte player records, the older 53-byte layout and
+// its conversion, signing the caller in, and the Standings table.
+#include <algorithm>
+#include <limits>
+
+#include "control/error_trap.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "data/game_files.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* kPlayerFile = "tvplayer.dta";
+constexpr const char* kConvertFile = "playdata.tmp";
+constexpr uint8_t kSignature0 = 240;
+constexpr uint8_t kSignature1 = 253;
+constexpr int kNewPlayerPurse = 500;
+constexpr int kStakeBelow = 50;
+
+// Field offsets of the 128-byte record.
+constexpr size_t kOffName = 2;
+constexpr size_t kOffPurse = 27;
+constexpr size_t kOffBetAmount = 31;
+constexpr size_t kOffBetHorse = 41;
+constexpr size_t kOffLastBetAmount = 51;
+constexpr size_t kOffLastBetHorse = 61;
+constexpr size_t kOffActive = 71;
+constexpr size_t kOffReserved = 72;
+constexpr size_t kReservedWidth = 56;
+
+// Field offsets of the 53-byte record (three bet elements only).
+constexpr size_t kLegName = 0;
+constexpr size_t kLegPurse = 25;
+constexpr size_t kLegBetAmount = 29;
+constexpr size_t kLegBetHorse = 35;
+constexpr size_t kLegLastBetAmount = 41;
+constexpr size_t kLegLastBetHorse = 47;
+
+uint8_t Byte(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
+
+int16_t GetInt16(std::string_view b, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(Byte(b, at) | (Byte(b, at + 1) << 8)));
+}
+
+int32_t GetInt32(std::string_view b, size_t at) {
+  const uint32_t u = static_cast<uint32_t>(Byte(b, at)) | (static_cast<uint32_t>(Byte(b, at + 1)) << 8) |
+                     (static_cast<uint32_t>(Byte(b, at + 2)) << 16) |
+                     (static_cast<uint32_t>(Byte(b, at + 3)) << 24);
+  return static_cast<int32_t>(u);
+}
+
+void PutInt16(std::string& b, size_t at, int16_t v) {
+  const auto u = static_cast<uint16_t>(v);
+  b[at] = static_cast<char>(u & 0xff);
+  b[at + 1] = static_cast<char>(u >> 8);
+}
+
+void PutInt32(std::string& b, size_t at, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+std::string Fixed(const std::string& s, size_t width) {
+  std::string out = s.substr(0, std::min(s.size(), width));
+  out.resize(width, ' ');
+  return out;
+}
+
+// A record count from a file length: to the nearest whole number, a half
+// going to the even count (only a damaged file has a partial record).
+int RecordCount(int64_t length, int size) {
+  const int64_t whole = length / size;
+  const int64_t rest = length % size;
+  int64_t count = whole;
+  if (rest * 2 > size || (rest * 2 == size && whole % 2 == 1)) ++count;
+  return static_cast<int>(std::min<int64_t>(count, std::numeric_limits<int>::max()));
+}
+
+// Record n (from 1) of a file image; a record past the end, or the cut-off
+// part of a partial last one, reads as zero bytes.
+std::string RecordBytes(const std::string& data, int n, int size) {
+  const size_t at = static_cast<size_t>(n - 1) * static_cast<size_t>(size);
+  std::string out(static_cast<size_t>(size), '\0');
+  if (at < data.size()) data.copy(out.data(), std::min<size_t>(size, data.size() - at), at);
+  return out;
+}
+
+int32_t Saturate32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Purse plus the open bets of races 1 to 3.
+int64_t PurseAndBets(const PlayerRecord& r) {
+  return static_cast<int64_t>(r.Purse) + r.BetAmount[1] + r.BetAmount[2] + r.BetAmount[3];
+}
+
+PlayerRecord FromLegacy(std::string_view b) {
+  PlayerRecord r;
+  r.Name = std::string(b.substr(kLegName, NameWidth));
+  r.Purse = GetInt32(b, kLegPurse);
+  for (int i = 1; i <= 3; ++i) {
+    const size_t off = static_cast<size_t>(2 * (i - 1));
+    r.BetAmount[i] = GetInt16(b, kLegBetAmount + off);
+    r.BetHorse[i] = GetInt16(b, kLegBetHorse + off);
+    r.LastBetAmount[i] = GetInt16(b, kLegLastBetAmount + off);
+    r.LastBetHorse[i] = GetInt16(b, kLegLastBetHorse + off);
+  }
+  r.ActiveFlag = 0;
+  return r;
+}
+
+bool HasSignature(const std::string& head) {
+  return head.size() >= 2 && Byte(head, 0) == kSignature0 && Byte(head, 1) == kSignature1;
+}
+
+std::string ReadPlayerFileWhole(Game& g) {
+  // No player file yet (setup deleted it): no players.
+  if (!g.files.Exists(kPlayerFile)) return {};
+  return g.files.ReadAll(kPlayerFile);
+}
+
+}  // namespace
+
+std::string TrimRight(const std::string& s) {
+  const auto end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+std::string NameField(const std::string& name) { return Fixed(name, NameWidth); }
+
+std::string EncodePlayer(const PlayerRecord& r) {
+  std::string b(PlayerRecordSize, '\0');
+  b[0] = static_cast<char>(r.Signature[0]);
+  b[1] = static_cast<char>(r.Signature[1]);
+  b.replace(kOffName, NameWidth, Fixed(r.Name, NameWidth));
+  PutInt32(b, kOffPurse, r.Purse);
+  for (int i = 1; i <= 5; ++i) {
+    const size_t off = static_cast<size_t>(2 * (i - 1));
+    PutInt16(b, kOffBetAmount + off, r.BetAmount[i]);
+    PutInt16(b, kOffBetHorse + off, r.BetHorse[i]);
+    PutInt16(b, kOffLastBetAmount + off, r.LastBetAmount[i]);
+    PutInt16(b, kOffLastBetHorse + off, r.LastBetHorse[i]);
+  }
+  b[kOffActive] = static_cast<char>(r.ActiveFlag);
+  b.replace(kOffReserved, kReservedWidth, Fixed(r.Reserved, kReservedWidth));
+  return b;
+}
+
+PlayerRecord DecodePlayer(std::string_view bytes) {
+  std::string padded(bytes.substr(0, std::min<size_t>(bytes.size(), PlayerRecordSize)));
+  padded.resize(PlayerRecordSize, '\0');
+  const std::string_view b = padded;
+  PlayerRecord r;
+  r.Signature = {Byte(b, 0), Byte(b, 1)};
+  r.Name = std::string(b.substr(kOffName, NameWidth));
+  r.Purse = GetInt32(b, kOffPurse);
+  for (int i = 1; i <= 5; ++i) {
+    const size_t off = static_cast<size_t>(2 * (i - 1));
+    r.BetAmount[i] = GetInt16(b, kOffBetAmount + off);
+    r.BetHorse[i] = GetInt16(b, kOffBetHorse + off);
+    r.LastBetAmount[i] = GetInt16(b, kOffLastBetAmount + off);
+    r.LastBetHorse[i] = GetInt16(b, kOffLastBetHorse + off);
+  }
+  r.ActiveFlag = Byte(b, kOffActive);
+  r.Reserved = std::string(b.substr(kOffReserved, kReservedWidth));
+  return r;
+}
+
+// ---- Conversion of the older layout.
+
+void ConvertLegacyPlayerFile(Game& g) {
+  // The usual case, a file already in the 128-byte layout, needs only a
+  // shared look at its first two bytes.
+  OpenFileStep(g, kPlayerFile);
+  bool converted = false;
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kShared);
+    converted = g.files.Exists(kPlayerFile) && HasSignature(g.files.ReadAt(kPlayerFile, 0, 2));
+  });
+  if (converted) return;
+
+  // The new file is built in memory and installed with one atomic
+  // replacement, under the exclusive lock: a crash leaves the old file or
+  // the whole new one, and a node that converted meanwhile is seen.
+  OpenFileStep(g, kConvertFile);
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kExclusive);
+    const std::string old = ReadPlayerFileWhole(g);
+    if (HasSignature(old.substr(0, 2))) return;
+    const int count = RecordCount(static_cast<int64_t>(old.size()), LegacyRecordSize);
+    std::string out;
+    out.reserve(static_cast<size_t>(count) * PlayerRecordSize);
+    for (int i = 1; i <= count; ++i)
+      out += EncodePlayer(FromLegacy(RecordBytes(old, i, LegacyRecordSize)));
+    g.files.WriteWhole(kPlayerFile, out);
+  });
+}
+
+// ---- Record access.
+
+int CountPlayers(Game& g) {
+  OpenFileStep(g, kPlayerFile);
+  int count = 0;
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kShared);
+    count = g.files.Exists(kPlayerFile)
+                ? RecordCount(g.files.Length(kPlayerFile), PlayerRecordSize)
+                : 0;
+  });
+  return count;
+}
+
+PlayerRecord ReadPlayer(Game& g, int n) {
+  if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
+  OpenFileStep(g, kPlayerFile);
+  PlayerRecord r;
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kShared);
+    // A record past the end reads as zero bytes, as a record file gives it.
+    r = DecodePlayer(g.files.ReadAt(kPlayerFile, static_cast<int64_t>(n - 1) * PlayerRecordSize,
+                                    PlayerRecordSize));
+  });
+  return r;
+}
+
+void WritePlayer(Game& g, int n, const PlayerRecord& r) {
+  if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
+  OpenFileStep(g, kPlayerFile);
+  const std::string bytes = EncodePlayer(r);
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kExclusive);
+    g.files.WriteAt(kPlayerFile, static_cast<int64_t>(n - 1) * PlayerRecordSize, bytes);
+  });
+}
+
+std::vector<PlayerRecord> ReadAllPlayers(Game& g) {
+  OpenFileStep(g, kPlayerFile);
+  std::string data;
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kShared);
+    data = ReadPlayerFileWhole(g);
+  });
+  const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
+  std::vector<PlayerRecord> players;
+  players.reserve(static_cast<size_t>(count));
+  for (int n = 1; n <= count; ++n) players.push_back(DecodePlayer(RecordBytes(data, n, PlayerRecordSize)));
+  return players;
+}
+
+void WriteAllPlayers(Game& g, const std::vector<PlayerRecord>& players) {
+  OpenFileStep(g, kPlayerFile);
+  std::string out;
+  out.reserve(players.size() * PlayerRecordSize);
+  for (const PlayerRecord& r : players) out += EncodePlayer(r);
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kExclusive);
+    g.files.WriteWhole(kPlayerFile, out);
+  });
+}
+
+// ---- Signing in.
+
+void SignInPlayer(Game& g, const std::string& caller_name) {
+  const std::string wanted = TrimRight(caller_name);
+  OpenFileStep(g, kPlayerFile);
+  // One exclusive hold for read, decide and write: two nodes signing in two
+  // new callers at once can never both take the same new record number.
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kExclusive);
+    const std::string data = ReadPlayerFileWhole(g);
+    const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
+    int found = 0;
+    for (int n = 1; n <= count && found == 0; ++n) {
+      const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize + kOffName;
+      if (at >= data.size()) break;
+      std::string name = data.substr(at, NameWidth);
+      if (TrimRight(name) == wanted) found = n;
+    }
+    PlayerRecord r;
+    if (found > 0) {
+      r = DecodePlayer(RecordBytes(data, found, PlayerRecordSize));
+      g.PlayerCount = count;
+    } else {
+      r = PlayerRecord{};
+      r.Name = NameField(wanted);
+      r.Purse = kNewPlayerPurse;
+      found = count + 1;
+      g.PlayerCount = count + 1;
+    }
+    // A broke player is staked again.
+    if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
+    r.ActiveFlag = 1;
+    g.files.WriteAt(kPlayerFile, static_cast<int64_t>(found - 1) * PlayerRecordSize,
+                    EncodePlayer(r));
+    g.Player = r;
+    g.MyRecordNumber = found;
+  });
+}
+
+// ---- Standings.
+
+void SortStandings(std::vector<StandingEntry>& s) {
+  // The order of repeated neighbour swaps on strictly greater worth: high
+  // to low, equal worths in record order.
+  std::stable_sort(s.begin(), s.end(), [](const StandingEntry& a, const StandingEntry& b) {
+    return a.Worth > b.Worth;
+  });
+}
+
+void BuildStandingsAtSignIn(Game& g) {
+  OpenFileStep(g, kPlayerFile);
+  std::string data;
+  Trapped(g, [&] {
+    LockGuard lock(g.files, LockMode::kShared);
+    data = ReadPlayerFileWhole(g);
+  });
+  const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
+  g.Standings.assign(static_cast<size_t>(count), StandingEntry{});
+  g.ActiveCount = 0;
+  for (int n = 1; n <= count; ++n) {
+    // Only the fields the table needs are taken from each record.
+    const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
+    std::string partial;  // a damaged last record, filled out with zero bytes
+    std::string_view rec;
+    if (at + PlayerRecordSize <= data.size()) {
+      rec = std::string_view(data.data() + at, PlayerRecordSize);
+    } else {
+      partial = RecordBytes(data, n, PlayerRecordSize);
+      rec = partial;
+    }
+    if (Byte(rec, kOffActive) != 1) continue;
+    const int64_t worth = static_cast<int64_t>(GetInt32(rec, kOffPurse)) + GetInt16(rec, kOffBetAmount) +
+                          GetInt16(rec, kOffBetAmount + 2) + GetInt16(rec, kOffBetAmount + 4);
+    StandingEntry& e = g.Standings[static_cast<size_t>(n - 1)];
+    e.Name = std::string(rec.substr(kOffName, NameWidth));
+    e.Worth = Saturate32(worth);
+    ++g.ActiveCount;
+  }
+  SortStandings(g.Standings);
+}
+
+void BuildStandingsAfterRaceDay(Game& g, const std::vector<PlayerRecord>& players) {
+  g.Standings.clear();
+  g.Standings.reserve(players.size());
+  g.ActiveCount = 0;
+  for (const PlayerRecord& r : players) {
+    g.Standings.push_back(StandingEntry{r.Name, r.Purse});
+    if (r.ActiveFlag == 1) ++g.ActiveCount;
+  }
+  SortStandings(g.Standings);
+}
+
+}  // namespace tv

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "control/errors.h"
+#include "data/game_files.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+
+std::string Lines(const std::vector<std::string>& lines, const char* end = "\r\n") {
+  std::string s;
+  for (const auto& l : lines) s += l + end;
+  return s;
+}
+
+const std::vector<std::string> kNine = {"Dusty Trails BBS", "Mara", "Quill", "/bbs/ansi.bul",
+                                        "/bbs/avt.bul",     "/bbs/ascii.bul", "/bbs/ctl/",
+                                        "keep me",          "2"};
+
+TEST(LoadConfig, NineLinesInOrder) {
+  for (const char* end : {"\r\n", "\n"}) {
+    FakeWorld w;
+    w.files.files["tvconfig.dta"] = Lines(kNine, end);
+    w.game.StepNumber = 10;
+    LoadConfig(w.game);
+    const GameConfig& c = w.game.Config;
+    EXPECT_EQ(c.BBSName, "Dusty Trails BBS");
+    EXPECT_EQ(c.SysopFirstName, "Mara");
+    EXPECT_EQ(c.SysopLastName, "Quill");
+    EXPECT_EQ(c.AnsiBulletinPath, "/bbs/ansi.bul");
+    EXPECT_EQ(c.AvatarBulletinPath, "/bbs/avt.bul");
+    EXPECT_EQ(c.AsciiBulletinPath, "/bbs/ascii.bul");
+    EXPECT_EQ(c.PortConfigDir, "/bbs/ctl/");
+    EXPECT_EQ(c.Reserved, "keep me");
+    EXPECT_EQ(c.DaysBetweenRaces, "2");
+    EXPECT_EQ(w.game.LastFileName, "tvconfig.dta");
+  }
+}
+
+TEST(LoadConfig, SevenLineLayoutAcceptedSilentlyAtStep10) {
+  FakeWorld w;
+  w.files.files["tvconfig.dta"] =
+      Lines({"Old BBS", "Mara", "Quill", "/bbs/ansi.bul", "/bbs/ascii.bul", "res", "3"});
+  w.game.Config.AvatarBulletinPath = "stale";
+  w.game.Config.PortConfigDir = "stale/";
+  w.game.StepNumber = 10;
+  LoadConfig(w.game);
+  const GameConfig& c = w.game.Config;
+  EXPECT_EQ(c.BBSName, "Old BBS");
+  EXPECT_EQ(c.AnsiBulletinPath, "/bbs/ansi.bul");
+  EXPECT_EQ(c.AsciiBulletinPath, "/bbs/ascii.bul");
+  EXPECT_EQ(c.Reserved, "res");
+  EXPECT_EQ(c.DaysBetweenRaces, "3");
+  EXPECT_EQ(c.AvatarBulletinPath, "");
+  EXPECT_EQ(c.PortConfigDir, "");
+  EXPECT_FALSE(w.files.files.count("tverror.log"));
+  EXPECT_EQ(w.console.local_only, "");
+}
+
+TEST(LoadConfig, ShortFileOutsideStep10IsFatal) {
+  FakeWorld w;
+  w.files.files["tvconfig.dta"] = Lines({"Old BBS", "Mara", "Quill"});
+  w.game.StepNumber = 4000;
+  EXPECT_THROW(LoadConfig(w.game), EndVisit);
+  EXPECT_NE(w.files.files["tverror.log"].find("Input past end of file error # 62"), std::string::npos);
+}
+
+TEST(LoadConfig, MissingFileIsFatalWithItsName) {
+  FakeWorld w;
+  w.game.StepNumber = 10;
+  EXPECT_THROW(LoadConfig(w.game), EndVisit);
+  const std::string& log = w.files.files["tverror.log"];
+  EXPECT_NE(log.find("File not found error # 53"), std::string::npos);
+  EXPECT_NE(log.find("Last filename accessed = tvconfig.dta\r\n"), std::string::npos);
+}
+
+TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
+  struct {
+    const char* line;
+    const char* want;
+  } cases[] = {{"0", "1"}, {"-2", "1"}, {"7", "3"}, {"1", "1"}, {"2", "2"},
+               {"3", "3"}, {"", "1"},   {"two", "1"}, {" 2 ", "2"}, {"2.5", "2"}};
+  for (const auto& c : cases) {
+    FakeWorld w;
+    std::vector<std::string> lines = kNine;
+    lines[8] = c.line;
+    w.files.files["tvconfig.dta"] = Lines(lines);
+    w.game.StepNumber = 10;
+    LoadConfig(w.game);
+    EXPECT_EQ(w.game.Config.DaysBetweenRaces, c.want) << "'" << c.line << "'";
+    EXPECT_EQ(w.game.Config.Days(), std::stoi(c.want));
+  }
+  // The clamp applies to the older layout's seventh line as well.
+  FakeWorld w;
+  w.files.files["tvconfig.dta"] = Lines({"B", "M", "Q", "", "", "", "7"});
+  w.game.StepNumber = 10;
+  LoadConfig(w.game);
+  EXPECT_EQ(w.game.Config.DaysBetweenRaces, "3");
+}
+
+TEST(SaveConfig, WritesNineCrLfLinesThatLoadBack) {
+  FakeWorld w;
+  w.files.files["tvconfig.dta"] = Lines(kNine, "\n");
+  w.game.StepNumber = 10;
+  LoadConfig(w.game);
+  w.game.Config.BBSName = "New Name";
+  SaveConfig(w.game);
+  std::vector<std::string> want = kNine;
+  want[0] = "New Name";
+  EXPECT_EQ(w.files.files["tvconfig.dta"], Lines(want));
+}
+
+}  // namespace
+}  // namespace tv

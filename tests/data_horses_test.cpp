@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "control/errors.h"
+#include "data/game_files.h"
+#include "data/text_file.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+
+std::string HorseLines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i)
+    s += "\"Horse " + std::to_string(i) + "\"," + std::to_string(49 + i % 3) + "," +
+         std::to_string(i % 3 - 1) + "," + std::to_string(i) + "," + std::to_string(2 * i) + "\r\n";
+  return s;
+}
+
+std::string JockeyLines(int n) {
+  std::string s;
+  for (int i = 1; i <= n; ++i) s += "\"Rider " + std::to_string(i) + "\"," + std::to_string(i % 3 - 1) + "\r\n";
+  return s;
+}
+
+std::string Asset(const std::string& name) {
+  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(CountHorses, CountsLinesAndSizesTables) {
+  struct {
+    std::string data;
+    int want;
+  } cases[] = {{HorseLines(14), 14}, {HorseLines(15), 15},
+               {HorseLines(15) + "\r\n", 16},  // an empty last line counts
+               {"\"A\",50,0,0,0", 1},           // a last line without a line end counts
+               {"", 0}};
+  for (const auto& c : cases) {
+    FakeWorld w;
+    w.files.files["tvhorses.dta"] = c.data;
+    CountHorses(w.game);
+    EXPECT_EQ(w.game.HorseCount, c.want);
+    EXPECT_EQ(w.game.Horses.size(), static_cast<size_t>(c.want) + 1);
+    EXPECT_EQ(w.game.WinRatio.size(), static_cast<size_t>(c.want) + 1);
+    EXPECT_EQ(w.game.RankTag.size(), static_cast<size_t>(c.want) + 1);
+    EXPECT_EQ(w.game.Jockeys.size(), 31u);
+  }
+}
+
+TEST(LoadHorsesAndJockeys, ReadsEveryHorseAndThirtyJockeys) {
+  FakeWorld w;
+  w.files.files["tvhorses.dta"] = HorseLines(15);
+  w.files.files["tvjocks.dta"] = JockeyLines(32);  // only the first 30 are read
+  CountHorses(w.game);
+  LoadHorsesAndJockeys(w.game);
+  const HorseRecord& h = w.game.Horses[14];
+  EXPECT_EQ(h.Name, "Horse 14");
+  EXPECT_EQ(h.Speed, 51);
+  EXPECT_EQ(h.WeatherPreference, 1);
+  EXPECT_EQ(h.Wins, 14);
+  EXPECT_EQ(h.Races, 28);
+  EXPECT_EQ(w.game.Jockeys[30].Name, "Rider 30");
+  EXPECT_EQ(w.game.Jockeys[30].Skill, -1);
+  EXPECT_EQ(w.game.Jockeys[1].Skill, 0);
+}
+
+TEST(LoadHorsesAndJockeys, EmptyLastHorseLineStopsWithInputPastEnd) {
+  FakeWorld w;
+  w.files.files["tvhorses.dta"] = HorseLines(15) + "\r\n";
+  w.files.files["tvjocks.dta"] = JockeyLines(30);
+  CountHorses(w.game);
+  w.game.StepNumber = 90;
+  EXPECT_THROW(LoadHorsesAndJockeys(w.game), EndVisit);
+  const std::string& log = w.files.files["tverror.log"];
+  EXPECT_NE(log.find("Input past end of file error # 62"), std::string::npos);
+  EXPECT_NE(log.find("Last filename accessed = tvhorses.dta"), std::string::npos);
+}
+
+TEST(LoadHorsesAndJockeys, TooFewJockeysStopsWithInputPastEnd) {
+  FakeWorld w;
+  w.files.files["tvhorses.dta"] = HorseLines(15);
+  w.files.files["tvjocks.dta"] = JockeyLines(29);
+  CountHorses(w.game);
+  w.game.StepNumber = 90;
+  EXPECT_THROW(LoadHorsesAndJockeys(w.game), EndVisit);
+  EXPECT_NE(w.files.files["tverror.log"].find("Last filename accessed = tvjocks.dta"),
+            std::string::npos);
+}
+
+TEST(SaveHorses, OneCrLfLinePerHorseThatLoadsBack) {
+  FakeWorld w;
+  w.files.files["tvhorses.dta"] = "\"Old\",50,0,0,0\n\"Older, Still\",49,-1,3,9\n";
+  w.files.files["tvjocks.dta"] = JockeyLines(30);
+  CountHorses(w.game);
+  LoadHorsesAndJockeys(w.game);
+  w.game.Horses[1].Wins = 2;
+  w.game.Horses[1].Races = 5;
+  SaveHorses(w.game);
+  EXPECT_EQ(w.files.files["tvhorses.dta"], "\"Old\",50,0,2,5\r\n\"Older, Still\",49,-1,3,9\r\n");
+}
+
+TEST(SuppliedLists, HorsesAndJockeysLoadAndCoverEveryValue) {
+  FakeWorld w;
+  w.files.files["tvhorses.dta"] = Asset("tvhorses.dta");
+  w.files.files["tvjocks.dta"] = Asset("tvjocks.dta");
+  for (const char* f : {"tvhorses.dta", "tvjocks.dta"}) {
+    const std::string& d = w.files.files[f];
+    ASSERT_FALSE(d.empty()) << f;
+    ASSERT_EQ(d.substr(d.size() - 2), "\r\n") << f;
+    for (size_t i = 0; i < d.size(); ++i)
+      if (d[i] == '\n') {
+        ASSERT_TRUE(i > 0 && d[i - 1] == '\r') << f << " at " << i;
+      }
+  }
+  CountHorses(w.game);
+  ASSERT_GE(w.game.HorseCount, 35);
+  LoadHorsesAndJockeys(w.game);
+  std::set<int> speeds, likings, skills;
+  std::set<std::string> names;
+  bool long_name = false;
+  for (int i = 1; i <= w.game.HorseCount; ++i) {
+    const HorseRecord& h = w.game.Horses[static_cast<size_t>(i)];
+    EXPECT_LE(h.Name.size(), 24u) << h.Name;
+    EXPECT_FALSE(h.Name.empty());
+    long_name |= h.Name.size() > 18;
+    speeds.insert(h.Speed);
+    likings.insert(h.WeatherPreference);
+    EXPECT_LE(h.Wins, h.Races) << h.Name;
+    names.insert(h.Name);
+  }
+  EXPECT_TRUE(long_name);
+  EXPECT_EQ(speeds, (std::set<int>{49, 50, 51}));
+  EXPECT_EQ(likings, (std::set<int>{-1, 0, 1}));
+  EXPECT_EQ(names.size(), static_cast<size_t>(w.game.HorseCount));
+  EXPECT_EQ(SplitLines(w.files.files["tvjocks.dta"]).size(), 30u);
+  for (int i = 1; i <= JockeyCount; ++i) {
+    const JockeyRecord& j = w.game.Jockeys[static_cast<size_t>(i)];
+    EXPECT_FALSE(j.Name.empty());
+    EXPECT_LE(j.Name.size(), 24u) << j.Name;
+    skills.insert(j.Skill);
+    names.insert(j.Name);
+  }
+  EXPECT_EQ(skills, (std::set<int>{-1, 0, 1}));
+  EXPECT_EQ(names.size(), static_cast<size_t>(w.game.HorseCount + JockeyCount));
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "control/errors.h"
+#include "data/game_files.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+
+std::string Le16(int v) {
+  const auto u = static_cast<uint16_t>(v);
+  return {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+}
+
+std::string Le32(int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  std::string s;
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((u >> (8 * i)) & 0xff);
+  return s;
+}
+
+// A record of the older 53-byte layout, built byte by byte.
+std::string Legacy(const std::string& name, int32_t purse, std::array<int, 12> bets) {
+  std::string b = NameField(name) + Le32(purse);
+  for (int v : bets) b += Le16(v);
+  return b;
+}
+
+PlayerRecord Player(const std::string& name, int32_t purse, int b1 = 0, int b2 = 0, int b3 = 0,
+                    int active = 0) {
+  PlayerRecord r;
+  r.Name = NameField(name);
+  r.Purse = purse;
+  r.BetAmount[1] = static_cast<int16_t>(b1);
+  r.BetAmount[2] = static_cast<int16_t>(b2);
+  r.BetAmount[3] = static_cast<int16_t>(b3);
+  r.ActiveFlag = static_cast<uint8_t>(active);
+  return r;
+}
+
+std::string FileOf(const std::vector<PlayerRecord>& players) {
+  std::string s;
+  for (const auto& p : players) s += EncodePlayer(p);
+  return s;
+}
+
+TEST(PlayerRecordLayout, FieldsAtTheirOffsetsLittleEndian) {
+  PlayerRecord r = Player("Jim Mack", 0x01020304);
+  r.BetAmount = {0, -2, 3, 4, 5, 6};
+  r.BetHorse = {0, 11, 12, 13, 0, 0};
+  r.LastBetAmount = {0, 300, 0, 0, 0, 0};
+  r.LastBetHorse = {0, 0, 0, 19, 0, 0};
+  r.ActiveFlag = 1;
+  const std::string b = EncodePlayer(r);
+  ASSERT_EQ(b.size(), 128u);
+  EXPECT_EQ(b.substr(0, 2), "\xf0\xfd");
+  EXPECT_EQ(b.substr(2, 25), "Jim Mack                 ");
+  EXPECT_EQ(b.substr(27, 4), "\x04\x03\x02\x01");
+  EXPECT_EQ(b.substr(31, 10), Le16(-2) + Le16(3) + Le16(4) + Le16(5) + Le16(6));
+  EXPECT_EQ(b.substr(41, 6), Le16(11) + Le16(12) + Le16(13));
+  EXPECT_EQ(b.substr(51, 2), Le16(300));
+  EXPECT_EQ(b.substr(65, 2), Le16(19));
+  EXPECT_EQ(b[71], '\x01');
+  EXPECT_EQ(b.substr(72), std::string(56, ' '));
+
+  const PlayerRecord back = DecodePlayer(b);
+  EXPECT_EQ(back.Name, r.Name);
+  EXPECT_EQ(back.Purse, r.Purse);
+  EXPECT_EQ(back.BetAmount, r.BetAmount);
+  EXPECT_EQ(back.BetHorse, r.BetHorse);
+  EXPECT_EQ(back.LastBetAmount, r.LastBetAmount);
+  EXPECT_EQ(back.LastBetHorse, r.LastBetHorse);
+  EXPECT_EQ(back.ActiveFlag, 1);
+}
+
+TEST(NameField, CutsOrFillsTo25) {
+  EXPECT_EQ(NameField("Ann"), "Ann" + std::string(22, ' '));
+  EXPECT_EQ(NameField(std::string(30, 'x')), std::string(25, 'x'));
+  EXPECT_EQ(TrimRight("Ann   "), "Ann");
+  EXPECT_EQ(TrimRight("   "), "");
+}
+
+TEST(ConvertLegacyPlayerFile, OldRecordsBecomeNewLayoutOnceOnly) {
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] =
+      Legacy("Ann Lee", 1234, {10, 20, 30, 1, 2, 3, 40, 50, 60, 4, 5, 6}) +
+      Legacy("Bob Ray", -7, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ConvertLegacyPlayerFile(w.game);
+  const std::string once = w.files.files["tvplayer.dta"];
+  ASSERT_EQ(once.size(), 256u);
+  const PlayerRecord a = DecodePlayer(once.substr(0, 128));
+  EXPECT_EQ(a.Signature, (std::array<uint8_t, 2>{240, 253}));
+  EXPECT_EQ(a.Name, NameField("Ann Lee"));
+  EXPECT_EQ(a.Purse, 1234);
+  EXPECT_EQ(a.BetAmount, (std::array<int16_t, 6>{0, 10, 20, 30, 0, 0}));
+  EXPECT_EQ(a.BetHorse, (std::array<int16_t, 6>{0, 1, 2, 3, 0, 0}));
+  EXPECT_EQ(a.LastBetAmount, (std::array<int16_t, 6>{0, 40, 50, 60, 0, 0}));
+  EXPECT_EQ(a.LastBetHorse, (std::array<int16_t, 6>{0, 4, 5, 6, 0, 0}));
+  EXPECT_EQ(a.ActiveFlag, 0);
+  EXPECT_EQ(a.Reserved, std::string(56, ' '));
+  EXPECT_EQ(DecodePlayer(once.substr(128)).Purse, -7);
+  EXPECT_FALSE(w.files.files.count("playdata.tmp"));
+
+  // A second start-up finds the signature and writes nothing.
+  int writes = 0;
+  w.files.fault = [&](const std::string& op, const std::string&) {
+    if (op == "writewhole" || op == "writeat") ++writes;
+  };
+  ConvertLegacyPlayerFile(w.game);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(w.files.files["tvplayer.dta"], once);
+}
+
+TEST(ConvertLegacyPlayerFile, MissingOrEmptyFileBecomesEmptyThenCallerIsRecordOne) {
+  for (const bool missing : {true, false}) {
+    FakeWorld w;
+    if (!missing) w.files.files["tvplayer.dta"] = "";
+    ConvertLegacyPlayerFile(w.game);
+    ASSERT_TRUE(w.files.files.count("tvplayer.dta")) << missing;
+    EXPECT_EQ(w.files.files["tvplayer.dta"], "");
+    SignInPlayer(w.game, "Jim Mack");
+    EXPECT_EQ(w.game.MyRecordNumber, 1);
+    EXPECT_EQ(w.game.PlayerCount, 1);
+    EXPECT_EQ(w.files.files["tvplayer.dta"].size(), 128u);
+  }
+}
+
+TEST(SignInPlayer, StakesBrokePlayersOnly) {
+  struct {
+    int purse, b1, b2, b3, want;
+  } cases[] = {
+      {49, 0, 0, 0, 500},  {50, 0, 0, 0, 50},   {9, 10, 20, 10, 500},
+      {10, 10, 20, 10, 10}, {0, 0, 0, 0, 500},   {-100, 0, 0, 0, 500},
+      {3000, 0, 0, 0, 3000},
+  };
+  for (const auto& c : cases) {
+    FakeWorld w;
+    w.files.files["tvplayer.dta"] =
+        FileOf({Player("Ann Lee", 900), Player("Jim Mack", c.purse, c.b1, c.b2, c.b3)});
+    SignInPlayer(w.game, "Jim Mack                 ");
+    EXPECT_EQ(w.game.MyRecordNumber, 2);
+    EXPECT_EQ(w.game.PlayerCount, 2);
+    EXPECT_EQ(w.game.Player.Purse, c.want) << c.purse << "+" << c.b1 + c.b2 + c.b3;
+    EXPECT_EQ(w.game.Player.BetAmount[1], c.b1);
+    const PlayerRecord stored = ReadPlayer(w.game, 2);
+    EXPECT_EQ(stored.Purse, c.want);
+    EXPECT_EQ(stored.ActiveFlag, 1);
+    EXPECT_EQ(ReadPlayer(w.game, 1).ActiveFlag, 0);  // the other record untouched
+  }
+}
+
+TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] = FileOf({Player("Jim Mack", 700)});
+  SignInPlayer(w.game, "jim mack");  // letter case counts: a new player
+  EXPECT_EQ(w.game.MyRecordNumber, 2);
+  EXPECT_EQ(w.game.Player.Purse, 500);
+  EXPECT_EQ(w.game.Player.Name, NameField("jim mack"));
+  EXPECT_EQ(w.game.Player.BetAmount, (std::array<int16_t, 6>{}));
+  EXPECT_EQ(w.game.Player.Reserved, std::string(56, ' '));
+  SignInPlayer(w.game, "Jim Mack   ");
+  EXPECT_EQ(w.game.MyRecordNumber, 1);
+  EXPECT_EQ(w.game.Player.Purse, 700);
+  EXPECT_EQ(w.game.PlayerCount, 2);
+  EXPECT_EQ(CountPlayers(w.game), 2);
+}
+
+TEST(SignInPlayer, WaitsOutAnotherNodesLock) {
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] = "";
+  w.files.lock_busy_attempts = 3;
+  SignInPlayer(w.game, "Jim Mack");
+  EXPECT_EQ(w.game.MyRecordNumber, 1);
+  EXPECT_EQ(w.clock.slept_ms(), 3000);
+  EXPECT_EQ(w.files.lock_depth(), 0);
+}
+
+TEST(CountPlayers, LengthToNearestRecordHalvesToEven) {
+  struct {
+    size_t length;
+    int want;
+  } cases[] = {{0, 0}, {128, 1}, {128 + 63, 1}, {128 + 64, 2}, {256 + 64, 2}, {256 + 65, 3}};
+  for (const auto& c : cases) {
+    FakeWorld w;
+    w.files.files["tvplayer.dta"] = std::string(c.length, ' ');
+    EXPECT_EQ(CountPlayers(w.game), c.want) << c.length;
+  }
+  FakeWorld none;
+  EXPECT_EQ(CountPlayers(none.game), 0);
+}
+
+TEST(PlayerFile, WholeFileReadAndWrittenBack) {
+  FakeWorld w;
+  const std::vector<PlayerRecord> players = {Player("A", 1), Player("B", 2), Player("C", 3)};
+  WriteAllPlayers(w.game, players);
+  EXPECT_EQ(w.files.files["tvplayer.dta"], FileOf(players));
+  const auto back = ReadAllPlayers(w.game);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[2].Purse, 3);
+  WritePlayer(w.game, 2, Player("B", 99));
+  EXPECT_EQ(ReadPlayer(w.game, 2).Purse, 99);
+  EXPECT_EQ(ReadPlayer(w.game, 4).Purse, 0);  // past the end: a zero record
+}
+
+TEST(Standings, AtSignInTiesKeepRecordOrderAndInactiveAreBlank) {
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] = FileOf({
+      Player("Ann", 300, 0, 0, 0, 1),
+      Player("Bob", 9000, 0, 0, 0, 0),  // not active this month
+      Player("Cy", 100, 100, 100, 0, 1),
+      Player("Di", 800, 0, 0, 0, 1),
+      Player("Ed", 300, 0, 0, 0, 1),
+  });
+  BuildStandingsAtSignIn(w.game);
+  const auto& s = w.game.Standings;
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(w.game.ActiveCount, 4);
+  const std::vector<std::pair<std::string, int>> want = {
+      {NameField("Di"), 800}, {NameField("Ann"), 300}, {NameField("Cy"), 300},
+      {NameField("Ed"), 300}, {"", 0}};
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(s[i].Name, want[i].first) << i;
+    EXPECT_EQ(s[i].Worth, want[i].second) << i;
+  }
+}
+
+TEST(Standings, AfterRaceDayListsEveryoneByPurse) {
+  FakeWorld w;
+  const std::vector<PlayerRecord> players = {Player("Ann", 50, 0, 0, 0, 0), Player("Bob", 700, 0, 0, 0, 1),
+                                             Player("Cy", 50, 0, 0, 0, 1)};
+  BuildStandingsAfterRaceDay(w.game, players);
+  ASSERT_EQ(w.game.Standings.size(), 3u);
+  EXPECT_EQ(w.game.ActiveCount, 2);
+  EXPECT_EQ(w.game.Standings[0].Name, NameField("Bob"));
+  EXPECT_EQ(w.game.Standings[1].Name, NameField("Ann"));
+  EXPECT_EQ(w.game.Standings[2].Name, NameField("Cy"));
+}
+
+TEST(Standings, SortMatchesNeighbourSwapOrder) {
+  // Against the repeated neighbour-swap passes on a table with many ties.
+  std::vector<StandingEntry> s;
+  for (int i = 0; i < 200; ++i) s.push_back({std::to_string(i), (i * 37) % 11 - 3});
+  std::vector<StandingEntry> swapped = s;
+  for (bool any = true; any;) {
+    any = false;
+    for (size_t i = 0; i + 1 < swapped.size(); ++i)
+      if (swapped[i + 1].Worth > swapped[i].Worth) {
+        std::swap(swapped[i], swapped[i + 1]);
+        any = true;
+      }
+  }
+  SortStandings(s);
+  for (size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].Name, swapped[i].Name) << i;
+}
+
+}  // namespace
+}  // namespace tv
