@@ -1,0 +1,68 @@
+// The pieces of a race day and a month end, computed in memory so that the
+// files can be replaced in a safe order (run_race_day.cpp), and the texts
+// of the bulletins and the month-end listing.
+#pragma once
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "data/records.h"
+
+namespace tv {
+
+struct Game;
+
+// The decided races: GateScore[race][gate] and FinishHorse[race][place],
+// all counted from 1.
+struct RaceOutcome {
+  std::array<std::array<int, GateCount + 1>, RaceCountConst + 1> GateScore{};
+  std::array<std::array<int, GateCount + 1>, RaceCountConst + 1> FinishHorse{};
+};
+
+// Scores every gate (two draws per gate, gates then races in order) and
+// orders each race by score, ties reordered by a fair draw.
+RaceOutcome DecideRaces(Game& g);
+// The five lines of the result file of `race`.
+std::array<RaceResultLine, 6> ResultLines(const RaceDaySetup& setup, const RaceOutcome& out,
+                                          int race);
+// Wins and races of the horses that ran.
+void CountRacesRun(Game& g, const RaceOutcome& out);
+// Pays one record's bets on the decided races and moves them to the
+// last-bet fields.
+void PayPlayer(const RaceDaySetup& setup, const RaceOutcome& out, PlayerRecord& p);
+
+// Bulletin texts: kind 1 ANSI, 2 AVATAR, 0 plain text.
+std::string BulletinText(Game& g, int kind);
+// (path, text) of every bulletin whose path is set.
+std::vector<std::pair<std::string, std::string>> BulletinFiles(Game& g);
+
+// tvfinal.txt for the given (paid) records, dated today.
+std::string FinalListing(Game& g, const std::vector<PlayerRecord>& players);
+// The records that stay after the month end, reset for the new month; sets
+// MyRecordNumber, PlayerCount, Standings and ActiveCount for the caller.
+std::vector<PlayerRecord> MonthEndPlayers(Game& g, const std::vector<PlayerRecord>& players);
+// Zeroes every horse's wins and races (the first race day of a year).
+void ResetHorseYear(Game& g);
+
+// Finds the caller's record by name (appending a new one when a month end
+// run elsewhere dropped it), marks it active, and sets Player,
+// MyRecordNumber and PlayerCount. Returns true when `players` changed.
+bool PlaceCaller(Game& g, std::vector<PlayerRecord>& players);
+
+// The exclusive game lock for a scope, taken under the error trap so that
+// another node holding it is retried, not fatal at once. `file` names what
+// is about to be written, for the log.
+class ExclusiveGameLock {
+ public:
+  ExclusiveGameLock(Game& g, const std::string& file);
+  ~ExclusiveGameLock();
+  ExclusiveGameLock(const ExclusiveGameLock&) = delete;
+  ExclusiveGameLock& operator=(const ExclusiveGameLock&) = delete;
+
+ private:
+  Game& g_;
+};
+
+}  // namespace tv

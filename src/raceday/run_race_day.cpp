@@ -1,0 +1,506 @@
+// Running a due race day: the races, the results, the horses, the payouts,
+// the standings, the bulletins, the month end and the next race day.
+//
+// Crash safety. Everything is decided in memory first. Then one journal
+// file (tvrace.jnl) is written whole; it holds the bytes of the tvsetup.dta
+// being run and every value the race day writes. Only then are the game
+// files replaced (results, horses, players, bulletins, tvfinal.txt) and,
+// last, tvsetup.dta for the next race day, which marks the race day as run.
+// A crash before the journal leaves every file as it was: the race day runs
+// again from the start. A crash after it leaves the old tvsetup.dta, so the
+// race day is still due, and the next run finds a journal for exactly that
+// tvsetup.dta and writes the same values again instead of drawing new ones:
+// every bet is paid once. A journal whose tvsetup.dta is no longer current
+// is stale and ignored.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/caller_io.h"
+#include "control/error_trap.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "control/startup.h"
+#include "data/game_files.h"
+#include "door/terminal.h"
+#include "platform/files.h"
+#include "raceday/money_date.h"
+#include "raceday/race_day_work.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* kJournal = "tvrace.jnl";
+constexpr const char* kJournalMagic = "TROTVANE RACE DAY 1\n";
+
+int GateBonus(int gate) { return gate == 1 ? 1 : gate == 5 ? -1 : 0; }
+
+const HorseRecord& HorseAt(const Game& g, int index) {
+  if (index < 1 || index >= static_cast<int>(g.Horses.size())) Raise(err::kSubscriptOutOfRange);
+  return g.Horses[static_cast<size_t>(index)];
+}
+
+const JockeyRecord& JockeyAt(const Game& g, int index) {
+  if (index < 1 || index >= static_cast<int>(g.Jockeys.size())) Raise(err::kSubscriptOutOfRange);
+  return g.Jockeys[static_cast<size_t>(index)];
+}
+
+// Gates filled from gate 1 up to the first empty one.
+int FilledGates(const RaceDaySetup& s, int race) {
+  int n = 0;
+  while (n < GateCount && s.Gates[race][n + 1].HorseIndex != 0) ++n;
+  return n;
+}
+
+int OddsOfHorse(const RaceDaySetup& s, int race, int horse) {
+  for (int gate = 1; gate <= GateCount; ++gate)
+    if (s.Gates[race][gate].HorseIndex == horse) return s.Gates[race][gate].Odds;
+  return 0;
+}
+
+std::string Trim(const std::string& s) { return TrimRight(s); }
+
+// ---- The journal: tagged, length-prefixed blobs.
+
+struct Journal {
+  std::string setup_bytes;  // tvsetup.dta as it was when the race day ran
+  std::string leader_name;
+  std::string leader_purse;
+  int month_end_flag = 0;
+  RaceOutcome outcome;
+  std::vector<std::pair<int, int>> horse_counts;  // [index-1] = (wins, races)
+  std::vector<std::string> names_before;          // trimmed, file order
+  std::vector<PlayerRecord> players;              // as the file is to be
+  std::vector<std::pair<std::string, std::string>> files;  // path, text
+};
+
+void PutBlob(std::string& out, const std::string& tag, const std::string& data) {
+  out += tag + " " + std::to_string(data.size()) + "\n";
+  out += data;
+  out += "\n";
+}
+
+std::string Numbers(const std::vector<int>& v) {
+  std::string s;
+  for (int n : v) s += std::to_string(n) + " ";
+  return s;
+}
+
+std::string EncodeJournal(const Journal& j) {
+  std::string out = kJournalMagic;
+  PutBlob(out, "setup", j.setup_bytes);
+  PutBlob(out, "leader", j.leader_name);
+  PutBlob(out, "purse", j.leader_purse);
+  PutBlob(out, "flag", std::to_string(j.month_end_flag));
+  std::vector<int> nums;
+  for (int r = 1; r <= RaceCountConst; ++r)
+    for (int p = 1; p <= GateCount; ++p) {
+      nums.push_back(j.outcome.GateScore[r][p]);
+      nums.push_back(j.outcome.FinishHorse[r][p]);
+    }
+  PutBlob(out, "races", Numbers(nums));
+  nums.clear();
+  for (const auto& [w, r] : j.horse_counts) {
+    nums.push_back(w);
+    nums.push_back(r);
+  }
+  PutBlob(out, "horses", Numbers(nums));
+  std::string names;
+  for (const std::string& n : j.names_before) names += NameField(n);
+  PutBlob(out, "names", names);
+  std::string players;
+  players.reserve(j.players.size() * PlayerRecordSize);
+  for (const PlayerRecord& p : j.players) players += EncodePlayer(p);
+  PutBlob(out, "players", players);
+  for (const auto& [path, text] : j.files) {
+    PutBlob(out, "path", path);
+    PutBlob(out, "text", text);
+  }
+  PutBlob(out, "end", "");
+  return out;
+}
+
+std::vector<int> ParseNumbers(const std::string& s) {
+  std::vector<int> v;
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const size_t end = s.find(' ', pos);
+    if (end == std::string::npos) break;
+    v.push_back(std::stoi(s.substr(pos, end - pos)));
+    pos = end + 1;
+  }
+  return v;
+}
+
+// Nothing when the text is not a whole journal (it never is a partial one:
+// it is written whole, but a sysop may have touched it).
+std::optional<Journal> DecodeJournal(const std::string& data) {
+  if (data.compare(0, std::string(kJournalMagic).size(), kJournalMagic) != 0) return {};
+  Journal j;
+  size_t pos = std::string(kJournalMagic).size();
+  bool ended = false;
+  std::string pending_path;
+  try {
+    while (pos < data.size() && !ended) {
+      const size_t eol = data.find('\n', pos);
+      if (eol == std::string::npos) return {};
+      const std::string head = data.substr(pos, eol - pos);
+      const size_t blank = head.find(' ');
+      if (blank == std::string::npos) return {};
+      const std::string tag = head.substr(0, blank);
+      const size_t len = std::stoul(head.substr(blank + 1));
+      pos = eol + 1;
+      if (pos + len + 1 > data.size() || data[pos + len] != '\n') return {};
+      const std::string blob = data.substr(pos, len);
+      pos += len + 1;
+      if (tag == "setup") {
+        j.setup_bytes = blob;
+      } else if (tag == "leader") {
+        j.leader_name = blob;
+      } else if (tag == "purse") {
+        j.leader_purse = blob;
+      } else if (tag == "flag") {
+        j.month_end_flag = std::stoi(blob);
+      } else if (tag == "races") {
+        const std::vector<int> v = ParseNumbers(blob);
+        if (v.size() != 2u * RaceCountConst * GateCount) return {};
+        size_t k = 0;
+        for (int r = 1; r <= RaceCountConst; ++r)
+          for (int p = 1; p <= GateCount; ++p) {
+            j.outcome.GateScore[r][p] = v[k++];
+            j.outcome.FinishHorse[r][p] = v[k++];
+          }
+      } else if (tag == "horses") {
+        const std::vector<int> v = ParseNumbers(blob);
+        for (size_t k = 0; k + 1 < v.size(); k += 2) j.horse_counts.emplace_back(v[k], v[k + 1]);
+      } else if (tag == "names") {
+        if (len % NameWidth != 0) return {};
+        for (size_t k = 0; k < len; k += NameWidth) j.names_before.push_back(Trim(blob.substr(k, NameWidth)));
+      } else if (tag == "players") {
+        if (len % PlayerRecordSize != 0) return {};
+        for (size_t k = 0; k < len; k += PlayerRecordSize)
+          j.players.push_back(DecodePlayer(std::string_view(blob).substr(k, PlayerRecordSize)));
+      } else if (tag == "path") {
+        pending_path = blob;
+      } else if (tag == "text") {
+        j.files.emplace_back(pending_path, blob);
+      } else if (tag == "end") {
+        ended = true;
+      }
+    }
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!ended) return {};
+  return j;
+}
+
+// ---- Steps.
+
+std::string ReadSetupBytes(Game& g) {
+  std::string bytes;
+  OpenFileStep(g, "tvsetup.dta");
+  Trapped(g, [&] { bytes = g.files.ReadAll("tvsetup.dta"); });
+  return bytes;
+}
+
+std::optional<Journal> ReadJournal(Game& g, const std::string& setup_bytes) {
+  if (!g.files.Exists(kJournal)) return {};
+  std::string data;
+  OpenFileStep(g, kJournal);
+  Trapped(g, [&] { data = g.files.ReadAll(kJournal); });
+  std::optional<Journal> j = DecodeJournal(data);
+  if (!j || j->setup_bytes != setup_bytes) return {};
+  if (j->horse_counts.size() + 1 != g.Horses.size()) return {};
+  return j;
+}
+
+void WriteText(Game& g, const std::string& path, const std::string& text) {
+  OpenFileStep(g, path);
+  Trapped(g, [&] { g.files.WriteWhole(path, text); });
+}
+
+void RemoveJournal(Game& g) {
+  if (!g.files.Exists(kJournal)) return;
+  OpenFileStep(g, kJournal);
+  Trapped(g, [&] { g.files.Remove(kJournal); });
+}
+
+// Everything the race day writes, decided in memory (steps 2 to 10).
+Journal DecideRaceDay(Game& g, const std::string& setup_bytes) {
+  Journal j;
+  j.setup_bytes = setup_bytes;
+  j.month_end_flag = g.RaceDay.MonthEndFlag;
+  j.outcome = DecideRaces(g);
+  CountRacesRun(g, j.outcome);
+
+  std::vector<PlayerRecord> players = ReadAllPlayers(g);
+  j.names_before.reserve(players.size());
+  for (PlayerRecord& p : players) {
+    j.names_before.push_back(Trim(p.Name));
+    PayPlayer(g.RaceDay, j.outcome, p);
+  }
+  g.PlayerCount = static_cast<int>(players.size());
+  BuildStandingsAfterRaceDay(g, players);
+
+  if (g.RaceDay.MonthEndFlag > 0 && !g.Standings.empty()) {
+    g.RaceDay.LeaderName = Trim(g.Standings[0].Name);
+    g.RaceDay.LeaderPurseText = "$" + NumberText(g.Standings[0].Worth);
+  }
+  j.leader_name = g.RaceDay.LeaderName;
+  j.leader_purse = g.RaceDay.LeaderPurseText;
+  j.files = BulletinFiles(g);
+
+  if (g.RaceDay.MonthEndFlag > 0) {
+    j.files.emplace_back("tvfinal.txt", FinalListing(g, players));
+    players = MonthEndPlayers(g, players);
+    if (g.RaceDay.MonthEndFlag == 1) ResetHorseYear(g);
+  }
+  for (size_t i = 1; i < g.Horses.size(); ++i)
+    j.horse_counts.emplace_back(g.Horses[i].Wins, g.Horses[i].Races);
+  j.players = std::move(players);
+  return j;
+}
+
+// The records as the journal has them, plus what sign-ins changed in the
+// file since the journal was written (a run that stopped part-way leaves
+// the race day due, and callers may sign in before it is finished).
+std::vector<PlayerRecord> MergeSignIns(Game& g, const Journal& j) {
+  std::vector<PlayerRecord> out = j.players;
+  const std::vector<PlayerRecord> now = ReadAllPlayers(g);
+  const std::set<std::string> before(j.names_before.begin(), j.names_before.end());
+  std::map<std::string, size_t> index;
+  for (size_t i = 0; i < out.size(); ++i) index.emplace(Trim(out[i].Name), i);
+  const bool month_end = j.month_end_flag > 0;
+  for (const PlayerRecord& p : now) {
+    const std::string name = Trim(p.Name);
+    const auto it = index.find(name);
+    if (it != index.end()) {
+      if (!month_end && p.ActiveFlag == 1) out[it->second].ActiveFlag = 1;
+      continue;
+    }
+    if (before.count(name)) continue;  // dropped by the month end
+    PlayerRecord added = p;             // a new player since
+    if (month_end) {
+      added.Purse = 500;
+      for (int r = 1; r <= RaceCountConst; ++r) added.BetAmount[r] = added.BetHorse[r] = 0;
+      added.ActiveFlag = 0;
+    }
+    index.emplace(name, out.size());
+    out.push_back(added);
+  }
+  return out;
+}
+
+// Writes what the journal holds, then the next race day (steps 4, 5, 6,
+// 9, 10 and 11 on disk).
+void ApplyJournal(Game& g, const Journal& j, bool replay) {
+  for (size_t i = 0; i < j.horse_counts.size(); ++i) {
+    g.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
+    g.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
+  }
+  for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(g, r, ResultLines(g.RaceDay, j.outcome, r));
+  SaveHorses(g);
+
+  std::vector<PlayerRecord> players = replay ? MergeSignIns(g, j) : j.players;
+  PlaceCaller(g, players);
+  WriteAllPlayers(g, players);
+  g.PlayerCount = static_cast<int>(players.size());
+
+  for (const auto& [path, text] : j.files) WriteText(g, path, text);
+
+  g.RaceDay.LeaderName = j.leader_name;
+  g.RaceDay.LeaderPurseText = j.leader_purse;
+  if (replay) {
+    if (j.month_end_flag > 0) {
+      g.Standings.clear();
+      g.ActiveCount = 0;
+      if (g.MyRecordNumber > 0) {
+        g.Standings.push_back({g.Player.Name, g.Player.Purse});
+        g.ActiveCount = 1;
+      }
+    } else {
+      BuildStandingsAfterRaceDay(g, players);
+    }
+  } else if (j.month_end_flag == 0) {
+    // The caller's record may have been marked active just now.
+    g.ActiveCount = static_cast<int>(
+        std::count_if(players.begin(), players.end(), [](const PlayerRecord& p) { return p.ActiveFlag == 1; }));
+  }
+  PrepareRaceDay(g);
+  RemoveJournal(g);
+}
+
+// Another node ran this race day while we waited: take up what start-up
+// needs from the files.
+void RefreshAfterOtherNode(Game& g) {
+  LoadHorsesAndJockeys(g);
+  std::vector<PlayerRecord> players = ReadAllPlayers(g);
+  const int before = static_cast<int>(players.size());
+  if (PlaceCaller(g, players)) {
+    if (g.MyRecordNumber > before)
+      WritePlayer(g, g.MyRecordNumber, g.Player);
+    else
+      WritePlayer(g, g.MyRecordNumber, players[static_cast<size_t>(g.MyRecordNumber - 1)]);
+  }
+  g.PlayerCount = static_cast<int>(players.size());
+  g.Standings.assign(static_cast<size_t>(g.PlayerCount), StandingEntry{});
+  BuildStandingsAtSignIn(g);
+}
+
+}  // namespace
+
+ExclusiveGameLock::ExclusiveGameLock(Game& g, const std::string& file) : g_(g) {
+  OpenFileStep(g, file);
+  Trapped(g, [&] { g.files.Lock(LockMode::kExclusive); });
+}
+
+ExclusiveGameLock::~ExclusiveGameLock() { g_.files.Unlock(); }
+
+// ---- The races.
+
+RaceOutcome DecideRaces(Game& g) {
+  RaceOutcome out;
+  const RaceDaySetup& s = g.RaceDay;
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    for (int gate = 1; gate <= GateCount; ++gate) {
+      const GateEntry& e = s.Gates[r][gate];
+      if (e.HorseIndex == 0) break;
+      const int r1 = g.Rng.Int(-2, 2);
+      const HorseRecord& h = HorseAt(g, e.HorseIndex);
+      const int w = s.Weather * h.WeatherPreference;
+      const int k = JockeyAt(g, e.JockeyIndex).Skill;
+      const int r2 = g.Rng.Int(-2, 2);
+      out.GateScore[r][gate] = r1 + w + GateBonus(gate) + h.Speed + r2 + k;
+    }
+  }
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    const int n = FilledGates(s, r);
+    if (n == 0) continue;
+    // 58 down to 42 with the stated ranges; wider when a horse or jockey
+    // file holds values outside them, so that every horse gets a place.
+    int high = 58, low = 42;
+    for (int gate = 1; gate <= n; ++gate) {
+      high = std::max(high, out.GateScore[r][gate]);
+      low = std::min(low, out.GateScore[r][gate]);
+    }
+    int next = 1;
+    for (int score = high; score >= low; --score) {
+      std::vector<int> tie;
+      for (int gate = 1; gate <= n; ++gate) {
+        if (out.GateScore[r][gate] != score) continue;
+        out.FinishHorse[r][next++] = s.Gates[r][gate].HorseIndex;
+        tie.push_back(s.Gates[r][gate].HorseIndex);
+      }
+      const int tied = static_cast<int>(tie.size());
+      if (tied < 2) continue;
+      for (int k = tied; k >= 1; --k) {
+        int slot;
+        do {
+          slot = g.Rng.Int(1, tied);
+        } while (tie[static_cast<size_t>(slot - 1)] == 0);
+        out.FinishHorse[r][next - k] = tie[static_cast<size_t>(slot - 1)];
+        tie[static_cast<size_t>(slot - 1)] = 0;
+      }
+    }
+  }
+  return out;
+}
+
+std::array<RaceResultLine, 6> ResultLines(const RaceDaySetup& s, const RaceOutcome& out, int race) {
+  std::array<RaceResultLine, 6> lines{};
+  for (int p = 1; p <= GateCount; ++p) {
+    lines[p].FinishHorse = out.FinishHorse[race][p];
+    lines[p].GateHorse = s.Gates[race][p].HorseIndex;
+    lines[p].GateScore = out.GateScore[race][p];
+    lines[p].GateOdds = s.Gates[race][p].Odds;
+  }
+  return lines;
+}
+
+void CountRacesRun(Game& g, const RaceOutcome& out) {
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    const int n = FilledGates(g.RaceDay, r);
+    if (n == 0) continue;
+    HorseAt(g, out.FinishHorse[r][1]);
+    ++g.Horses[static_cast<size_t>(out.FinishHorse[r][1])].Wins;
+    for (int gate = 1; gate <= n; ++gate) {
+      HorseAt(g, g.RaceDay.Gates[r][gate].HorseIndex);
+      ++g.Horses[static_cast<size_t>(g.RaceDay.Gates[r][gate].HorseIndex)].Races;
+    }
+  }
+}
+
+void PayPlayer(const RaceDaySetup& s, const RaceOutcome& out, PlayerRecord& p) {
+  static constexpr double kShare[4] = {0, 1.0, 2.0, 4.0};  // win, place, show
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    if (s.Gates[r][1].HorseIndex == 0 || p.BetHorse[r] == 0) continue;
+    for (int place = 1; place <= 3; ++place) {
+      if (out.FinishHorse[r][place] != p.BetHorse[r]) continue;
+      const double payout =
+          static_cast<double>(p.BetAmount[r]) * OddsOfHorse(s, r, p.BetHorse[r]) / kShare[place];
+      const int64_t purse = RoundHalfEven(static_cast<double>(p.Purse) + payout);
+      // A purse never wraps round.
+      p.Purse = static_cast<int32_t>(std::clamp<int64_t>(purse, std::numeric_limits<int32_t>::min(),
+                                                         std::numeric_limits<int32_t>::max()));
+    }
+  }
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    p.LastBetAmount[r] = p.BetAmount[r];
+    p.LastBetHorse[r] = p.BetHorse[r];
+    p.BetAmount[r] = 0;
+    p.BetHorse[r] = 0;
+  }
+}
+
+bool PlaceCaller(Game& g, std::vector<PlayerRecord>& players) {
+  const std::string name = Trim(g.CallerName);
+  if (name.empty()) return false;
+  for (size_t i = 0; i < players.size(); ++i) {
+    if (Trim(players[i].Name) != name) continue;
+    g.MyRecordNumber = static_cast<int>(i + 1);
+    const bool changed = players[i].ActiveFlag != 1;
+    players[i].ActiveFlag = 1;
+    g.Player = players[i];
+    g.PlayerCount = static_cast<int>(players.size());
+    return changed;
+  }
+  PlayerRecord p;
+  p.Name = NameField(name);
+  p.ActiveFlag = 1;
+  players.push_back(p);
+  g.MyRecordNumber = static_cast<int>(players.size());
+  g.Player = p;
+  g.PlayerCount = static_cast<int>(players.size());
+  return true;
+}
+
+void RunRaceDay(Game& g) {
+  Send(g, ColorCode(g, 1, 7, 0, 0) + CursorCode(g, 22, 30) + "Please wait while the race results" +
+              CursorCode(g, 23, 31) + "are down-linked via satellite...");
+  ExclusiveGameLock lock(g, "tvplayer.dta");
+  // One race day, once: another node may have run it while we waited.
+  LoadRaceDaySetup(g);
+  if (!IsRaceDayDue(g.Config.Days(), g.TodayMMDD, g.RaceDay.NextRaceDay)) {
+    RefreshAfterOtherNode(g);
+    return;
+  }
+  const std::string setup_bytes = ReadSetupBytes(g);
+  LoadHorsesAndJockeys(g);
+  if (std::optional<Journal> j = ReadJournal(g, setup_bytes)) {
+    ApplyJournal(g, *j, true);
+    return;
+  }
+  const Journal j = DecideRaceDay(g, setup_bytes);
+  WriteText(g, kJournal, EncodeJournal(j));
+  ApplyJournal(g, j, false);
+}
+
+}  // namespace tv
