@@ -6,11 +6,13 @@
 #include "control/errors.h"
 #include "control/game.h"
 #include "door/terminal.h"
+#include "platform/signals.h"
 #include "raceday/money_date.h"
 
 namespace tv {
 
 namespace {
+
 std::string Trimmed(const std::string& s) {
   const auto end = s.find_last_not_of(' ');
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
@@ -23,6 +25,17 @@ std::string Trimmed(const std::string& s) {
   PauseSeconds(g.clock, 3);
   ReturnToBoard(g);
 }
+
+// SIGINT and SIGTERM end the visit through the closing steps; SIGHUP is the
+// caller hanging up.
+void CheckSignals(Game& g) {
+  if (TerminateRequested()) throw EndVisit{};
+  if (HangupSeen()) {
+    if (!g.IsLocal()) Raise(err::kCarrierLost);
+    throw EndVisit{};
+  }
+}
+
 }  // namespace
 
 std::string UpperKey(std::string key) {
@@ -44,6 +57,7 @@ void Send(Game& g, const std::string& text) {
 
 void GetKey(Game& g, bool refresh_minutes) {
   for (;;) {
+    CheckSignals(g);
     const std::string minute = g.clock.TimeText().substr(3, 2);
     if (minute != g.MinuteMarker) {
       g.MinuteMarker = minute;

@@ -21,6 +21,20 @@ std::string Trimmed(const std::string& s) {
   return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
+// Before step 50 the caller's terminal is not set up; a port or carrier
+// error cannot reach the caller at all.
+void TellCaller(Game& g, int number, int step) {
+  if (step < 50) return;
+  if (number == err::kPermissionDenied) {
+    Send(g, g.ClearScreen + ColorCode(g, 1, 7, 0, 0) +
+                "Network problems: I cannot get/record needed info. Please play again later.");
+  } else if (!IsPortError(number)) {
+    Send(g, g.ClearScreen + ColorCode(g, 1, 7, 0, 0) +
+                "An error has occured! Please inform your sysop: " + Trimmed(g.Config.SysopFirstName) +
+                " " + Trimmed(g.Config.SysopLastName) + "!");
+  }
+}
+
 // The rest of the fatal path after the caller's message (steps 5 to 7).
 [[noreturn]] void ReportAndEnd(Game& g, int number, int location) {
   g.StepNumber = 10500;
@@ -98,11 +112,7 @@ void OpenFileStep(Game& g, const std::string& name) {
   g.InTrap = true;
   const int step = g.StepNumber;
   try {
-    if (step >= 50 && !IsPortError(number)) {
-      Send(g, g.ClearScreen + ColorCode(g, 1, 7, 0, 0) +
-                  "An error has occured! Please inform your sysop: " +
-                  Trimmed(g.Config.SysopFirstName) + " " + Trimmed(g.Config.SysopLastName) + "!");
-    }
+    TellCaller(g, number, step);
     ReportAndEnd(g, number, step);
   } catch (const GameError& inner) {
     throw AbortProcess{inner.number()};
@@ -130,15 +140,7 @@ TrapOutcome Trapped(Game& g, const std::function<void()>& op) {
         }
         continue;
       }
-      g.InTrap = true;
-      try {
-        if (step >= 50)
-          Send(g, g.ClearScreen + ColorCode(g, 1, 7, 0, 0) +
-                      "Network problems: I cannot get/record needed info. Please play again later.");
-        ReportAndEnd(g, number, step);
-      } catch (const GameError& inner) {
-        throw AbortProcess{inner.number()};
-      }
+      FatalError(g, number);
     }
     if ((number == err::kBadFileName || number == err::kPathWithoutFilename ||
          number == err::kPathNotFound) &&

@@ -16,6 +16,15 @@ int ProgramMain(int argc, char** argv);
 // the main menu. Ends by throwing EndVisit (or a GameError for the trap).
 void RunVisit(Game& g);
 
+// RunVisit and whatever ends it: the fatal path for a failure, then the
+// closing steps. A failure inside the error trap is reported on the local
+// screen and the closing steps are left out.
+void RunVisitToEnd(Game& g);
+
+// The horse ranking: RankTag[1] is the horse with the best win ratio.
+// Horses that have not raced rank last; equal ratios keep index order.
+void RankHorses(Game& g);
+
 // The command tail of linux-port.md: the arguments up to the first one that
 // begins with "/" or "-", joined by blanks.
 std::string CommandTail(const std::vector<std::string>& args);
