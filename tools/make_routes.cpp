@@ -25,11 +25,11 @@
 namespace {
 
 constexpr int kRailRow = 11;
-constexpr int kRailLeft = 29;   // the rail runs from here ...
-constexpr int kRailRight = 70;  // ... to here
+constexpr int kRailLeft = 31;   // the rail runs from here ...
+constexpr int kRailRight = 68;  // ... to here
 constexpr int kStartColumn = 49;
 constexpr int kGateColumn = 48;
-constexpr double kTurnWidth = 1.5;  // columns per row in the turns
+constexpr double kTurnWidth = 2.0;  // columns per row in the turns
 constexpr int kLanes = 5;
 constexpr int kSteps = 100;  // a lap
 constexpr int kFirstRow = 4, kLastRow = 18, kFirstColumn = 20, kLastColumn = 79;
@@ -96,7 +96,11 @@ std::vector<Cell> LanePath(int lane) {
 std::vector<Cell> LaneSteps(int lane) {
   const std::vector<Cell> path = LanePath(lane);
   std::vector<Cell> steps(kSteps + 2);
-  for (int k = 1; k <= kSteps; ++k) steps[k] = path[(k - 1) * path.size() / kSteps];
+  // Step 1 is the line and step 100 the cell before it; a lane shorter than
+  // the lap repeats a cell now and then, never the line (whose erase differs).
+  const double stride = static_cast<double>(path.size() - 1) / (kSteps - 1);
+  for (int k = 1; k <= kSteps; ++k)
+    steps[k] = path[static_cast<size_t>(std::floor((k - 1) * stride + 0.5))];
   steps[kSteps + 1] = path[0];
   return steps;
 }
