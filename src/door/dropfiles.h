@@ -20,8 +20,9 @@ void ReadLastUser(Game& g, const std::string& path);
 void ReadDropfileKeywords(Game& g, const std::string& path);
 void ReadDoor32Sys(Game& g, const std::string& path);
 
-// The local login: asks for the name at (row, col) and gives `minutes`.
-void LocalLogin(Game& g, int row, int col, int minutes);
+// The local login: asks for the name on the local keyboard, echoing it in
+// the colours `foreground` on `background`, and gives `minutes`.
+void LocalLogin(Game& g, int foreground, int background, int minutes);
 
 // Capitalises a name by the game's rules.
 std::string NameCase(const std::string& name);

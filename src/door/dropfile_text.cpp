@@ -1,0 +1,101 @@
+#include "door/dropfile_text.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "control/errors.h"
+#include "control/game.h"
+#include "data/text_file.h"
+#include "door/dropfiles.h"
+#include "raceday/money_date.h"
+
+namespace tv::dropfile {
+
+int64_t NumericValue(std::string_view text) {
+  // Far beyond any 16- or 32-bit field, and exact in a double.
+  constexpr double kCap = 1e15;
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  double value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    value = std::min(kCap, value * 10 + (text[i] - '0'));
+  if (i < text.size() && text[i] == '.') {
+    double scale = 0.1;
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+      value += scale * (text[i] - '0');
+  }
+  const int64_t whole = RoundHalfEven(value);
+  return negative ? -whole : whole;
+}
+
+int16_t Clamp16(int64_t value) {
+  return static_cast<int16_t>(std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(),
+                                                  std::numeric_limits<int16_t>::max()));
+}
+
+int16_t ClampMinutes(int64_t minutes) { return Clamp16(minutes); }
+
+std::string Fit(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string TrimTrailingBlanks(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+std::string TrimBlanks(std::string_view text) {
+  const size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return {};
+  return TrimTrailingBlanks(text.substr(start));
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string CleanName(std::string name, bool keep_zero) {
+  for (char& c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 32 || b == 127) && !(keep_zero && b == 0)) c = ' ';
+  }
+  return name;
+}
+
+void SetLastName(Game& g) {
+  const std::string name = TrimTrailingBlanks(g.CallerName);
+  const size_t blank = name.find(' ');
+  g.CallerLastName = blank == std::string::npos ? std::string() : TrimBlanks(name.substr(blank + 1));
+}
+
+void SplitCallerName(Game& g, const std::string& raw) {
+  const std::string field = Fit(raw, NameWidth);
+  const size_t blank = field.find(' ');
+  if (blank != std::string::npos) {
+    g.CallerFirstName = Fit(NameCase(field.substr(0, blank)), kFirstNameWidth);
+    g.CallerName = Fit(NameCase(TrimTrailingBlanks(field)), NameWidth);
+  } else {
+    // A name that fills the whole field keeps its letters as read.
+    g.CallerFirstName = Fit(NameCase(field), kFirstNameWidth);
+    g.CallerName = field;
+  }
+  SetLastName(g);
+}
+
+DropLines::DropLines(std::string_view data) : lines_(SplitLines(data)) {}
+
+const std::string& DropLines::Line(size_t n) const {
+  if (n < 1 || n > lines_.size()) Raise(err::kInputPastEnd, "drop file ends before line " + std::to_string(n));
+  return lines_[n - 1];
+}
+
+std::string FirstItem(std::string_view line) {
+  return TrimBlanks(line.substr(0, line.find(',')));
+}
+
+}  // namespace tv::dropfile

@@ -1,0 +1,64 @@
+// Small text rules shared by the drop-file readers and the local login:
+// numbers read the lenient way BBS files need, fixed-width fields, and the
+// caller's name cleaned and split into its parts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+struct Game;
+
+namespace dropfile {
+
+inline constexpr size_t kFirstNameWidth = 15;
+inline constexpr size_t kRateWidth = 6;
+
+// The number at the start of a text: leading blanks skipped, an optional
+// sign, digits and a fraction (taken to the nearest whole number, halves
+// to even). Text that is not a number reads as 0; huge values saturate.
+int64_t NumericValue(std::string_view text);
+// A minutes figure for the 16-bit MinutesLeft: clamped, never an overflow.
+int16_t ClampMinutes(int64_t minutes);
+// A 16-bit value such as a port number, clamped the same way.
+int16_t Clamp16(int64_t value);
+
+// Cut to `width` or filled with blanks on the right.
+std::string Fit(std::string text, size_t width);
+std::string TrimTrailingBlanks(std::string_view text);
+std::string TrimBlanks(std::string_view text);
+std::string Upper(std::string text);
+
+// A control byte (below 32, or 127) in a name becomes a blank, so no
+// terminal code from a drop file or the keyboard reaches a screen, a
+// bulletin or the player file. `keep_zero` leaves zero bytes for readers
+// whose records fill names with them.
+std::string CleanName(std::string name, bool keep_zero = false);
+
+// The name splitting of the text readers: `raw` into the 25-character
+// CallerName field, then CallerFirstName and CallerName by the game's
+// rules, and CallerLastName after them.
+void SplitCallerName(Game& g, const std::string& raw);
+// CallerLastName: what follows the first blank of CallerName, trimmed.
+void SetLastName(Game& g);
+
+// The lines of a text drop file; asking for a line past the end raises
+// "Input past end of file" (62).
+class DropLines {
+ public:
+  explicit DropLines(std::string_view data);
+  const std::string& Line(size_t n) const;  // from 1
+  size_t Count() const { return lines_.size(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The first comma-separated item of a line, blanks around it removed.
+std::string FirstItem(std::string_view line);
+
+}  // namespace dropfile
+}  // namespace tv

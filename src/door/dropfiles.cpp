@@ -1,0 +1,302 @@
+// The drop-file readers. Each reads the file the BBS wrote for this call and
+// sets the call values; nothing else in the game looks at a drop file. The
+// files belong to the BBS, so no game lock is taken to read them.
+#include "door/dropfiles.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "control/error_trap.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "door/dropfile_text.h"
+
+namespace tv {
+
+using dropfile::CleanName;
+using dropfile::DropLines;
+using dropfile::FirstItem;
+using dropfile::Fit;
+using dropfile::kFirstNameWidth;
+using dropfile::kRateWidth;
+using dropfile::NumericValue;
+using dropfile::TrimTrailingBlanks;
+using dropfile::Upper;
+
+namespace {
+
+const std::string kLocalRate = "LOCAL ";
+
+char ToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ToLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// Reads the whole drop file under the error trap, so that a missing or
+// short file is logged with its name, and hands it to `parse`.
+void ReadUnderTrap(Game& g, const std::string& path,
+                   const std::function<void(const std::string&)>& parse) {
+  OpenFileStep(g, path);
+  Trapped(g, [&] { parse(g.files.ReadAll(path)); });
+}
+
+// A fixed binary record at the start of the file; a file too short for the
+// fields the reader uses is "Input past end of file".
+void ReadRecordUnderTrap(Game& g, const std::string& path, size_t record, size_t needed,
+                         const std::function<void(const std::string&)>& parse) {
+  OpenFileStep(g, path);
+  Trapped(g, [&] {
+    const std::string bytes = g.files.ReadAt(path, 0, record);
+    if (bytes.size() < needed) Raise(err::kInputPastEnd, path + " is shorter than its record");
+    parse(bytes);
+  });
+}
+
+int16_t Word(const std::string& bytes, size_t offset) {
+  const auto lo = static_cast<uint8_t>(bytes[offset]);
+  const auto hi = static_cast<uint8_t>(bytes[offset + 1]);
+  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+}
+
+// The value of one character as a digit (a character that is not a digit
+// reads as 0).
+int CharValue(std::string_view text, size_t index) {
+  return index < text.size() ? static_cast<int>(NumericValue(text.substr(index, 1))) : 0;
+}
+
+// The port digit at the end of a line such as "COM2". BBS packages also
+// write "COM2:" (with a colon) or leave trailing blanks; the digit is what
+// counts, or a remote call would be taken for a local one.
+int LastPortDigit(std::string_view line) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ':' || line[end - 1] == ' ')) --end;
+  return end == 0 ? 0 : CharValue(line, end - 1);
+}
+
+// The file name part of a path: the keys and the "RBS" test look only at
+// it, so that a directory such as /bbs/dropfiles/ or /home/barbs/ does not
+// choose a reader.
+std::string FileNamePart(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool Equals(std::string_view line, std::string_view word) { return TrimTrailingBlanks(line) == word; }
+
+}  // namespace
+
+std::string NameCase(const std::string& name) {
+  if (name.empty()) return {};
+  std::string lower(name.substr(0, NameWidth));
+  for (char& c : lower) c = ToLower(c);
+  std::string out(1, ToUpper(lower[0]));
+  for (size_t i = 2; i <= lower.size(); ++i) {
+    char c = lower[i - 1];
+    if (lower[i - 2] == ' ') c = ToUpper(c);
+    if (i >= 3) {
+      const char prev = out.back();
+      if (prev == '.' || prev == '-' || prev == '\'') c = ToUpper(c);
+    }
+    if (i >= 4 && EndsWith(out, " Mc")) c = ToUpper(c);
+    if (i >= 5 && EndsWith(out, " Mac")) c = ToUpper(c);
+    out += c;
+  }
+  return out;
+}
+
+void ReadPcboardSys(Game& g, const std::string& path) {
+  constexpr size_t kRecord = 128;
+  constexpr size_t kNeeded = 126;  // through the port digit at offset 125
+  ReadRecordUnderTrap(g, path, kRecord, kNeeded, [&](const std::string& r) {
+    g.LocalDisplay = dropfile::Clamp16(NumericValue(r.substr(0, 2)));
+    g.TerminalMode = r[11] == 'Y' ? 1 : 0;
+    g.ConnectRate = Fit(Upper(TrimTrailingBlanks(r.substr(18, 5))), kRateWidth);
+    g.CallerFirstName =
+        Fit(NameCase(TrimTrailingBlanks(CleanName(r.substr(25, 15)))), kFirstNameWidth);
+    g.CallerName = Fit(NameCase(TrimTrailingBlanks(CleanName(r.substr(84, 25)))), NameWidth);
+    dropfile::SetLastName(g);
+    g.MinutesLeft = Word(r, 109);
+    g.PortNumber = static_cast<int16_t>(CharValue(r, 125) - 1);
+  });
+}
+
+void ReadDoorSys(Game& g, const std::string& path) {
+  ReadUnderTrap(g, path, [&](const std::string& data) {
+    const DropLines f(data);
+    const std::string& port = f.Line(1);
+    g.ConnectRate = Fit(f.Line(2), kRateWidth);
+    if (port.find('0') != std::string::npos) {
+      g.ConnectRate = kLocalRate;
+    } else {
+      g.PortNumber = static_cast<int16_t>(CharValue(port, 3) - 1);
+    }
+    g.LocalDisplay = Equals(f.Line(6), "Y") ? -1 : 0;
+    dropfile::SplitCallerName(g, CleanName(f.Line(10)));
+    g.MinutesLeft = dropfile::ClampMinutes(NumericValue(f.Line(19)));
+    g.TerminalMode = Equals(f.Line(20), "GR") ? 1 : 0;
+  });
+}
+
+void ReadDorinfo(Game& g, const std::string& path) {
+  const bool rbs = Upper(FileNamePart(path)).find("RBS") != std::string::npos;
+  ReadUnderTrap(g, path, [&](const std::string& data) {
+    const DropLines f(data);
+    g.PortNumber = static_cast<int16_t>(LastPortDigit(f.Line(4)) - 1);
+    const std::string& rate = f.Line(5);
+    if (g.PortNumber == -1) {
+      g.ConnectRate = kLocalRate;
+    } else {
+      const size_t blank = rate.find(' ');
+      if (blank == std::string::npos) Raise(err::kIllegalFunctionCall, "no blank in the rate line");
+      g.ConnectRate = Fit(rate.substr(0, blank), kRateWidth);
+    }
+    const std::string first = TrimTrailingBlanks(CleanName(f.Line(7)));
+    g.CallerFirstName = Fit(NameCase(first), kFirstNameWidth);
+    g.CallerName = Fit(NameCase(first + " " + CleanName(f.Line(8))), NameWidth);
+    dropfile::SetLastName(g);
+    int mode = static_cast<int>(NumericValue(FirstItem(f.Line(10))));
+    if (rbs) {
+      if (mode == 1) mode = 0;
+      if (mode == 2) mode = 1;
+    }
+    if (mode == 3) mode = 2;
+    g.TerminalMode = dropfile::Clamp16(mode);
+    (void)f.Line(11);  // its first item is not used, but the line must be there
+    g.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(12))));
+    g.LocalDisplay = -1;
+  });
+}
+
+void ReadCallinfo(Game& g, const std::string& path) {
+  ReadUnderTrap(g, path, [&](const std::string& data) {
+    const DropLines f(data);
+    const bool wildcat = f.Count() >= 30;
+    dropfile::SplitCallerName(g, CleanName(f.Line(1)));
+    switch (NumericValue(FirstItem(f.Line(2)))) {
+      case 0: g.ConnectRate = "2400  "; break;
+      case 1: g.ConnectRate = "300   "; break;
+      case 2: g.ConnectRate = "1200  "; break;
+      case 3: g.ConnectRate = "9600  "; break;
+      case 4: g.ConnectRate = wildcat ? "      " : "19200 "; break;
+      case 5: g.ConnectRate = wildcat ? kLocalRate : "      "; break;
+      default: g.ConnectRate = "      "; break;
+    }
+    g.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(5))));
+    g.TerminalMode = FirstItem(f.Line(6)) == "COLOR" ? 1 : 0;
+    if (wildcat) {
+      if (Equals(f.Line(28), "LOCAL")) {
+        g.ConnectRate = kLocalRate;
+      } else {
+        g.PortNumber = static_cast<int16_t>(LastPortDigit(f.Line(29)) - 1);
+      }
+    } else {
+      if (Equals(f.Line(21), "LOCAL")) {
+        g.ConnectRate = kLocalRate;
+      } else {
+        g.PortNumber = dropfile::Clamp16(NumericValue(f.Line(21)) - 1);
+      }
+    }
+    g.LocalDisplay = -1;
+  });
+}
+
+void ReadLastUser(Game& g, const std::string& path) {
+  constexpr size_t kRecord = 1083;
+  constexpr size_t kNeeded = 1032;  // through the minutes at offset 1030
+  ReadRecordUnderTrap(g, path, kRecord, kNeeded, [&](const std::string& r) {
+    // The record fills the name with zero bytes; they count as part of the
+    // field while it is split and become blanks afterwards.
+    dropfile::SplitCallerName(g, CleanName(r.substr(0, NameWidth), /*keep_zero=*/true));
+    g.CallerName = CleanName(g.CallerName);
+    g.CallerFirstName = CleanName(g.CallerFirstName);
+    dropfile::SetLastName(g);
+    const int flags = static_cast<uint16_t>(Word(r, 146));
+    if (flags & 0x100) g.TerminalMode = 2;
+    if (flags & 0x20) g.TerminalMode = 1;
+    if (flags & 0x04) g.TerminalMode = 0;
+    switch (const int rate = Word(r, 1024)) {
+      case 0: g.ConnectRate = kLocalRate; break;
+      case 300: case 1200: case 2400: case 9600: case 19200:
+        g.ConnectRate = Fit(std::to_string(rate), kRateWidth);
+        break;
+      default: g.ConnectRate = "      "; break;
+    }
+    g.PortNumber = Word(r, 1026);
+    g.MinutesLeft = Word(r, 1030);
+    g.LocalDisplay = -1;
+  });
+}
+
+void ReadDropfileKeywords(Game& g, const std::string& path) {
+  ReadUnderTrap(g, path, [&](const std::string& data) {
+    enum Seen { kUser = 1, kTime = 2, kModes = 4, kBaud = 8, kPort = 16, kLocal = 32, kAll = 63 };
+    int seen = 0;
+    const DropLines f(data);
+    for (size_t n = 1; n <= f.Count() && seen != kAll; ++n) {
+      const std::string& line = f.Line(n);
+      if (!line.empty() && line[0] == ';') continue;
+      const std::string key = Upper(line.substr(0, 8));
+      const size_t eq = line.find('=');
+      const std::string value = eq == std::string::npos ? line : line.substr(eq + 1);
+      const std::string value_trimmed = value.substr(std::min(value.size(), value.find_first_not_of(' ')));
+      auto starts = [&](std::string_view word) { return key.rfind(word, 0) == 0; };
+      if (starts("USERAKA") || starts("PORTADDR") || starts("PORTIRQ")) continue;
+      if (starts("USER")) {
+        dropfile::SplitCallerName(g, CleanName(value_trimmed));
+        seen |= kUser;
+      } else if (starts("TIMELEFT")) {
+        g.MinutesLeft = dropfile::ClampMinutes(NumericValue(value));
+        seen |= kTime;
+      } else if (starts("MODES")) {
+        const std::string upper = Upper(line);
+        if (upper.find("ANSI") != std::string::npos) g.TerminalMode = 1;
+        if (upper.find("AVATAR") != std::string::npos) g.TerminalMode = 2;
+        seen |= kModes;
+      } else if (starts("BAUD")) {
+        g.ConnectRate = Fit(value_trimmed, kRateWidth);
+        seen |= kBaud;
+      } else if (starts("PORT")) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0)
+          Raise(err::kIllegalFunctionCall, "no port before a colon");
+        g.PortNumber = static_cast<int16_t>(CharValue(line, colon - 1) - 1);
+        seen |= kPort;
+      } else if (starts("LOCALDIS")) {
+        g.LocalDisplay = NumericValue(value_trimmed) != 0 ? -1 : 0;
+        seen |= kLocal;
+      }
+    }
+    if (!(seen & kLocal)) g.LocalDisplay = -1;
+  });
+}
+
+bool ReadDropFiles(Game& g) {
+  struct Key {
+    const char* text;
+    void (*reader)(Game&, const std::string&);
+  };
+  // Tested in this order; a name holding two keys runs both readers, the
+  // later one overwriting what the earlier set.
+  static constexpr Key kKeys[] = {
+      {"PCBOARD.SYS", ReadPcboardSys}, {"DOOR.SYS", ReadDoorSys},
+      {".DEF", ReadDorinfo},           {".BBS", ReadCallinfo},
+      {".DAT", ReadLastUser},          {"DROPFILE", ReadDropfileKeywords},
+      {"DOOR32.SYS", ReadDoor32Sys},
+  };
+  const std::string name = FileNamePart(TrimTrailingBlanks(g.CommandTail));
+  const std::string path = TrimTrailingBlanks(g.DropFilePath.empty() ? g.CommandTailAsTyped
+                                                                     : g.DropFilePath);
+  bool matched = false;
+  for (const Key& key : kKeys) {
+    if (name.find(key.text) == std::string::npos) continue;
+    key.reader(g, path);
+    matched = true;
+  }
+  return matched;
+}
+
+}  // namespace tv
