@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace tv {
@@ -52,7 +53,8 @@ void SystemClock::SleepMs(int64_t ms) {
   struct timespec req {};
   req.tv_sec = static_cast<time_t>(ms / 1000);
   req.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
-  while (nanosleep(&req, &req) != 0) {
+  // Only an interruption resumes the sleep; any other failure ends it.
+  while (nanosleep(&req, &req) != 0 && errno == EINTR) {
   }
 }
 

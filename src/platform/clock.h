@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tv {
@@ -53,8 +54,12 @@ class FakeClock : public Clock {
     if (ms > 0) {
       AdvanceMs(ms);
       slept_ms_ += ms;
+      if (on_sleep) on_sleep(slept_ms_);
     }
   }
+  // Called after every sleep with the total slept so far, so a test can
+  // change the world while the code waits (release a lock after 3 s).
+  std::function<void(int64_t slept_ms)> on_sleep;
   int64_t slept_ms() const { return slept_ms_; }
 
  private:

@@ -77,10 +77,22 @@ class Fd {
   int fd_;
 };
 
+// Descriptors 0 to 2 may be the caller's line: a game file must never sit
+// on one of them, even when one happens to be closed, or a stray write to
+// the line would land in the file (and a write to the file on the line).
+int AboveStdio(int fd) {
+  if (fd < 0 || fd > 2) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int e = errno;
+  ::close(fd);
+  if (moved < 0) errno = e;
+  return moved;
+}
+
 int OpenOrRaise(const std::string& path, int flags, bool for_read) {
   CheckName(path);
   for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    const int fd = AboveStdio(::open(path.c_str(), flags | O_CLOEXEC, 0644));
     if (fd >= 0) return fd;
     if (errno == EINTR) continue;
     RaiseErrno(errno, path, for_read);
@@ -133,7 +145,8 @@ std::string ReadFromFd(int fd, int64_t offset, size_t len, const std::string& pa
 }
 
 void SyncDir(const std::string& path) {
-  const int fd = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int raw = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = raw < 0 ? raw : AboveStdio(raw);
   if (fd < 0) return;  // best effort: some file systems refuse directory opens
   ::fsync(fd);
   ::close(fd);
@@ -279,8 +292,14 @@ void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 void PosixFileSystem::RemoveStaleTemps() {
-  DIR* d = ::opendir(".");
-  if (!d) return;
+  const int raw = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = raw < 0 ? raw : AboveStdio(raw);
+  if (fd < 0) return;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return;
+  }
   const size_t marker_len = std::strlen(kTempMarker);
   while (struct dirent* e = ::readdir(d)) {
     if (std::strncmp(e->d_name, kTempMarker, marker_len) == 0) ::unlink(e->d_name);

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "control/errors.h"
+#include "data/game_files.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+
+const char kSetup[] =
+    "\"Mara Quill\",\"$ 5000\",1015,2,-1\r\n"
+    "1,2,3\r\n4,5,6\r\n7,8,9\r\n10,11,12\r\n13,14,15\r\n"
+    "16,17,2\r\n18,19,3\r\n20,21,4\r\n22,23,5\r\n24,25,6\r\n"
+    "26,27,7\r\n28,29,8\r\n30,1,9\r\n31,2,10\r\n32,3,11\r\n";
+
+TEST(RaceDaySetupFile, LoadsHeaderAndFifteenGatesAndSavesTheSameBytes) {
+  FakeWorld w;
+  w.files.files["tvsetup.dta"] = kSetup;
+  LoadRaceDaySetup(w.game);
+  const RaceDaySetup& s = w.game.RaceDay;
+  EXPECT_EQ(s.LeaderName, "Mara Quill");
+  EXPECT_EQ(s.LeaderPurseText, "$ 5000");
+  EXPECT_EQ(s.NextRaceDay, 1015);
+  EXPECT_EQ(s.MonthEndFlag, 2);
+  EXPECT_EQ(s.Weather, -1);
+  EXPECT_EQ(s.Gates[1][1].HorseIndex, 1);
+  EXPECT_EQ(s.Gates[1][1].JockeyIndex, 2);
+  EXPECT_EQ(s.Gates[1][1].Odds, 3);
+  EXPECT_EQ(s.Gates[2][3].HorseIndex, 20);
+  EXPECT_EQ(s.Gates[3][5].Odds, 11);
+  w.files.files.erase("tvsetup.dta");
+  SaveRaceDaySetup(w.game);
+  EXPECT_EQ(w.files.files["tvsetup.dta"], kSetup);
+}
+
+TEST(RaceDaySetupFile, ShortFileLeavesLaterGatesEmpty) {
+  FakeWorld w;
+  w.game.RaceDay.Gates[3][5].HorseIndex = 99;  // nothing stale survives a load
+  w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101,1,1\n1,2,3\n4,5,6\n";
+  LoadRaceDaySetup(w.game);
+  const RaceDaySetup& s = w.game.RaceDay;
+  EXPECT_EQ(s.NextRaceDay, 101);
+  EXPECT_EQ(s.Gates[1][2].HorseIndex, 4);
+  for (int race = 1; race <= 3; ++race)
+    for (int gate = 1; gate <= 5; ++gate) {
+      if (race == 1 && gate <= 2) continue;
+      EXPECT_EQ(s.Gates[race][gate].HorseIndex, 0) << race << "/" << gate;
+      EXPECT_EQ(s.Gates[race][gate].Odds, 0) << race << "/" << gate;
+    }
+}
+
+TEST(RaceDaySetupFile, MissingHeaderItemIsInputPastEnd) {
+  FakeWorld w;
+  w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101\r\n";
+  w.game.StepNumber = 80;
+  EXPECT_THROW(LoadRaceDaySetup(w.game), EndVisit);
+  EXPECT_NE(w.files.files["tverror.log"].find("error # 62"), std::string::npos);
+}
+
+TEST(RaceResultFile, FiveLinesOfFourNumbersPerRace) {
+  FakeWorld w;
+  std::array<RaceResultLine, 6> lines{};
+  for (int p = 1; p <= 5; ++p) lines[p] = {10 + p, 20 + p, 100 - p, p + 1};
+  WriteRaceResult(w.game, 2, lines);
+  EXPECT_EQ(w.files.files["tvresult.rc2"],
+            "11,21,99,2\r\n12,22,98,3\r\n13,23,97,4\r\n14,24,96,5\r\n15,25,95,6\r\n");
+  const auto back = ReadRaceResult(w.game, 2);
+  for (int p = 1; p <= 5; ++p) {
+    EXPECT_EQ(back[p].FinishHorse, 10 + p);
+    EXPECT_EQ(back[p].GateHorse, 20 + p);
+    EXPECT_EQ(back[p].GateScore, 100 - p);
+    EXPECT_EQ(back[p].GateOdds, p + 1);
+  }
+  EXPECT_EQ(w.game.LastFileName, "tvresult.rc2");
+  EXPECT_FALSE(w.files.files.count("tvresult.rc1"));
+}
+
+std::string SeedEntry(int key, int base) {
+  std::string s = std::to_string(key);
+  for (int i = 1; i <= 15; ++i) s += "," + std::to_string(base + i);
+  return s + "\r\n";
+}
+
+TEST(FinishSeedFile, MatchingEntryOrTheLastOneRead) {
+  FakeWorld w;
+  w.files.files["raceseed.dta"] = SeedEntry(12345, 0) + SeedEntry(21435, 100) + SeedEntry(54321, 200);
+  struct {
+    int32_t key;
+    int want_key, want_seed1;
+  } cases[] = {{12345, 12345, 1}, {21435, 21435, 101}, {54321, 54321, 201}, {11111, 54321, 201}};
+  for (const auto& c : cases) {
+    const FinishSeedEntry e = FindFinishSeed(w.game, c.key);
+    EXPECT_EQ(e.FinishKey, c.want_key) << c.key;
+    EXPECT_EQ(e.Seeds[1], c.want_seed1) << c.key;
+    EXPECT_EQ(e.Seeds[15], c.want_seed1 + 14) << c.key;
+  }
+}
+
+TEST(RouteStepFile, TwentyByteRecordsOfRowAndColumnPairs) {
+  FakeWorld w;
+  w.files.files["tvroutes.dta"] = "12491349144915491649" "1250 950 8 1 7 1 6 1";
+  const RouteStepRecord a = ReadRouteStep(w.game, 1);
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_EQ(a.Row[k], 11 + k) << k;
+    EXPECT_EQ(a.Column[k], 49) << k;
+  }
+  const RouteStepRecord b = ReadRouteStep(w.game, 2);
+  EXPECT_EQ(b.Row[1], 12);
+  EXPECT_EQ(b.Column[1], 50);
+  EXPECT_EQ(b.Row[2], 9);
+  EXPECT_EQ(b.Column[2], 50);
+  EXPECT_EQ(b.Row[3], 8);
+  EXPECT_EQ(b.Column[3], 1);
+  const RouteStepRecord past = ReadRouteStep(w.game, 3);
+  EXPECT_EQ(past.Row[1], 0);
+  EXPECT_EQ(past.Column[5], 0);
+}
+
+}  // namespace
+}  // namespace tv
