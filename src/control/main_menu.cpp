@@ -62,17 +62,17 @@ void ShowMenuScreenFile(Game& g) {
   const std::string file = ScreenFileName(g, "tvmenu");
   g.LastFileName = file;
   ShowFile(g, file);
-  NextRaceDayText(g);
+  MenuRoutineTable().next_race_day_text(g);
 }
 
 void ShowPlayerPanel(Game& g) {
-  WeatherText(g);
-  PlayerBox(g);
+  MenuRoutineTable().weather_text(g);
+  MenuRoutineTable().player_box(g);
   ShowMinutesLeft(g);
 }
 
 Level AfterRaceResults(Game& g) {
-  RaceResults(g);
+  MenuRoutineTable().race_results(g);
   return g.ScreenUntouched ? Level::kMenuText : Level::kWholeScreen;
 }
 
@@ -103,28 +103,28 @@ void DrawMenuText(Game& g) {
   SendQuitItem(g);
 }
 
-struct MenuChoice {
-  const char* key;
-  void (*feature)(Game&);
-  Level then;
-};
-
-// What each letter runs and where the menu resumes; "R" depends on whether
-// the race viewer drew anything.
-constexpr MenuChoice kChoices[] = {
-    {"H", HorseReviews, Level::kMenuText},      {"B", BettingWindow, Level::kMenuText},
-    {"V", BetStatistics, Level::kMenuText},     {"D", HorseRankings, Level::kWholeScreen},
-    {"S", ScoreSheet, Level::kWholeScreen},     {"I", InstructionsViewer, Level::kMenuText},
-};
-
 Level Dispatch(Game& g) {
   GetKey(g, true);
+  const MenuRoutines& r = MenuRoutineTable();
+  struct Choice {
+    const char* key;
+    void (*feature)(Game&);
+    Level then;
+  };
+  // Where the menu resumes after each letter: the routines that draw over
+  // the menu screen need it whole again. "R" depends on what the race
+  // viewer drew.
+  const Choice choices[] = {
+      {"H", r.horse_reviews, Level::kMenuText},  {"B", r.betting_window, Level::kMenuText},
+      {"V", r.bet_statistics, Level::kMenuText}, {"D", r.horse_rankings, Level::kWholeScreen},
+      {"S", r.score_sheet, Level::kWholeScreen}, {"I", r.instructions_viewer, Level::kMenuText},
+  };
   if (g.KeyIn == "R") return AfterRaceResults(g);
   if (g.KeyIn == "Q") {
     ConfirmQuit(g);
     return Level::kKey;
   }
-  for (const MenuChoice& c : kChoices) {
+  for (const Choice& c : choices) {
     if (g.KeyIn == c.key) {
       c.feature(g);
       return c.then;
@@ -134,6 +134,14 @@ Level Dispatch(Game& g) {
 }
 
 }  // namespace
+
+MenuRoutines& MenuRoutineTable() {
+  static MenuRoutines table{NextRaceDayText, WeatherText,   PlayerBox,
+                            HorseReviews,    BettingWindow, RaceResults,
+                            BetStatistics,   HorseRankings, ScoreSheet,
+                            InstructionsViewer};
+  return table;
+}
 
 void MainMenu(Game& g) {
   Level level = Level::kWholeScreen;

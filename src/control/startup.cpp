@@ -47,14 +47,16 @@ std::string SkipLeadingBlanks(const std::string& s) {
   return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-// The keys that make the tail a drop-file path (the readers decide which
-// one runs; this only tells a game run from the usage text).
+// The keys, looked for in the file name, that make the tail a drop-file
+// path (the readers decide which one runs; this only tells a game run from
+// the usage text).
 bool NamesDropFile(const std::string& upper_tail) {
   static const char* const kKeys[] = {"PCBOARD.SYS", "DOOR.SYS", "DOOR32.SYS", ".DEF",
                                       ".BBS",        ".DAT",     "DROPFILE"};
-  return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* key) {
-    return upper_tail.find(key) != std::string::npos;
-  });
+  const size_t slash = upper_tail.find_last_of('/');
+  const std::string name = slash == std::string::npos ? upper_tail : upper_tail.substr(slash + 1);
+  return std::any_of(std::begin(kKeys), std::end(kKeys),
+                     [&](const char* key) { return name.find(key) != std::string::npos; });
 }
 
 bool IsUsageTail(const std::string& upper_tail) {
