@@ -1,0 +1,260 @@
+// The next race day: fifteen horses and fifteen jockeys drawn without
+// repeats, one weather for the day, the date with its month-end flag, and
+// the odds the bookies post.
+#include "raceday/prepare_race_day.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <sstream>
+
+#include "control/caller_io.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "data/game_files.h"
+#include "door/terminal.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int kRaceDayHorses = RaceCountConst * GateCount;
+constexpr int kLowOffset = -4;
+constexpr int kHighOffset = 4;
+constexpr int kOffsets = kHighOffset - kLowOffset + 1;  // nine, each 1/9
+
+// A common denominator for every term of the chance sum: P / 9 has at
+// most 9^5 below it, a tie term 1 / (T x 9^T) at most 5 x 9^5 for T up to
+// five; 60 x 9^5 covers them all, so the sum is exact in integers.
+constexpr int64_t kPow9[6] = {1, 9, 81, 729, 6561, 59049};
+constexpr int64_t kChanceDenominator = 60 * kPow9[5];
+
+const HorseRecord& HorseAt(const Game& g, int index) {
+  static const HorseRecord kNone{};
+  if (index < 1 || static_cast<size_t>(index) >= g.Horses.size()) return kNone;
+  return g.Horses[static_cast<size_t>(index)];
+}
+
+const JockeyRecord& JockeyAt(const Game& g, int index) {
+  static const JockeyRecord kNone{};
+  if (index < 1 || static_cast<size_t>(index) >= g.Jockeys.size()) return kNone;
+  return g.Jockeys[static_cast<size_t>(index)];
+}
+
+GateEntry& Gate(Game& g, int race, int gate) {
+  return g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+}
+
+int GateBonus(int gate) { return gate == 1 ? 1 : (gate == GateCount ? -1 : 0); }
+
+// Odds for x = floor(1 / chance), clamped to 1..75.
+int OddsFor(int x) {
+  struct Row {
+    int up_to;
+    int odds;
+  };
+  static constexpr Row kTable[] = {{3, 2},   {6, 3},   {10, 4},  {14, 5},  {18, 6},
+                                   {22, 7},  {26, 8},  {30, 9},  {34, 10}, {38, 11},
+                                   {42, 12}, {46, 14}, {50, 15}, {60, 20}, {75, 30}};
+  x = std::clamp(x, 1, 75);
+  for (const Row& r : kTable)
+    if (x <= r.up_to) return r.odds;
+  return 30;
+}
+
+// The chance of gate g, as a numerator over kChanceDenominator.
+int64_t ChanceNumerator(const std::array<int, 6>& base, int g) {
+  int64_t sum = 0;
+  for (int d = kHighOffset; d >= kLowOffset; --d) {
+    const int mine = base[static_cast<size_t>(g)] + d;
+    // P as a fraction over 9^(ties so far - 1).
+    int64_t p_num = 1;
+    int p_pow = 0;
+    int ties = 1;
+    for (int j = 1; j <= GateCount; ++j) {
+      if (j == g) continue;
+      const int other = base[static_cast<size_t>(j)];
+      if (other + kHighOffset < mine) continue;  // never catches g
+      if (other + kLowOffset > mine) {           // always beats g
+        p_num = 0;
+        continue;
+      }
+      // Here other - 4 <= mine <= other + 4: j ties g at E = mine - other.
+      const int e = mine - other;
+      ++ties;
+      p_num *= (kHighOffset + e);
+      ++p_pow;
+    }
+    if (ties > 1) sum += kChanceDenominator / (ties * kPow9[ties]);
+    // P / 9 = p_num / 9^(p_pow + 1).
+    sum += p_num * (kChanceDenominator / kPow9[p_pow + 1]);
+  }
+  return sum;
+}
+
+void Progress(Game& g, bool shown, const char* line) {
+  if (shown) g.console.WriteColored(std::string(line) + "\r\n", 7, 0);
+}
+
+void DrawHorses(Game& g) {
+  if (g.HorseCount < kRaceDayHorses || static_cast<int>(g.Horses.size()) <= kRaceDayHorses)
+    Raise(err::kNotEnoughHorses, "fewer than 15 horses to draw from");
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    for (int gate = 1; gate <= GateCount; ++gate) {
+      int pick = 0;
+      do {
+        pick = g.Rng.Int(1, g.HorseCount);
+      } while (std::any_of(g.RaceDay.Gates.begin(), g.RaceDay.Gates.end(), [&](const auto& race) {
+        return std::any_of(race.begin(), race.end(),
+                           [&](const GateEntry& e) { return e.HorseIndex == pick; });
+      }));
+      Gate(g, r, gate).HorseIndex = pick;
+    }
+  }
+}
+
+void DrawJockeys(Game& g) {
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    for (int gate = 1; gate <= GateCount; ++gate) {
+      int pick = 0;
+      do {
+        pick = g.Rng.Int(1, JockeyCount);
+      } while (std::any_of(g.RaceDay.Gates.begin(), g.RaceDay.Gates.end(), [&](const auto& race) {
+        return std::any_of(race.begin(), race.end(),
+                           [&](const GateEntry& e) { return e.JockeyIndex == pick; });
+      }));
+      Gate(g, r, gate).JockeyIndex = pick;
+    }
+  }
+}
+
+}  // namespace
+
+RaceDate CarryOver(int today_mmdd, int days) {
+  const int next = today_mmdd + days;
+  const int day = next % 100;
+  const int month = next / 100;
+  // Day numbers past the end of their month, month by month (February is
+  // always 28 days). A leap day plus three gives 232: it belongs to March
+  // like 229 to 231 do, so the month still closes.
+  switch (month) {
+    case 1: case 3: case 5: case 7: case 8: case 10:
+      if (day >= 32 && day <= 34) return {next + 69, 2};
+      break;
+    case 2:
+      if (day >= 29 && day <= 32) return {next + 72, 2};
+      break;
+    case 4: case 6: case 9: case 11:
+      if (day >= 31 && day <= 33) return {next + 70, 2};
+      break;
+    case 12:
+      if (day >= 32 && day <= 34) return {next - 1131, 1};
+      break;
+    default:
+      break;
+  }
+  return {next, 0};
+}
+
+int NextRaceDate(int today_mmdd, int days, int /*year*/) {
+  // Month lengths are fixed, so the year does not change the date.
+  return CarryOver(today_mmdd, days).day;
+}
+
+void NextRaceDate(Game& g) {
+  int days = 1;
+  try {
+    days = std::clamp(g.Config.Days(), 1, 3);
+  } catch (const std::exception&) {
+    days = 1;  // an unreadable setting counts as one day, as loading makes it
+  }
+  const RaceDate d = CarryOver(g.TodayMMDD, days);
+  g.RaceDay.NextRaceDay = d.day;
+  g.RaceDay.MonthEndFlag = d.month_end_flag;
+}
+
+int BaseScore(const Game& g, int race, int gate) {
+  const GateEntry& e = g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+  const HorseRecord& h = HorseAt(g, e.HorseIndex);
+  return GateBonus(gate) + g.RaceDay.Weather * h.WeatherPreference + h.Speed +
+         JockeyAt(g, e.JockeyIndex).Skill;
+}
+
+std::array<int, 6> ComputeOdds(const std::array<int, 6>& base_scores) {
+  std::array<int, 6> odds{};
+  for (int g = 1; g <= GateCount; ++g) {
+    const int64_t num = ChanceNumerator(base_scores, g);
+    const int64_t x = num > 0 ? kChanceDenominator / num : 0;
+    odds[static_cast<size_t>(g)] = OddsFor(static_cast<int>(std::min<int64_t>(x, 75)));
+  }
+  return odds;
+}
+
+bool IsSetupRun(const Game& g) {
+  std::istringstream words(UpperKey(g.CommandTail));
+  std::string w;
+  while (words >> w)
+    if (w == "SETUP") return true;
+  return false;
+}
+
+void PrepareRaceDay(Game& g) {
+  const bool progress = IsSetupRun(g);
+  for (auto& race : g.RaceDay.Gates)
+    for (GateEntry& e : race) e.HorseIndex = e.JockeyIndex = 0;
+
+  Progress(g, progress, "Selecting New Horses...");
+  DrawHorses(g);
+  Progress(g, progress, "Selecting New Jockeys...");
+  DrawJockeys(g);
+  Progress(g, progress, "Predicting Weather...");
+  g.RaceDay.Weather = g.Rng.Int(-1, 1);
+  Progress(g, progress, "Calculating Next Race Day...");
+  NextRaceDate(g);
+  Progress(g, progress, "Calculating Odds...");
+  for (auto& race : g.RaceDay.Gates)
+    for (GateEntry& e : race) e.Odds = 0;
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    std::array<int, 6> base{};
+    for (int gate = 1; gate <= GateCount; ++gate)
+      base[static_cast<size_t>(gate)] = BaseScore(g, r, gate);
+    const std::array<int, 6> odds = ComputeOdds(base);
+    for (int gate = 1; gate <= GateCount; ++gate)
+      Gate(g, r, gate).Odds = odds[static_cast<size_t>(gate)];
+  }
+  Progress(g, progress, "Writing New TVSETUP.DTA...");
+  SaveRaceDaySetup(g);
+}
+
+std::string NextRaceDayWords(int mmdd) {
+  static const char* const kMonths[12] = {"Jan.", "Feb.", "Mar.", "Apr.", "May",  "June",
+                                          "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+  const int month = mmdd / 100;
+  const std::string name = month >= 1 && month <= 12 ? kMonths[month - 1] : "";
+  return name + " " + std::to_string(mmdd % 100);
+}
+
+std::string WeatherWords(int weather) {
+  switch (weather) {
+    case -1: return "Rain";
+    case 0: return "Light Drizzle";
+    case 1: return "Sunny";
+    default: return "";
+  }
+}
+
+void NextRaceDayText(Game& g) {
+  const std::string text = NextRaceDayWords(g.RaceDay.NextRaceDay);
+  if (IsSetupRun(g)) {
+    g.console.WriteColored("Next race day: " + text + "\r\n", 7, 0);
+    return;
+  }
+  Send(g, ColorCode(g, 1, 7, 0, 0) + CursorCode(g, 16, 63) + text);
+}
+
+void WeatherText(Game& g) {
+  Send(g, ColorCode(g, 1, 7, 0, 0) + CursorCode(g, 18, 62) + WeatherWords(g.RaceDay.Weather));
+}
+
+}  // namespace tv
