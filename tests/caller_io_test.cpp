@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "control/caller_io.h"
+#include "control/errors.h"
+#include "platform/signals.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+using namespace std::string_literals;
+
+// A caller who types one key once the clock has run `after_ms` on.
+class LateKeyPort : public FakeRemotePort {
+ public:
+  LateKeyPort(Clock& clock, int64_t after_ms, char key)
+      : clock_(clock), due_(clock.MonotonicMs() + after_ms), key_(key) {}
+  bool CharWaiting() override {
+    if (!typed_ && clock_.MonotonicMs() >= due_) {
+      Type(std::string(1, key_));
+      typed_ = true;
+    }
+    return FakeRemotePort::CharWaiting();
+  }
+
+ private:
+  Clock& clock_;
+  int64_t due_;
+  char key_;
+  bool typed_ = false;
+};
+
+struct CallerWorld : FakeWorld {
+  CallerWorld() {
+    game.Config.BBSName = "Test BBS";
+    game.Config.SysopFirstName = "Ada";
+    game.Config.SysopLastName = "Sysop";
+  }
+};
+
+const std::string kFarewell =
+    "\x1b[2J\x1b[1;32;40m\x1b[5;1HThanks for playing \x1b[1;33;40mTrotvane, \x1b[1;37;40mJim"
+    "\x1b[1;32;40m!"
+    "\x1b[6;1H"
+    "\x1b[1;32;40mThis game was brought to you by \x1b[1;33;40mAda Sysop\x1b[1;32;40m and "
+    "\x1b[1;33;40mTest BBS\x1b[1;32;40m!"
+    "\x1b[7;1HReturning you back to the board, please wait...\x1b[0;37;40m\r\n";
+
+TEST(GetKey, NoMinutesLeftAtTheFirstWaitEndsTheVisitWithTheFarewell) {
+  CallerWorld w;
+  w.MakeRemote();
+  w.game.MinutesLeft = 0;
+  w.port->Type("x");  // a key already waiting does not save the caller
+  EXPECT_THROW(GetKey(w.game, true), EndVisit);
+  EXPECT_EQ(w.port->sent,
+            "\x1b[12;20H\x1b[K"
+            "\x1b[1;33;40m\x1b[5m\x1b[12;37HSorry, your time is up!\x1b[0;30;40m" +
+                kFarewell);
+  EXPECT_EQ(w.clock.slept_ms(), 3000);
+}
+
+TEST(GetKey, AWaitAcrossThreeMinuteChangesCostsThreeMinutes) {
+  for (bool refresh : {true, false}) {
+    SCOPED_TRACE(refresh);
+    CallerWorld w;
+    w.MakeRemote();
+    // 12:00:30 now; the key comes at 12:03:20, after 12:01, 12:02 and 12:03.
+    auto port = std::make_unique<LateKeyPort>(w.clock, 170'000, 'k');
+    LateKeyPort* p = port.get();
+    w.game.Port = std::move(port);
+    GetKey(w.game, refresh);
+    EXPECT_EQ(w.game.KeyIn, "K");
+    EXPECT_EQ(w.game.MinutesLeft, 57);
+    EXPECT_EQ(w.game.MinuteMarker, "03");
+    const std::string figures =
+        "\x1b[0;30;40m\x1b[16;40H 60\x1b[1;37;40m\x1b[16;40H 59"
+        "\x1b[0;30;40m\x1b[16;40H 59\x1b[1;37;40m\x1b[16;40H 58"
+        "\x1b[0;30;40m\x1b[16;40H 58\x1b[1;37;40m\x1b[16;40H 57";
+    EXPECT_EQ(p->sent, refresh ? figures : "");
+    EXPECT_NE(w.console.local_only.find(" 57 Min Left"), std::string::npos);
+  }
+}
+
+TEST(GetKey, TheLocalKeyboardIsReadFirstAndKeysAreUpperCased) {
+  struct Case {
+    std::string local;
+    std::string remote;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"a", "b", "A"},
+      {"", "b", "B"},
+      {std::string("\0H", 2), "", std::string("\0H", 2)},  // cursor up stays two characters
+      {"\r", "", "\r"},
+  };
+  for (const Case& c : cases) {
+    CallerWorld w;
+    w.MakeRemote();
+    if (!c.local.empty()) w.console.keys.push_back(c.local);
+    w.port->Type(c.remote);
+    GetKey(w.game, true);
+    EXPECT_EQ(w.game.KeyIn, c.key);
+  }
+}
+
+TEST(GetKey, ALocalVisitNeverAsksThePort) {
+  CallerWorld w;
+  w.MakeRemote();
+  w.game.ConnectRate = "LOCAL ";
+  w.port->Type("r");
+  w.console.PushKeys("l");
+  GetKey(w.game, true);
+  EXPECT_EQ(w.game.KeyIn, "L");
+  EXPECT_EQ(w.port->polls, 0);
+}
+
+TEST(GetKey, SignalsEndTheVisit) {
+  struct Case {
+    int signo;
+    bool local;
+    int error;  // 0: the visit just ends
+  };
+  for (const Case c : {Case{SIGTERM, false, 0}, Case{SIGINT, true, 0},
+                       Case{SIGHUP, false, err::kCarrierLost}, Case{SIGHUP, true, 0}}) {
+    SCOPED_TRACE(c.signo);
+    CallerWorld w;
+    if (c.local)
+      w.MakeLocal();
+    else
+      w.MakeRemote();
+    w.console.PushKeys("x");
+    ResetSignalsForTest();
+    SimulateSignalForTest(c.signo);
+    try {
+      GetKey(w.game, true);
+      ADD_FAILURE() << "key returned";
+    } catch (const EndVisit&) {
+      EXPECT_EQ(c.error, 0);
+    } catch (const GameError& e) {
+      EXPECT_EQ(e.number(), c.error);
+    }
+    ResetSignalsForTest();
+  }
+}
+
+TEST(SendToCaller, GoesToThePortUnlessLocalAndToTheScreenWhenMirrored) {
+  struct Case {
+    std::string rate;
+    int16_t local_display;
+    bool to_port;
+    bool to_screen;
+  };
+  const Case cases[] = {
+      {"LOCAL ", -1, false, true},
+      {"LOCAL ", 0, false, false},
+      {"38400 ", -1, true, true},
+      {"38400 ", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    CallerWorld w;
+    w.MakeRemote();
+    w.game.ConnectRate = c.rate;
+    w.game.LocalDisplay = c.local_display;
+    Send(w.game, "hi");
+    EXPECT_EQ(w.port->sent, c.to_port ? "hi" : "");
+    EXPECT_EQ(w.console.output, c.to_screen ? "hi" : "");
+    EXPECT_EQ(w.game.StepNumber, 1700);
+  }
+}
+
+TEST(ScreenAreas, ClearRowsRunsFromRowTwelveUpToTheFirstRow) {
+  CallerWorld w;
+  w.MakeRemote();
+  ClearRows(w.game, 13);
+  EXPECT_EQ(w.port->sent, "");
+  ClearRows(w.game, 11);
+  EXPECT_EQ(w.port->sent, "\x1b[12;20H\x1b[K\x1b[11;20H\x1b[K");
+}
+
+TEST(ScreenAreas, AvatarClearsUseAvatarCodes) {
+  CallerWorld w;
+  w.MakeRemote(2);
+  ClearRows(w.game, 12);
+  ShowMinutesLeft(w.game);
+  EXPECT_EQ(w.port->sent,
+            "\x16\x08\x0c\x14\x16\x07"
+            "\x16\x01\x00\x16\x08\x10\x28 61"
+            "\x16\x01\x0f\x16\x08\x10\x28 60"s);
+}
+
+TEST(StatusLine, ShowsNameRateVersionAndMinutesOnTheLocalScreenOnly) {
+  CallerWorld w;
+  w.MakeRemote();
+  ShowStatusLine(w.game);
+  EXPECT_EQ(w.console.local_only, std::string(78, ' ') +
+                                      "Jim Mack \xb3 38400  \xb3 Trotvane 1.50 \xb3"
+                                      " 60 Min Left");
+  EXPECT_EQ(w.port->sent, "");
+  EXPECT_EQ(w.game.StepNumber, 1760);
+}
+
+TEST(ClosingSteps, ARemoteCallerGetsTwoSecondsBeforeTheEnd) {
+  for (bool local : {false, true}) {
+    CallerWorld w;
+    if (local)
+      w.MakeLocal();
+    else
+      w.MakeRemote();
+    ClosingSteps(w.game);
+    EXPECT_EQ(w.clock.slept_ms(), local ? 0 : 2000);
+    EXPECT_EQ(w.game.StepNumber, 150);
+  }
+}
+
+}  // namespace
+}  // namespace tv
