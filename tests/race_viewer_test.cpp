@@ -1,0 +1,389 @@
+// The race viewer on a fake world: the race menus, the track screen, the
+// animation ending in the stored order, Esc, and what the bet won, checked by
+// the bytes sent and by the screen they draw.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "control/errors.h"
+#include "control/game.h"
+#include "door/terminal.h"
+#include "features/features.h"
+#include "features/race_animation.h"
+#include "race_viewer_screen.h"
+#include "raceday/money_date.h"
+
+namespace tv {
+namespace {
+
+using test::TrackScreen;
+
+std::string Asset(const std::string& name) {
+  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The caller's keys reach the game only while it waits for a key, so the
+// animation's look for Esc cannot take them; an Esc can be typed a given
+// number of frames into a race instead.
+struct Keys {
+  std::deque<char> keys;
+  bool waiting = false;
+  int esc_after_frames = -1;  // counted from the "[Esc] to abort" label
+  int polls_since_label = 0;
+  bool esc_due = false;
+
+  bool Ready(const std::string& seen) {
+    if (waiting && !keys.empty()) return true;
+    if (esc_after_frames < 0 || seen.find("[Esc] to abort") == std::string::npos) return false;
+    if (++polls_since_label < esc_after_frames) return false;
+    esc_after_frames = -1;
+    esc_due = true;
+    return true;
+  }
+  char Take() {
+    if (esc_due) {
+      esc_due = false;
+      return '\x1b';
+    }
+    waiting = false;
+    const char c = keys.front();
+    keys.pop_front();
+    return c;
+  }
+};
+
+class Line : public RemotePort {
+ public:
+  explicit Line(Keys& k) : keys_(k) {}
+  std::string sent;
+  void Send(std::string_view t) override { sent.append(t); }
+  void SendFileLine(std::string_view l) override {
+    sent.append(l);
+    sent += "\r\n";
+  }
+  bool CharWaiting() override { return keys_.Ready(sent); }
+  char ReadChar() override { return keys_.Take(); }
+  int WaitFd() const override { return -1; }
+
+ private:
+  Keys& keys_;
+};
+
+class Keyboard : public FakeConsole {
+ public:
+  Keyboard(FakeClock* c, Keys& k) : FakeConsole(c), clock_(c), keys_(k) {}
+  bool local = false;  // the keys are typed here, not on the caller's line
+  bool KeyWaiting() override { return local && keys_.Ready(output); }
+  std::string ReadKey() override { return std::string(1, keys_.Take()); }
+  void WaitForInput(int, int64_t) override {
+    if (keys_.keys.empty()) throw ScriptEnded{};
+    keys_.waiting = true;
+    clock_->AdvanceMs(100);
+  }
+
+ private:
+  FakeClock* clock_;
+  Keys& keys_;
+};
+
+// Race 1: gate horses 3, 7, 1, 12, 9 at odds 9, 3, 12, 5, 4; gate 2 won,
+// then gates 4, 1, 5 and 3 (key 31524). Race 2 was never run. Race 3: the
+// gates came home in gate order (key 12345).
+constexpr int kGateHorse[6] = {0, 3, 7, 1, 12, 9};
+constexpr int kOdds[6] = {0, 9, 3, 12, 5, 4};
+constexpr int kFinish[6] = {0, 7, 12, 3, 9, 1};
+
+struct ViewerWorld {
+  FakeClock clock{2026, 12, 22, 12, 0, 50};
+  Keys keys;
+  Keyboard console{&clock, keys};
+  FakeFileSystem files;
+  Game game{Platform{clock, console, files}};
+  Line* line = nullptr;
+
+  explicit ViewerWorld(bool remote = true) {
+    if (remote) {
+      auto p = std::make_unique<Line>(keys);
+      line = p.get();
+      game.Port = std::move(p);
+      game.ConnectRate = "38400 ";
+    } else {
+      console.local = true;
+      game.ConnectRate = "LOCAL ";
+    }
+    game.TerminalMode = 1;
+    game.MinutesLeft = 60;
+    game.MinuteMarker = clock.TimeText().substr(3, 2);
+    PrepareControlTexts(game);
+    game.Config.SysopLastName = "Smith";
+    game.SeedIndex = 4;
+    game.Horses.resize(13);
+    const char* names[13] = {"",          "Bay Lantern", "Cold Supper", "Dusty Ledger",
+                             "Fen Runner", "Gale Hopper", "Iron Kettle", "Juniper Wake",
+                             "Lamp Oil",   "Marsh Tune",  "Nettle Bloom", "Oat Cracker",
+                             "Pebble Dash"};
+    for (int i = 1; i <= 12; ++i) game.Horses[i].Name = names[i];
+    files.files["raceseed.dta"] = Asset("raceseed.dta");
+    files.files["tvroutes.dta"] = Asset("tvroutes.dta");
+    files.files["tvtrack.scn"] = Asset("tvtrack.scn");
+    std::string r1, r3;
+    for (int p = 1; p <= 5; ++p) {
+      r1 += std::to_string(kFinish[p]) + "," + std::to_string(kGateHorse[p]) + ",50," +
+            std::to_string(kOdds[p]) + "\r\n";
+      r3 += std::to_string(kGateHorse[p]) + "," + std::to_string(kGateHorse[p]) + ",50," +
+            std::to_string(kOdds[p]) + "\r\n";
+    }
+    files.files["tvresult.rc1"] = r1;
+    files.files["tvresult.rc2"] = std::string("0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n");
+    files.files["tvresult.rc3"] = r3;
+  }
+
+  void Bet(int race, int stake, int horse) {
+    game.Player.LastBetAmount[race] = static_cast<int16_t>(stake);
+    game.Player.LastBetHorse[race] = static_cast<int16_t>(horse);
+  }
+  const std::string& Sent() const { return line ? line->sent : console.output; }
+  // Runs the feature with these keys; it ends when they are used up.
+  void Run(const std::string& typed) {
+    for (char c : typed) keys.keys.push_back(c);
+    try {
+      RaceResults(game);
+    } catch (const FakeConsole::ScriptEnded&) {
+    }
+  }
+  // The screen as the caller saw it just before the n-th "Press a key...".
+  TrackScreen ScreenAtResults(int n = 1) const {
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+      at = Sent().find("Press a key...", at);
+      EXPECT_NE(at, std::string::npos);
+      if (at == std::string::npos) return {};
+      ++at;
+    }
+    TrackScreen s;
+    EXPECT_TRUE(s.Feed(Sent().substr(0, at - 1)));
+    return s;
+  }
+  TrackScreen ScreenNow() const {
+    TrackScreen s;
+    EXPECT_TRUE(s.Feed(Sent()));
+    return s;
+  }
+};
+
+std::string Ansi(int a, int f, int b, int bl) { return ColorCodeFor(1, a, f, b, bl); }
+std::string At(int r, int c) { return CursorCodeFor(1, r, c); }
+
+TEST(RaceViewer, FirstMenuQuitLeavesTheMenuScreen) {
+  ViewerWorld w;
+  w.Bet(1, 10, 3);
+  w.Bet(3, 20, 9);
+  w.Run("xQ");
+  EXPECT_TRUE(w.game.ScreenUntouched);
+  std::string want;
+  for (int row = 12; row >= 3; --row) want += At(row, 20) + "\x1b[K";
+  want += Ansi(1, 2, 0, 0) + At(3, 43) + "Race Results";
+  for (int r = 1; r <= 3; ++r)
+    want += Ansi(1, 2, 0, 0) + At(4 + r, 45) + "Race [" + Ansi(1, 7, 0, 0) + std::to_string(r) +
+            Ansi(1, 2, 0, 0) + "]";
+  want += Ansi(1, 2, 0, 0) + At(9, 40) + "[" + Ansi(1, 7, 0, 0) + "Q" + Ansi(1, 2, 0, 0) +
+          "]uit to Main Menu";
+  want += Ansi(1, 6, 0, 0) + At(5, 53) + "\xfb";
+  want += Ansi(1, 6, 0, 0) + At(7, 53) + "\xfb";
+  EXPECT_EQ(w.Sent(), want);
+}
+
+TEST(RaceViewer, RaceNotRunFromTheFirstMenuThenAnotherRace) {
+  ViewerWorld w;
+  w.Run("2");
+  const std::string message = Ansi(1, 7, 0, 0) + At(12, 36) + "That race hasn't been run!";
+  ASSERT_NE(w.Sent().find(message), std::string::npos);
+  EXPECT_EQ(w.Sent().substr(w.Sent().find(message) + message.size()), At(12, 20) + "\x1b[K");
+  EXPECT_GE(w.clock.slept_ms(), 3000);
+  // The menu still answers: race 1 is shown on the track screen.
+  ViewerWorld v;
+  v.Run("21");
+  EXPECT_FALSE(v.game.ScreenUntouched);
+  EXPECT_EQ(v.ScreenNow().Text(2, 46, 7), "Race: 1");
+}
+
+TEST(RaceViewer, TrackScreenTitleStartersAndOdds) {
+  ViewerWorld w;
+  w.Bet(1, 100, 12);
+  w.Run("1");
+  const TrackScreen s = w.ScreenAtResults();
+  // "Smith Downs" centred over columns 20 to 79: 20 + (54 - 5) / 2 to even.
+  EXPECT_EQ(s.Text(1, 44, 11), "Smith Downs");
+  EXPECT_EQ(s.At(1, 44).fg, 6);
+  EXPECT_EQ(s.Text(2, 46, 7), "Race: 1");
+  static constexpr int kColour[6] = {0, 4, 2, 6, 1, 5};
+  for (int gate = 1; gate <= 5; ++gate) {
+    const std::string& name = w.game.Horses[kGateHorse[gate]].Name;
+    EXPECT_EQ(s.Text(18 + gate, 33, static_cast<int>(name.size())), name);
+    EXPECT_EQ(s.At(18 + gate, 33).fg, kColour[gate]);
+  }
+  // Odds of one digit from column 53, of two from column 52.
+  EXPECT_EQ(s.Text(19, 52, 5), "  9:1");
+  EXPECT_EQ(s.Text(21, 52, 5), " 12:1");
+  EXPECT_EQ(s.At(21, 52).fg, 6);
+  // The stake beside the horse it was on (gate 4).
+  EXPECT_EQ(s.Text(22, 62, 5), "$ 100");
+  EXPECT_EQ(s.Text(21, 62, 5), "     ");
+  std::string sent = w.Sent();
+  EXPECT_NE(sent.find(Ansi(1, 7, 0, 0) + At(3, 39) + "And,"), std::string::npos);
+  EXPECT_NE(sent.find(At(3, 44) + "they're..."), std::string::npos);
+  EXPECT_NE(sent.find(At(3, 55) + "OFF!"), std::string::npos);
+}
+
+TEST(RaceViewer, RaceEndsInTheStoredOrderWithTheResultLines) {
+  for (int seed_index : {1, 4, 15}) {
+    ViewerWorld w;
+    w.game.SeedIndex = seed_index;
+    w.Run("1");
+    const TrackScreen s = w.ScreenAtResults();
+    // Gate i's place digit on row 11 + i of the starting line: key 31524.
+    EXPECT_EQ(std::string() + s.At(12, 49).ch + s.At(13, 49).ch + s.At(14, 49).ch +
+                  s.At(15, 49).ch + s.At(16, 49).ch,
+              "31524")
+        << "seed " << seed_index;
+    EXPECT_EQ(s.Text(6, 27, 19), "Win  : Juniper Wake");
+    EXPECT_EQ(s.Text(7, 27, 18), "Place: Pebble Dash");
+    EXPECT_EQ(s.Text(8, 27, 19), "Show : Dusty Ledger");
+    EXPECT_EQ(s.Text(7, 53, 19), "Pays BET x ODDS \xf6 2");
+    EXPECT_EQ(s.Text(8, 53, 19), "Pays BET x ODDS \xf6 4");
+    EXPECT_EQ(s.Text(11, 43, 14), std::string(6, '\xcd') + "\xd1" + std::string(7, '\xcd'));
+  }
+}
+
+TEST(RaceViewer, ResultLinesBytes) {
+  ViewerWorld w;
+  w.Run("1");
+  const std::string want =
+      Ansi(1, 6, 1, 1) + At(6, 27) + "Win  : " + Ansi(1, 7, 1, 0) + "Juniper Wake" +
+      Ansi(0, 0, 0, 0) + Ansi(1, 6, 1, 0) + At(6, 53) + "Pays BET x ODDS" + Ansi(1, 2, 1, 0) +
+      At(7, 27) + "Place: " + Ansi(1, 7, 1, 0) + "Pebble Dash" + Ansi(1, 2, 1, 0) + At(7, 53) +
+      "Pays BET x ODDS \xf6 2" + Ansi(1, 4, 1, 0) + At(8, 27) + "Show : " + Ansi(1, 7, 1, 0) +
+      "Dusty Ledger" + Ansi(1, 4, 1, 0) + At(8, 53) + "Pays BET x ODDS \xf6 4" + Ansi(1, 2, 0, 0) +
+      At(3, 20) + "\x1b[K" + Ansi(1, 2, 0, 0) + At(3, 33) + "Nothing ventured, nothing gained!" +
+      Ansi(1, 7, 1, 0) + At(10, 43) + "Press a key..." + Ansi(0, 0, 0, 0);
+  EXPECT_NE(w.Sent().find(want), std::string::npos);
+}
+
+TEST(RaceViewer, WhatTheBetWon) {
+  struct Case {
+    const char* what;
+    int stake, horse;
+    int col;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"5 on the 3:1 winner", 5, 7, 35, "     You won $" + FormatMoney(15) + "!     "},
+      {"3 on the 5:1 second", 3, 12, 35, "     You won $" + FormatMoney(8) + "!     "},
+      {"10 on the 9:1 third", 10, 3, 35, "     You won $" + FormatMoney(22) + "!     "},
+      {"no bet", 0, 0, 33, "Nothing ventured, nothing gained!"},
+      {"on the fourth", 50, 9, 37, "Sorry, you lost your bet!"},
+  };
+  for (const Case& c : cases) {
+    ViewerWorld w;
+    w.Bet(1, c.stake, c.horse);
+    w.Run("1");
+    const TrackScreen s = w.ScreenAtResults();
+    EXPECT_EQ(s.Text(3, c.col, static_cast<int>(c.text.size())), c.text) << c.what;
+    EXPECT_EQ(s.Text(3, 20, c.col - 20), std::string(c.col - 20, ' ')) << c.what;
+  }
+  ViewerWorld w;
+  w.Bet(1, 5, 7);
+  w.Run("1");
+  EXPECT_NE(w.Sent().find(Ansi(1, 2, 0, 0) + At(3, 35) + "     You won $" + Ansi(1, 6, 0, 1) +
+                          "        15" + Ansi(0, 0, 0, 0) + Ansi(1, 2, 0, 0) + "!     "),
+            std::string::npos);
+}
+
+TEST(RaceViewer, EscStopsTheRaceAndShowsTheResults) {
+  for (bool remote : {true, false}) {
+    ViewerWorld w(remote);
+    w.keys.esc_after_frames = 10;
+    w.Run("1");
+    const TrackScreen s = w.ScreenAtResults();
+    int home = 0;
+    for (int row = 12; row <= 16; ++row) home += s.At(row, 49).ch != '\xb3';
+    EXPECT_EQ(home, 0) << (remote ? "remote" : "local");
+    EXPECT_EQ(s.Text(11, 43, 14), std::string(6, '\xcd') + "\xd1" + std::string(7, '\xcd'));
+    EXPECT_EQ(s.Text(6, 27, 19), "Win  : Juniper Wake");
+    // Ten frames, not a whole race.
+    EXPECT_LT(w.clock.slept_ms(), 2000 + 10 * 230 + 100);
+  }
+}
+
+TEST(RaceViewer, FramesWaitAfterTheMovePass) {
+  ViewerWorld w;
+  w.Run("1");
+  // Seed 4 of the entry for 31524: every frame waits 0.2 + n/50 seconds with
+  // n counted after its move pass, after the two one-second pauses.
+  const std::string seeds = Asset("raceseed.dta");
+  const size_t at = seeds.find("31524,");
+  ASSERT_NE(at, std::string::npos);
+  std::istringstream items(seeds.substr(at, seeds.find('\r', at) - at));
+  std::vector<int> entry;
+  for (std::string item; std::getline(items, item, ',');) entry.push_back(std::stoi(item));
+  ASSERT_EQ(entry.size(), 16u);
+  Random rng(static_cast<uint32_t>(entry[4]));
+  RaceAnimation race;
+  race.Reset();
+  int64_t expected = 2000;
+  while (!race.Finished()) {
+    race.MovePass(rng);
+    expected += race.FrameWaitMs();
+  }
+  EXPECT_EQ(w.clock.slept_ms(), expected);
+}
+
+TEST(RaceViewer, TrackMenuChecksAndNotRunOnRowThree) {
+  ViewerWorld w;
+  w.Bet(2, 40, 0);
+  w.Run("1 2");  // race 1, a key after the results, then race 2 (not run)
+  const TrackScreen s = w.ScreenNow();
+  EXPECT_EQ(s.Text(6, 45, 8), "Race [1]");
+  EXPECT_EQ(s.Text(10, 40, 19), "[Q]uit to Main Menu");
+  EXPECT_EQ(s.At(6, 53).ch, ' ');
+  EXPECT_EQ(s.At(7, 53).ch, '\xfb');
+  EXPECT_EQ(s.At(8, 53).ch, ' ');
+  EXPECT_EQ(s.At(7, 53).bg, 1);
+  // The horses back at the gate over the finishers' digits.
+  for (int row = 12; row <= 16; ++row) {
+    EXPECT_EQ(s.At(row, 48).ch, '\xe3');
+    EXPECT_EQ(s.At(row, 49).ch, '\xb3');
+  }
+  const std::string message = Ansi(1, 7, 0, 0) + At(3, 36) + "That race hasn't been run!";
+  const size_t at = w.Sent().rfind(message);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(w.Sent().substr(at + message.size()), At(3, 25) + "\x1b[K");
+  EXPECT_FALSE(w.game.ScreenUntouched);
+}
+
+TEST(RaceViewer, AnotherRaceOnTheSameTrackScreen) {
+  ViewerWorld w;
+  w.Run("1 3 Q");  // race 1, a key, race 3, a key, quit
+  EXPECT_FALSE(w.game.ScreenUntouched);
+  const TrackScreen s = w.ScreenAtResults(2);
+  EXPECT_EQ(s.Text(2, 46, 7), "Race: 3");
+  EXPECT_EQ(std::string() + s.At(12, 49).ch + s.At(13, 49).ch + s.At(14, 49).ch +
+                s.At(15, 49).ch + s.At(16, 49).ch,
+            "12345");
+  // The menu was blanked in blue before the race.
+  for (int col = 40; col <= 58; ++col) EXPECT_EQ(s.At(9, col).bg, 1);
+  EXPECT_EQ(s.Text(6, 27, 19), "Win  : Dusty Ledger");
+  // No minutes figure is drawn over the hidden main screen.
+  EXPECT_EQ(w.Sent().find(Ansi(0, 0, 0, 0) + At(16, 40)), std::string::npos);
+  EXPECT_EQ(w.Sent().find(Ansi(1, 7, 0, 0) + At(16, 40)), std::string::npos);
+  EXPECT_LT(w.game.MinutesLeft, 60);
+}
+
+}  // namespace
+}  // namespace tv
