@@ -1,0 +1,157 @@
+// End-to-end harness: runs the real trotvane binary (TROTVANE_BINARY) in a
+// temporary game directory, either as a local game on a terminal (tmux at
+// 80 by 25) or as a remote call whose line is a socket pair or pipes.
+//
+//   GameDir dir;                          // fresh, removed at the end
+//   dir.CopyAssets({"tvhorses.dta", "tvlogo.scn"});
+//   dir.Write("tvconfig.dta", "...");
+//
+//   TmuxGame t(dir.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00"));
+//   ASSERT_TRUE(t.WaitFor("Press a key"));
+//   t.SendKey("Enter");  t.SendText("jim mack");
+//   t.Terminate();  ASSERT_TRUE(t.WaitExit());
+//   EXPECT_EQ(t.ExitStatus(), 0);  EXPECT_TRUE(t.TerminalRestored());
+//
+//   RemoteCall::Options o;  o.cwd = dir.path();  o.args = {dir.Path("door.sys")};
+//   RemoteCall c(o);
+//   ASSERT_TRUE(c.WaitForScreen("Main Menu"));
+//   c.Send("Q");  ...  c.Hangup();  EXPECT_EQ(c.WaitExit(), 0);
+//
+// Waits poll until a deadline (default 10 s); nothing measures durations.
+#pragma once
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/screen_model.h"
+
+namespace tv::test {
+
+// A fresh temporary directory, removed with everything in it on destruction.
+class GameDir {
+ public:
+  GameDir();
+  ~GameDir();
+  GameDir(const GameDir&) = delete;
+  GameDir& operator=(const GameDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  // Copies TROTVANE_SOURCE_DIR/assets/<name> in (as `as` when given).
+  void CopyAsset(const std::string& name, const std::string& as = "") const;
+  void CopyAssets(std::initializer_list<std::string> names) const;
+  void Write(const std::string& name, std::string_view data) const;
+  std::string Read(const std::string& name) const;  // "" when missing
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// The libfaketime library, or "" when it is not installed.
+std::string FaketimeLibrary();
+// Environment that starts the program's clock at `when` ("2026-12-22
+// 12:00:00") and lets it run on: LD_PRELOAD, FAKETIME, FAKETIME_DONT_RESET.
+// `speed` > 1 makes time (and poll/sleep timeouts) pass that much faster.
+std::vector<std::string> FakeTimeEnv(const std::string& when, int speed = 1);
+
+// A local game: the binary on its own tmux server (private socket), in a
+// window of exactly 80 by 25 without a status bar, LC_ALL=C.UTF-8 unless
+// `env` says otherwise. The screen is captured as the terminal shows it
+// (UTF-8); compare with Cp437TextToUtf8 of the game's CP437 text.
+class TmuxGame {
+ public:
+  TmuxGame(const std::string& cwd, const std::vector<std::string>& args,
+           const std::vector<std::string>& env = {});
+  ~TmuxGame();
+  TmuxGame(const TmuxGame&) = delete;
+  TmuxGame& operator=(const TmuxGame&) = delete;
+
+  // Literal text, typed as is.
+  void SendText(const std::string& text);
+  // tmux key names: "Enter", "Escape", "BSpace", "Up", "F1", "C-c", ...
+  void SendKey(const std::string& name);
+  // Raw bytes to the terminal's input (escape sequences, CP437 bytes).
+  void SendBytes(std::string_view bytes);
+
+  // The 25 rows as shown, trailing blanks removed.
+  std::vector<std::string> Rows();
+  std::string Row(int row) { return Rows()[row - 1]; }
+  std::string Screen();  // the rows joined with '\n'
+  // Polls the screen until `text` appears; false at the deadline.
+  bool WaitFor(const std::string& text, int timeout_ms = 10000);
+
+  // SIGTERM (or `signo`) to the program.
+  void Terminate(int signo = 15);
+  // Waits for the program to end; false at the deadline.
+  bool WaitExit(int timeout_ms = 10000);
+  bool Exited() const;
+  // The exit status (-1 before the end; 128+n after signal n).
+  int ExitStatus() const;
+  // `stty -a` of the terminal, taken just after the program ended.
+  std::string TtySettings() const;
+  // True when that terminal was back in its cooked state (echo, icanon).
+  bool TerminalRestored() const;
+
+ private:
+  std::string Tmux(const std::vector<std::string>& args);
+
+  std::string socket_;
+  std::string ctl_;  // control files: pid, status, stty, tmux.conf
+};
+
+// A remote call: the binary with its caller's line on standard input and
+// output (one socket pair by default, or two pipes), or with the socket
+// under descriptor `socket_fd` (standard input and output then /dev/null).
+// The child has no controlling terminal, as under a BBS that hands over a
+// socket. Standard error is collected.
+class RemoteCall {
+ public:
+  struct Options {
+    std::string cwd;
+    std::vector<std::string> args;
+    std::vector<std::string> env;  // added to this process's environment
+    bool pipes = false;
+    int socket_fd = -1;
+  };
+  explicit RemoteCall(const Options& options);
+  ~RemoteCall();  // a program still running is killed
+  RemoteCall(const RemoteCall&) = delete;
+  RemoteCall& operator=(const RemoteCall&) = delete;
+
+  // What the caller types.
+  void Send(std::string_view bytes);
+  // Every byte received so far (collects what is waiting).
+  const std::string& Received();
+  const std::string& Stderr();
+  // The received bytes played into a fresh terminal model.
+  ScreenModel Screen();
+  // Polls until the bytes received, or the rendered screen, hold `text`.
+  bool WaitFor(std::string_view text, int timeout_ms = 10000);
+  bool WaitForScreen(std::string_view text, int timeout_ms = 10000);
+  // The caller hangs up: our end of the line is closed.
+  void Hangup();
+  void Terminate(int signo = 15);
+  // The exit status (128+n after signal n), or -1 at the deadline (the
+  // program is then killed).
+  int WaitExit(int timeout_ms = 10000);
+  pid_t pid() const { return pid_; }
+
+ private:
+  void Pump(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int to_child_ = -1;    // our writing end
+  int from_child_ = -1;  // our reading end (same descriptor for a socket pair)
+  int err_ = -1;
+  bool from_ended_ = false;
+  int status_ = -1;
+  std::string received_;
+  std::string stderr_;
+};
+
+}  // namespace tv::test
