@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/errors.h"
+#include "control/startup.h"
+#include "data/game_files.h"
+#include "raceday/prepare_race_day.h"
+#include "raceday/raceday.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+// ---- Odds, checked against a plain rational-number working of the rules.
+
+struct Frac {
+  int64_t n = 0;
+  int64_t d = 1;
+};
+
+Frac Norm(Frac f) {
+  const int64_t k = std::gcd(f.n, f.d);
+  return k > 1 ? Frac{f.n / k, f.d / k} : f;
+}
+Frac Add(Frac a, Frac b) { return Norm({a.n * b.d + b.n * a.d, a.d * b.d}); }
+Frac Mul(Frac a, Frac b) { return Norm({a.n * b.n, a.d * b.d}); }
+
+int ReferenceOdds(const std::array<int, 6>& base, int g) {
+  Frac c;
+  for (int d = 4; d >= -4; --d) {
+    Frac p{1, 1};
+    int t = 1;
+    for (int j = 1; j <= 5; ++j) {
+      if (j == g) continue;
+      int e = 4;
+      while (e >= -4 && base[j] + e > base[g] + d) --e;
+      if (e < -4) {
+        p = {0, 1};
+      } else if (base[j] + e == base[g] + d) {
+        ++t;
+        p = Mul(p, {4 + e, 9});
+      }
+    }
+    if (t > 1) {
+      int64_t pow9 = 1;
+      for (int i = 0; i < t; ++i) pow9 *= 9;
+      c = Add(c, {1, t * pow9});
+    }
+    c = Add(c, Mul(p, {1, 9}));
+  }
+  int64_t x = c.n > 0 ? c.d / c.n : 0;
+  x = std::clamp<int64_t>(x, 1, 75);
+  const int up_to[] = {3, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 60, 75};
+  const int odds[] = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 20, 30};
+  for (int i = 0;; ++i)
+    if (x <= up_to[i]) return odds[i];
+}
+
+TEST(ComputeOdds, NamedRaces) {
+  struct Case {
+    const char* what;
+    std::array<int, 6> base;
+    std::array<int, 6> odds;
+  };
+  const Case cases[] = {
+      {"five equal gates", {0, 50, 50, 50, 50, 50}, {0, 3, 3, 3, 3, 3}},
+      {"clear favourite", {0, 54, 50, 50, 50, 50}, {0, 2, 6, 6, 6, 6}},
+      {"hopeless outsider", {0, 51, 51, 51, 51, 47}, {0, 3, 3, 3, 3, 30}},
+      // The same horse and jockey in gates 1 and 5: the gate bonus and
+      // penalty separate them.
+      {"equal horses in gates 1 and 5", {0, 51, 50, 50, 50, 49}, {0, 2, 3, 3, 3, 6}},
+      {"mixed field", {0, 50, 52, 50, 49, 51}, {0, 4, 2, 4, 7, 3}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ComputeOdds(c.base), c.odds) << c.what;
+    for (int g = 1; g <= 5; ++g) EXPECT_EQ(ReferenceOdds(c.base, g), c.odds[g]) << c.what;
+  }
+}
+
+TEST(ComputeOdds, EveryFieldAgreesWithExactWorking) {
+  // Every base-score set a race day can give (46..54: speed, weather,
+  // skill and gate), and beyond, in steps that keep the sweep small.
+  const std::set<int> posted = {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 20, 30};
+  std::array<int, 6> b{};
+  const int lo = 45, hi = 55;
+  for (b[1] = lo; b[1] <= hi; b[1] += 2)
+    for (b[2] = lo; b[2] <= hi; ++b[2])
+      for (b[3] = lo; b[3] <= hi; b[3] += 3)
+        for (b[4] = lo; b[4] <= hi; b[4] += 2)
+          for (b[5] = lo; b[5] <= hi; ++b[5]) {
+            const std::array<int, 6> got = ComputeOdds(b);
+            for (int g = 1; g <= 5; ++g) {
+              ASSERT_EQ(got[g], ReferenceOdds(b, g))
+                  << b[1] << " " << b[2] << " " << b[3] << " " << b[4] << " " << b[5] << " gate "
+                  << g;
+              ASSERT_TRUE(posted.count(got[g]));
+            }
+          }
+}
+
+// ---- The calendar.
+
+TEST(NextRaceDate, CarryOverTable) {
+  struct Case {
+    int today, days, next, flag;
+  };
+  const Case cases[] = {
+      {1015, 1, 1016, 0}, {505, 2, 507, 0},   {509, 2, 511, 0},  // run late: counts from the 9th
+      {131, 2, 202, 2},   {130, 3, 202, 2},   {227, 3, 302, 2},  {228, 3, 303, 2},
+      {228, 1, 301, 2},   {229, 1, 302, 2},   {229, 2, 303, 2},
+      // A leap day plus three is still the next month, and closes it.
+      {229, 3, 304, 2},   {331, 1, 401, 2},   {430, 1, 501, 2},  {430, 3, 503, 2},
+      {531, 3, 603, 2},   {630, 2, 702, 2},   {731, 1, 801, 2},  {831, 3, 903, 2},
+      {930, 1, 1001, 2},  {1031, 2, 1102, 2}, {1130, 3, 1203, 2}, {1229, 2, 1231, 0},
+      {1229, 3, 101, 1},  {1230, 2, 101, 1},  {1230, 3, 102, 1}, {1231, 1, 101, 1},
+      {1231, 3, 103, 1},  {1128, 3, 1201, 2},
+  };
+  for (const Case& c : cases) {
+    const RaceDate d = CarryOver(c.today, c.days);
+    EXPECT_EQ(d.day, c.next) << c.today << " + " << c.days;
+    EXPECT_EQ(d.month_end_flag, c.flag) << c.today << " + " << c.days;
+    EXPECT_EQ(NextRaceDate(c.today, c.days, 2026), c.next);
+  }
+}
+
+// The start-up test and the calendar agree: a race day drawn on any day of
+// the year falls due exactly `days` days later, also across the year end,
+// and never earlier.
+TEST(NextRaceDate, StartUpFindsItDueOnItsDay) {
+  const int month_days[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<int> year;  // a non-leap year, then the first days of the next
+  for (int pass = 0; pass < 2; ++pass)
+    for (int m = 1; m <= 12; ++m)
+      for (int d = 1; d <= month_days[m]; ++d) year.push_back(100 * m + d);
+  for (size_t start = 0; start < 365; ++start) {
+    for (int days = 1; days <= 3; ++days) {
+      const RaceDate next = CarryOver(year[start], days);
+      for (int k = 0; k < days; ++k)
+        EXPECT_FALSE(IsRaceDayDue(days, year[start + k], next.day))
+            << "drawn " << year[start] << " + " << days << ", today " << year[start + k];
+      const int due = year[start + days];
+      EXPECT_TRUE(IsRaceDayDue(days, due, next.day)) << year[start] << " + " << days;
+      EXPECT_EQ(next.day, due);
+      const int expected_flag = due / 100 == year[start] / 100 ? 0 : (start + days >= 365 ? 1 : 2);
+      EXPECT_EQ(next.month_end_flag, expected_flag) << year[start] << " + " << days;
+    }
+  }
+}
+
+TEST(NextRaceDate, FromTheGameSettings) {
+  test::FakeWorld w;
+  w.game.TodayMMDD = 1231;
+  w.game.Config.DaysBetweenRaces = "1";
+  NextRaceDate(w.game);
+  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 101);
+  EXPECT_EQ(w.game.RaceDay.MonthEndFlag, 1);
+  EXPECT_FALSE(IsRaceDayDue(1, 1231, w.game.RaceDay.NextRaceDay));
+  EXPECT_TRUE(IsRaceDayDue(1, 101, w.game.RaceDay.NextRaceDay));
+}
+
+// ---- Drawing a race day.
+
+class PrepareRaceDayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Game& g = w.game;
+    g.HorseCount = 15;
+    g.Horses.resize(16);
+    for (int i = 1; i <= 15; ++i)
+      g.Horses[i] = {"Horse " + std::to_string(i), static_cast<int16_t>(49 + i % 3),
+                     static_cast<int16_t>(i % 3 - 1), 0, 0};
+    g.Jockeys.resize(31);
+    for (int i = 1; i <= 30; ++i)
+      g.Jockeys[i] = {"Jockey " + std::to_string(i), static_cast<int16_t>(i % 3 - 1)};
+    g.TodayMMDD = 1230;
+    g.Config.DaysBetweenRaces = "3";
+    g.RaceDay.LeaderName = "Ann Lee";
+    g.RaceDay.LeaderPurseText = "$ 5000";
+    g.Rng.Seed(20261230);
+  }
+
+  std::vector<int> Column(int GateEntry::*field) {
+    std::vector<int> v;
+    for (int r = 1; r <= 3; ++r)
+      for (int g = 1; g <= 5; ++g) v.push_back(w.game.RaceDay.Gates[r][g].*field);
+    return v;
+  }
+
+  test::FakeWorld w;
+};
+
+TEST_F(PrepareRaceDayTest, FifteenHorsesAllRunAndJockeysNeverRepeat) {
+  std::vector<int> previous;
+  for (int day = 0; day < 20; ++day) {
+    PrepareRaceDay(w.game);
+    std::vector<int> horses = Column(&GateEntry::HorseIndex);
+    const std::vector<int> order = horses;
+    std::sort(horses.begin(), horses.end());
+    std::vector<int> all(15);
+    std::iota(all.begin(), all.end(), 1);
+    EXPECT_EQ(horses, all) << "race day " << day;
+    std::vector<int> jockeys = Column(&GateEntry::JockeyIndex);
+    EXPECT_EQ(std::set<int>(jockeys.begin(), jockeys.end()).size(), 15u);
+    for (int j : jockeys) EXPECT_TRUE(j >= 1 && j <= 30);
+    EXPECT_NE(order, previous);
+    previous = order;
+  }
+}
+
+TEST_F(PrepareRaceDayTest, DrawsInOrderAndSavesTheDay) {
+  Random replay(20261230);
+  PrepareRaceDay(w.game);
+  const Game& g = w.game;
+
+  // Horses gate by gate, redrawn on a repeat; then jockeys; then weather.
+  std::vector<int> horses, jockeys;
+  for (int i = 0; i < 15; ++i) {
+    int h;
+    do h = replay.Int(1, 15);
+    while (std::count(horses.begin(), horses.end(), h));
+    horses.push_back(h);
+  }
+  for (int i = 0; i < 15; ++i) {
+    int j;
+    do j = replay.Int(1, 30);
+    while (std::count(jockeys.begin(), jockeys.end(), j));
+    jockeys.push_back(j);
+  }
+  EXPECT_EQ(Column(&GateEntry::HorseIndex), horses);
+  EXPECT_EQ(Column(&GateEntry::JockeyIndex), jockeys);
+  EXPECT_EQ(g.RaceDay.Weather, replay.Int(-1, 1));
+
+  EXPECT_EQ(g.RaceDay.NextRaceDay, 102);
+  EXPECT_EQ(g.RaceDay.MonthEndFlag, 1);
+  for (int r = 1; r <= 3; ++r) {
+    std::array<int, 6> base{};
+    for (int gate = 1; gate <= 5; ++gate) {
+      const GateEntry& e = g.RaceDay.Gates[r][gate];
+      base[gate] = (gate == 1 ? 1 : gate == 5 ? -1 : 0) +
+                   g.RaceDay.Weather * g.Horses[e.HorseIndex].WeatherPreference +
+                   g.Horses[e.HorseIndex].Speed + g.Jockeys[e.JockeyIndex].Skill;
+      EXPECT_EQ(BaseScore(g, r, gate), base[gate]);
+    }
+    for (int gate = 1; gate <= 5; ++gate)
+      EXPECT_EQ(g.RaceDay.Gates[r][gate].Odds, ReferenceOdds(base, gate));
+  }
+
+  // The file holds exactly this day, the leader untouched.
+  const RaceDaySetup drawn = g.RaceDay;
+  w.game.RaceDay = {};
+  LoadRaceDaySetup(w.game);
+  EXPECT_EQ(w.game.RaceDay.LeaderName, "Ann Lee");
+  EXPECT_EQ(w.game.RaceDay.LeaderPurseText, "$ 5000");
+  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 102);
+  EXPECT_EQ(w.game.RaceDay.MonthEndFlag, 1);
+  EXPECT_EQ(w.game.RaceDay.Weather, drawn.Weather);
+  for (int r = 1; r <= 3; ++r)
+    for (int gate = 1; gate <= 5; ++gate) {
+      EXPECT_EQ(w.game.RaceDay.Gates[r][gate].HorseIndex, drawn.Gates[r][gate].HorseIndex);
+      EXPECT_EQ(w.game.RaceDay.Gates[r][gate].JockeyIndex, drawn.Gates[r][gate].JockeyIndex);
+      EXPECT_EQ(w.game.RaceDay.Gates[r][gate].Odds, drawn.Gates[r][gate].Odds);
+    }
+}
+
+TEST_F(PrepareRaceDayTest, ProgressLinesOnlyForTheSysopsSetup) {
+  const std::string lines =
+      "Selecting New Horses...\r\nSelecting New Jockeys...\r\nPredicting Weather...\r\n"
+      "Calculating Next Race Day...\r\nCalculating Odds...\r\nWriting New TVSETUP.DTA...\r\n";
+  struct Case {
+    std::string tail;
+    bool shown;
+  };
+  const Case cases[] = {{"SETUP", true},
+                        {"setup", true},
+                        {"/BBS/NODE1/DOOR.SYS", false},
+                        {"/BBS/SETUP/DOOR.SYS", false},
+                        {"LOCAL", false}};
+  for (const Case& c : cases) {
+    w.console.local_only.clear();
+    w.console.output.clear();
+    w.game.CommandTail = c.tail;
+    PrepareRaceDay(w.game);
+    EXPECT_EQ(w.console.local_only, c.shown ? lines : "") << c.tail;
+    EXPECT_EQ(w.console.output, "") << c.tail;  // never sent to a caller
+  }
+}
+
+TEST_F(PrepareRaceDayTest, TooFewHorsesStopsInsteadOfDrawingForever) {
+  w.game.HorseCount = 14;
+  w.game.Horses.resize(15);
+  try {
+    PrepareRaceDay(w.game);
+    FAIL() << "no error";
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.number(), err::kNotEnoughHorses);
+  }
+}
+
+// ---- The main screen's date and weather.
+
+TEST(MainScreenTexts, DateAndWeather) {
+  test::FakeWorld w;
+  w.MakeRemote(1);
+  const std::string white = "\x1b[1;37;40m";
+  struct DateCase {
+    int mmdd;
+    std::string text;
+  };
+  const DateCase dates[] = {{1005, "Oct. 5"},   {115, "Jan. 15"}, {201, "Feb. 1"},
+                            {331, "Mar. 31"},   {410, "Apr. 10"}, {502, "May 2"},
+                            {620, "June 20"},   {704, "July 4"},  {808, "Aug. 8"},
+                            {909, "Sep. 9"},    {1111, "Nov. 11"}, {1225, "Dec. 25"}};
+  for (const DateCase& d : dates) {
+    w.port->sent.clear();
+    w.game.RaceDay.NextRaceDay = d.mmdd;
+    NextRaceDayText(w.game);
+    EXPECT_EQ(w.port->sent, white + "\x1b[16;63H" + d.text);
+  }
+  const std::pair<int, std::string> weathers[] = {{-1, "Rain"}, {0, "Light Drizzle"}, {1, "Sunny"}};
+  for (const auto& [value, text] : weathers) {
+    w.port->sent.clear();
+    w.game.RaceDay.Weather = value;
+    WeatherText(w.game);
+    EXPECT_EQ(w.port->sent, white + "\x1b[18;62H" + text);
+  }
+}
+
+TEST(MainScreenTexts, SetupPrintsTheDateLocally) {
+  test::FakeWorld w;
+  w.MakeLocal(1);
+  w.game.CommandTail = "SETUP";
+  w.game.RaceDay.NextRaceDay = 102;
+  NextRaceDayText(w.game);
+  EXPECT_EQ(w.console.local_only, "Next race day: Jan. 2\r\n");
+  EXPECT_EQ(w.console.output, "");
+}
+
+}  // namespace
+}  // namespace tv
