@@ -24,6 +24,8 @@ struct RaceOutcome {
 // Scores every gate (two draws per gate, gates then races in order) and
 // orders each race by score, ties reordered by a fair draw.
 RaceOutcome DecideRaces(Game& g);
+// The finishing order of every race from the scores already in `out`.
+void OrderFinish(Game& g, RaceOutcome& out);
 // The five lines of the result file of `race`.
 std::array<RaceResultLine, 6> ResultLines(const RaceDaySetup& setup, const RaceOutcome& out,
                                           int race);

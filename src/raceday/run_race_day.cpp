@@ -381,6 +381,12 @@ RaceOutcome DecideRaces(Game& g) {
       out.GateScore[r][gate] = r1 + w + GateBonus(gate) + h.Speed + r2 + k;
     }
   }
+  OrderFinish(g, out);
+  return out;
+}
+
+void OrderFinish(Game& g, RaceOutcome& out) {
+  const RaceDaySetup& s = g.RaceDay;
   for (int r = 1; r <= RaceCountConst; ++r) {
     const int n = FilledGates(s, r);
     if (n == 0) continue;
@@ -411,7 +417,6 @@ RaceOutcome DecideRaces(Game& g) {
       }
     }
   }
-  return out;
 }
 
 std::array<RaceResultLine, 6> ResultLines(const RaceDaySetup& s, const RaceOutcome& out, int race) {

@@ -1,0 +1,57 @@
+// A FakeWorld with the supplied horses and jockeys, a race day on file and
+// players to pay: what the race-day tests share.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "control/game.h"
+#include "data/game_files.h"
+#include "support/game_fixture.h"
+
+namespace tv::test {
+
+inline std::string AssetText(const std::string& name) {
+  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline PlayerRecord Player(const std::string& name, int32_t purse, uint8_t active = 1) {
+  PlayerRecord p;
+  p.Name = NameField(name);
+  p.Purse = purse;
+  p.ActiveFlag = active;
+  return p;
+}
+
+struct RaceDayWorld : FakeWorld {
+  RaceDayWorld() {
+    files.files["tvhorses.dta"] = AssetText("tvhorses.dta");
+    files.files["tvjocks.dta"] = AssetText("tvjocks.dta");
+    game.Config.BBSName = "Test BBS";
+    game.Config.SysopFirstName = "Ada";
+    game.Config.SysopLastName = "Sysop";
+    game.Config.DaysBetweenRaces = "1";
+    MakeLocal();
+    CountHorses(game);
+    LoadHorsesAndJockeys(game);
+    // Race r gate p: horse 5(r-1)+p, jockey likewise, odds 2 + p.
+    RaceDaySetup& s = game.RaceDay;
+    s.LeaderName = "Ada Sysop";
+    s.LeaderPurseText = "$ 5000";
+    s.NextRaceDay = 1222;
+    s.MonthEndFlag = 0;
+    s.Weather = 1;
+    for (int r = 1; r <= 3; ++r)
+      for (int p = 1; p <= 5; ++p) s.Gates[r][p] = {5 * (r - 1) + p, 5 * (r - 1) + p, 2 + p};
+    game.TodayMMDD = 1222;
+  }
+
+  void SaveSetup() { SaveRaceDaySetup(game); }
+  void SavePlayers(const std::vector<PlayerRecord>& players) { WriteAllPlayers(game, players); }
+  std::vector<PlayerRecord> Players() { return ReadAllPlayers(game); }
+};
+
+}  // namespace tv::test

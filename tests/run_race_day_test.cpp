@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "control/errors.h"
+#include "data/game_files.h"
+#include "raceday/money_date.h"
+#include "raceday/race_day_work.h"
+#include "raceday/raceday.h"
+#include "raceday_world.h"
+
+namespace tv {
+namespace {
+
+using test::Player;
+using test::RaceDayWorld;
+
+// One race, gates 1..5 holding horses 11..15 at the given odds, finishing in
+// `finish` order (horse indexes; 0 for no horse).
+struct OneRace {
+  RaceDaySetup setup;
+  RaceOutcome out;
+  OneRace(std::vector<int> odds, std::vector<int> finish) {
+    for (int p = 1; p <= 5; ++p) {
+      if (p <= static_cast<int>(odds.size())) setup.Gates[1][p] = {10 + p, p, odds[p - 1]};
+      out.FinishHorse[1][p] = finish[p - 1];
+    }
+  }
+};
+
+TEST(PayPlayer, PaysWinPlaceAndShowToTheNearestEvenDollar) {
+  struct Case {
+    const char* what;
+    int odds, place, stake, purse, expected;
+  };
+  const Case cases[] = {
+      {"win 10 at 7:1", 7, 1, 10, 490, 560},
+      {"show 10 at 7:1 on 490 (507.5)", 7, 3, 10, 490, 508},
+      {"show 3 at 6:1 on 100 (104.5)", 6, 3, 3, 100, 104},
+      {"show 3 at 6:1 on 101 (105.5)", 6, 3, 3, 101, 106},
+      {"place 3 at 5:1 (7.5)", 5, 2, 3, 0, 8},
+      {"fourth pays nothing", 5, 4, 3, 200, 200},
+      {"fifth pays nothing", 5, 5, 3, 200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The horse bet on (gate 2, horse 12) finishes at c.place.
+    std::vector<int> finish = {11, 13, 14, 15};
+    finish.insert(finish.begin() + (c.place - 1), 12);
+    OneRace race({2, c.odds, 3, 4, 5}, finish);
+    PlayerRecord p = Player("Bettor", c.purse);
+    p.BetAmount[1] = static_cast<int16_t>(c.stake);
+    p.BetHorse[1] = 12;
+    PayPlayer(race.setup, race.out, p);
+    EXPECT_EQ(p.Purse, c.expected);
+    EXPECT_EQ(p.LastBetAmount[1], c.stake);
+    EXPECT_EQ(p.LastBetHorse[1], 12);
+    EXPECT_EQ(p.BetAmount[1], 0);
+    EXPECT_EQ(p.BetHorse[1], 0);
+  }
+}
+
+TEST(PayPlayer, NoBetIsNeverPaidEvenWhereAPlaceIsEmpty) {
+  // Two horses ran: places 3 to 5 hold no horse (0), like a bet of no horse.
+  OneRace race({4, 5}, {12, 11, 0, 0, 0});
+  PlayerRecord p = Player("Idle", 100);
+  p.BetAmount[1] = 5;  // a stake without a horse
+  p.LastBetAmount[2] = 9;
+  p.BetAmount[4] = 7;  // reserved elements stay as they are
+  PayPlayer(race.setup, race.out, p);
+  EXPECT_EQ(p.Purse, 100);
+  EXPECT_EQ(p.LastBetAmount[2], 0);
+  EXPECT_EQ(p.BetAmount[4], 7);
+}
+
+// Scores for race 1 set by hand; the order is drawn for ties only.
+std::vector<int> FinishFor(RaceDayWorld& w, const std::vector<int>& scores, uint32_t seed) {
+  w.game.Rng.Seed(seed);
+  RaceOutcome out;
+  for (int p = 1; p <= 5; ++p) out.GateScore[1][p] = scores[p - 1];
+  OrderFinish(w.game, out);
+  std::vector<int> finish;
+  for (int p = 1; p <= 5; ++p) finish.push_back(out.FinishHorse[1][p]);
+  return finish;
+}
+
+TEST(OrderFinish, HigherScoresFinishAheadWhateverTheGate) {
+  RaceDayWorld w;  // race 1: gate p holds horse p
+  struct Case {
+    std::vector<int> scores;
+    int first, last;  // horse indexes
+  };
+  const Case cases[] = {
+      {{57, 57, 57, 57, 58}, 5, 0},  // 58 always wins
+      {{42, 43, 43, 43, 43}, 0, 1},  // 42 is always last
+      {{50, 42, 58, 44, 44}, 3, 2},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t seed = 1; seed <= 200; ++seed) {
+      const std::vector<int> finish = FinishFor(w, c.scores, seed);
+      if (c.first) {
+        ASSERT_EQ(finish.front(), c.first) << "seed " << seed;
+      }
+      if (c.last) {
+        ASSERT_EQ(finish.back(), c.last) << "seed " << seed;
+      }
+      ASSERT_EQ(std::set<int>(finish.begin(), finish.end()), (std::set<int>{1, 2, 3, 4, 5}));
+    }
+  }
+  // Distinct scores need no draw: the order is by score alone.
+  EXPECT_EQ(FinishFor(w, {44, 58, 50, 42, 51}, 9), (std::vector<int>{2, 5, 3, 1, 4}));
+}
+
+TEST(OrderFinish, EqualScoresShareFirstPlaceFairly) {
+  RaceDayWorld w;
+  int gate1_first = 0;
+  for (uint32_t seed = 1; seed <= 2000; ++seed)
+    if (FinishFor(w, {50, 45, 45, 44, 50}, seed).front() == 1) ++gate1_first;
+  // A fair draw is 1000 +- 22 (one standard deviation); gate order would
+  // give 2000 and a gate-biased draw far from 1000.
+  EXPECT_GT(gate1_first, 880);
+  EXPECT_LT(gate1_first, 1120);
+}
+
+TEST(DecideRaces, DrawsTwoTermsPerGateInGateThenRaceOrder) {
+  RaceDayWorld w;
+  w.game.Rng.Seed(4242);
+  const RaceOutcome out = DecideRaces(w.game);
+  Random r(4242);
+  const RaceDaySetup& s = w.game.RaceDay;
+  for (int race = 1; race <= 3; ++race)
+    for (int gate = 1; gate <= 5; ++gate) {
+      const HorseRecord& h = w.game.Horses[s.Gates[race][gate].HorseIndex];
+      const int skill = w.game.Jockeys[s.Gates[race][gate].JockeyIndex].Skill;
+      const int bonus = gate == 1 ? 1 : gate == 5 ? -1 : 0;
+      const int r1 = r.Int(-2, 2);
+      const int r2 = r.Int(-2, 2);
+      EXPECT_EQ(out.GateScore[race][gate], r1 + s.Weather * h.WeatherPreference + bonus + h.Speed + r2 + skill)
+          << "race " << race << " gate " << gate;
+    }
+}
+
+// ---- The whole race day.
+
+struct RunFixture : ::testing::Test {
+  RaceDayWorld w;
+  void SetUp() override {
+    w.SaveSetup();
+    PlayerRecord a = Player("Ann Bettor", 400);
+    a.BetAmount[1] = 50;
+    a.BetHorse[1] = 3;
+    a.BetAmount[3] = 20;
+    a.BetHorse[3] = 12;
+    PlayerRecord idle = Player("Idle Inactive", 900, 0);
+    idle.BetAmount[2] = 10;
+    idle.BetHorse[2] = 7;
+    w.SavePlayers({a, idle, Player("Jim Mack", 500)});
+  }
+  std::map<std::string, std::string> Files() const { return w.files.files; }
+};
+
+TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
+  w.game.Rng.Seed(7);
+  RunRaceDay(w.game);
+  const std::vector<PlayerRecord> players = w.Players();
+  ASSERT_EQ(players.size(), 3u);
+  // Each bet paid from the stored result of its race.
+  auto expected = [&](int race, int horse, int stake, int32_t purse) {
+    const auto lines = ReadRaceResult(w.game, race);
+    int odds = 0;
+    for (int p = 1; p <= 5; ++p)
+      if (lines[p].GateHorse == horse) odds = lines[p].GateOdds;
+    for (int place = 1; place <= 3; ++place)
+      if (lines[place].FinishHorse == horse)
+        return static_cast<int32_t>(RoundHalfEven(purse + stake * odds / (place == 1 ? 1.0 : place == 2 ? 2.0 : 4.0)));
+    return purse;
+  };
+  EXPECT_EQ(players[0].Purse, expected(3, 12, 20, expected(1, 3, 50, 400)));
+  EXPECT_EQ(players[1].Purse, expected(2, 7, 10, 900));
+  EXPECT_EQ(players[0].LastBetHorse[1], 3);
+  EXPECT_EQ(players[0].LastBetAmount[3], 20);
+  EXPECT_EQ(players[0].BetAmount[1], 0);
+  EXPECT_EQ(players[1].LastBetAmount[2], 10);
+  EXPECT_EQ(players[1].ActiveFlag, 0);
+  // Listed, but not counted as active.
+  EXPECT_EQ(w.game.Standings.size(), 3u);
+  EXPECT_EQ(w.game.ActiveCount, 2);
+  EXPECT_TRUE(std::is_sorted(w.game.Standings.begin(), w.game.Standings.end(),
+                             [](const StandingEntry& a, const StandingEntry& b) { return a.Worth > b.Worth; }));
+  EXPECT_EQ(w.game.MyRecordNumber, 3);
+  // The next race day is on file, and the journal is gone.
+  EXPECT_FALSE(w.files.files.count("tvrace.jnl"));
+  LoadRaceDaySetup(w.game);
+  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 1223);
+}
+
+TEST_F(RunFixture, CountsTheRacesAndWinsOfTheHorsesThatRan) {
+  std::vector<HorseRecord> before = w.game.Horses;
+  RunRaceDay(w.game);
+  LoadHorsesAndJockeys(w.game);
+  int wins = 0;
+  for (int h = 1; h < static_cast<int>(before.size()); ++h) {
+    EXPECT_EQ(w.game.Horses[h].Races - before[h].Races, h <= 15 ? 1 : 0) << "horse " << h;
+    wins += w.game.Horses[h].Wins - before[h].Wins;
+  }
+  EXPECT_EQ(wins, 3);
+  for (int race = 1; race <= 3; ++race) {
+    const auto lines = ReadRaceResult(w.game, race);
+    std::set<int> finish;
+    for (int p = 1; p <= 5; ++p) {
+      finish.insert(lines[p].FinishHorse);
+      EXPECT_EQ(lines[p].GateHorse, 5 * (race - 1) + p);
+      EXPECT_EQ(lines[p].GateOdds, 2 + p);
+      EXPECT_GE(lines[p].GateScore, 42);
+      EXPECT_LE(lines[p].GateScore, 58);
+    }
+    EXPECT_EQ(finish.size(), 5u);
+    const int winner = lines[1].FinishHorse;
+    EXPECT_EQ(w.game.Horses[winner].Wins, before[winner].Wins + 1);
+  }
+}
+
+TEST_F(RunFixture, ARaceDayAnotherNodeRanMeanwhileIsNotRunAgain) {
+  // The other node's run is on file: the next race day is tomorrow.
+  w.game.RaceDay.NextRaceDay = 1223;
+  w.SaveSetup();
+  w.game.RaceDay.NextRaceDay = 1222;  // what this node read before the lock
+  const std::string players_before = w.files.files["tvplayer.dta"];
+  RunRaceDay(w.game);
+  EXPECT_EQ(w.files.files["tvplayer.dta"], players_before);
+  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 1223);
+  EXPECT_EQ(w.game.MyRecordNumber, 3);
+  EXPECT_EQ(w.game.Standings.size(), 3u);
+}
+
+TEST_F(RunFixture, ABusyLockIsRetriedAndALockHeldForGoodEndsTheVisit) {
+  w.files.lock_busy_attempts = 5;
+  RunRaceDay(w.game);
+  EXPECT_EQ(w.Players()[0].BetAmount[1], 0);
+
+  RaceDayWorld held;
+  held.SaveSetup();
+  held.files.lock_held_elsewhere = true;
+  EXPECT_THROW(RunRaceDay(held.game), EndVisit);
+  EXPECT_NE(held.files.files["tverror.log"].find("Permission denied error # 70"), std::string::npos);
+}
+
+TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
+  w.game.RaceDay.MonthEndFlag = 2;
+  w.SaveSetup();
+  RunRaceDay(w.game);
+  LoadRaceDaySetup(w.game);
+  const std::vector<PlayerRecord> players = w.Players();
+  // Ann and Idle bet, Jim is the caller: all kept, all at 500.
+  ASSERT_EQ(players.size(), 3u);
+  for (const PlayerRecord& p : players) EXPECT_EQ(p.Purse, 500);
+  EXPECT_EQ(w.game.RaceDay.LeaderPurseText.substr(0, 2), "$ ");
+  EXPECT_TRUE(w.files.files.count("tvfinal.txt"));
+  EXPECT_NE(w.files.files["tvfinal.txt"].find(TrimRight(w.game.RaceDay.LeaderName)), std::string::npos);
+  EXPECT_EQ(w.game.Standings.size(), 1u);
+  EXPECT_EQ(TrimRight(w.game.Standings[0].Name), "Jim Mack");
+}
+
+// A crash at any write of the race day: the next run pays every bet once
+// and leaves the same players, results and horses as an uninterrupted run.
+struct Crash {};
+
+TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
+  const std::map<std::string, std::string> start = Files();
+  RaceDayWorld clean;
+  clean.files.files = start;
+  clean.game.Rng.Seed(11);
+  RunRaceDay(clean.game);
+  const auto& want = clean.files.files;
+  const std::vector<std::string> kept = {"tvplayer.dta", "tvhorses.dta", "tvresult.rc1", "tvresult.rc2",
+                                         "tvresult.rc3"};
+  bool completed = false;
+  int replays = 0;  // crashes after the journal, finished from it
+  for (int crash_at = 1; !completed; ++crash_at) {
+    SCOPED_TRACE("crash at write " + std::to_string(crash_at));
+    RaceDayWorld first;
+    first.files.files = start;
+    first.game.Rng.Seed(11);
+    int writes = 0;
+    first.files.fault = [&](const std::string& op, const std::string&) {
+      if (op == "writewhole" || op == "writeat" || op == "remove" || op == "rename")
+        if (++writes == crash_at) throw Crash{};
+    };
+    try {
+      RunRaceDay(first.game);
+      completed = true;
+    } catch (const Crash&) {
+      replays += first.files.files.count("tvrace.jnl") ? 1 : 0;
+    }
+    // Every file the game keeps still loads whole.
+    RaceDayWorld next;
+    next.files.files = first.files.files;
+    EXPECT_EQ(next.files.files["tvplayer.dta"].size() % 128, 0u);
+    LoadRaceDaySetup(next.game);
+    LoadHorsesAndJockeys(next.game);
+    if (!completed) {
+      // A caller signs in before the race day is run again.
+      SignInPlayer(next.game, "Jim Mack");
+      next.game.Rng.Seed(11);
+      next.game.TodayMMDD = 1222;
+      next.game.RaceDay.NextRaceDay = 1222;
+      RunRaceDay(next.game);
+    }
+    for (const std::string& f : kept) EXPECT_EQ(next.files.files[f], want.at(f)) << f;
+    ASSERT_LT(crash_at, 100);
+  }
+  EXPECT_GE(replays, 5);
+}
+
+}  // namespace
+}  // namespace tv
