@@ -24,7 +24,7 @@ constexpr const char* kEsc = "\x1b";
 // Centred on the BBS name of the quit item, but never into the left panel.
 int MenuColumn(const Game& g) {
   const int length = static_cast<int>(TrimRight(g.Config.BBSName).size());
-  const int column = 17 + static_cast<int>(RoundHalfEven((55 - length) / 2.0));
+  const int column = static_cast<int>(RoundHalfEven(17 + (55 - length) / 2.0));
   return std::max(column, 20);
 }
 
