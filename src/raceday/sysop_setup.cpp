@@ -101,14 +101,6 @@ int TodayFromClock(Game& g) {
   return std::stoi(date.substr(0, 2)) * 100 + std::stoi(date.substr(3, 2));
 }
 
-std::string RaceDayText(int mmdd) {
-  static const char* kMonths[] = {"Jan.", "Feb.", "Mar.", "Apr.", "May", "June",
-                                  "July", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
-  const int month = mmdd / 100;
-  const std::string name = month >= 1 && month <= 12 ? kMonths[month - 1] : "";
-  return name + " " + std::to_string(mmdd % 100);
-}
-
 bool ConfirmInitialisation(Game& g) {
   Say(g, "\r\n", kWhite);
   Say(g, "WARNING! The next step will initialize all races and clear\r\n", kWhite);
@@ -177,8 +169,10 @@ void SysopSetup(Game& g) {
     InitialiseGame(g);
   else if (g.files.Exists("tvsetup.dta"))
     LoadRaceDaySetup(g);  // the race day stays as it was
-  if (g.RaceDay.NextRaceDay > 0)
-    Say(g, "\r\nNext race day: " + RaceDayText(g.RaceDay.NextRaceDay) + "\r\n", kWhite);
+  if (g.RaceDay.NextRaceDay > 0) {
+    Say(g, "\r\n", kWhite);
+    NextRaceDayText(g);  // on the local screen in a setup run
+  }
   CreateDoorCtrl(g);
 }
 

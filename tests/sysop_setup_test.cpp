@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control/errors.h"
+#include "data/game_files.h"
+#include "raceday/raceday.h"
+#include "raceday_world.h"
+
+namespace tv {
+namespace {
+
+using test::Player;
+using test::RaceDayWorld;
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/tests/fixtures/bulletins/" + name,
+                   std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct Setup : ::testing::Test {
+  RaceDayWorld w;
+  GameConfig& c = w.game.Config;
+  void SetUp() override {
+    w.game.CommandTail = "SETUP";
+    w.files.dirs.insert("bbs");
+    w.files.dirs.insert("ports");
+    c.AnsiBulletinPath = "bbs/top.ans";
+    c.AvatarBulletinPath = "bbs/top.avt";
+    c.AsciiBulletinPath = "bbs/top.asc";
+    c.PortConfigDir = "ports/";
+    c.Reserved = "kept as read";
+    c.DaysBetweenRaces = "2";
+    w.SaveSetup();
+    PlayerRecord p = Player("Bea Bettor", 700);
+    p.BetAmount[1] = 30;
+    p.BetHorse[1] = 4;
+    w.SavePlayers({p});
+  }
+  // The answers, then the key at the warning. The run ends in the port
+  // dialog, which finds no more answers.
+  void Run(std::vector<std::string> answers, const std::string& key) {
+    w.console.lines = std::deque<std::string>(answers.begin(), answers.end());
+    w.console.PushKeys(key);
+    try {
+      SysopSetup(w.game);
+    } catch (const EndVisit&) {
+    } catch (const FakeConsole::ScriptEnded&) {
+    } catch (const GameError& e) {
+      EXPECT_EQ(e.number(), err::kInputPastEnd);
+      EXPECT_TRUE(w.console.lines.empty()) << "setup itself ran out of answers";
+    }
+  }
+  size_t Count(const std::string& text) const {
+    size_t n = 0;
+    for (size_t at = w.console.local_only.find(text); at != std::string::npos;
+         at = w.console.local_only.find(text, at + 1))
+      ++n;
+    return n;
+  }
+};
+
+TEST_F(Setup, EnterEverywhereKeepsAndSavesTheSettingsAndStillWarns) {
+  const GameConfig before = c;
+  SaveConfig(w.game);
+  const std::string saved = w.files.files["tvconfig.dta"];
+  w.files.files.erase("tvconfig.dta");
+  const std::string setup_before = w.files.files["tvsetup.dta"];
+  const std::string players_before = w.files.files["tvplayer.dta"];
+  Run({"", "", "", "", "", "", "", ""}, "N");
+  EXPECT_EQ(w.files.files["tvconfig.dta"], saved);
+  EXPECT_NE(w.console.local_only.find("Default = [bbs/top.ans] -> "), std::string::npos);
+  EXPECT_NE(w.console.local_only.find("WARNING! The next step will initialize all races and clear\r\n"),
+            std::string::npos);
+  EXPECT_NE(w.console.local_only.find("Do you wish to continue? (y/N) "), std::string::npos);
+  // "N": players, bets and the race day stay.
+  EXPECT_EQ(w.files.files["tvsetup.dta"], setup_before);
+  EXPECT_EQ(w.files.files["tvplayer.dta"], players_before);
+  EXPECT_EQ(c.PortConfigDir, before.PortConfigDir);
+}
+
+TEST_F(Setup, NewAnswersAreSavedEvenWhenTheInitialisationIsDeclined) {
+  Run({"\"Night Owl, West\"", "Ada, ignored", "Sysop", "", "", "", "ports", "3"}, "\r");
+  EXPECT_EQ(c.BBSName, "Night Owl, West");
+  EXPECT_EQ(c.SysopFirstName, "Ada");
+  EXPECT_EQ(c.PortConfigDir, "ports/");  // typed without "/"
+  EXPECT_EQ(w.files.files["tvconfig.dta"],
+            "Night Owl, West\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\nports/\r\n"
+            "kept as read\r\n3\r\n");
+  EXPECT_EQ(ReadAllPlayers(w.game)[0].BetAmount[1], 30);
+}
+
+TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
+  Run({"", "", "",
+       "nodir/top.ans", "bbs/new.ans",  // a missing directory, then a new file: accepted
+       "bbs", "",                       // a directory where a file belongs
+       "", "", "4", "0", "1"},
+      "N");
+  EXPECT_EQ(c.AnsiBulletinPath, "bbs/new.ans");
+  EXPECT_EQ(c.AvatarBulletinPath, "bbs/top.avt");
+  EXPECT_EQ(c.DaysBetweenRaces, "1");
+  EXPECT_EQ(Count("Path not found, please retry.\r\n"), 1u);
+  EXPECT_EQ(Count("Path given without filename, please retry.\r\n"), 1u);
+  EXPECT_EQ(Count("Enter the number of days between races. (1,2 or 3)"), 3u);
+}
+
+TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
+  Run({"", "Ada", "Sysop", "", "", "", "", ""}, "Y");
+  EXPECT_EQ(w.files.files["bbs/top.ans"], Fixture("setup.ans"));
+  EXPECT_EQ(w.files.files["bbs/top.avt"], Fixture("setup.avt"));
+  EXPECT_EQ(w.files.files["bbs/top.asc"], Fixture("setup.asc"));
+  std::string zeros;
+  for (int i = 0; i < 5; ++i) zeros += "0,0,0,0\r\n";
+  for (const char* f : {"tvresult.rc1", "tvresult.rc2", "tvresult.rc3"}) EXPECT_EQ(w.files.files[f], zeros) << f;
+  EXPECT_FALSE(w.files.files.count("tvplayer.dta"));
+  LoadRaceDaySetup(w.game);
+  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 1224);  // 22 December + 2 days
+  EXPECT_EQ(w.game.RaceDay.LeaderName, "Ada Sysop");
+  EXPECT_EQ(w.game.RaceDay.LeaderPurseText, "$ 5000");
+  EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans and bbs/top.asc\r\n"), std::string::npos);
+  EXPECT_NE(w.console.local_only.find("Next race day: Dec. 24"), std::string::npos);
+}
+
+TEST_F(Setup, TooFewHorsesStopsBeforeAnythingIsDrawn) {
+  std::string horses = w.files.files["tvhorses.dta"];
+  w.files.files["tvhorses.dta"] = horses.substr(0, horses.find("\n", 0) + 1);
+  const std::string setup_before = w.files.files["tvsetup.dta"];
+  w.console.lines = {"", "", "", "", "", "", "", ""};
+  w.console.PushKeys("Y");
+  try {
+    SysopSetup(w.game);
+    FAIL() << "setup went on";
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.number(), err::kNotEnoughHorses);
+  }
+  EXPECT_EQ(w.files.files["tvsetup.dta"], setup_before);
+  EXPECT_TRUE(w.files.files.count("tvplayer.dta"));
+}
+
+TEST_F(Setup, TheEndOfTheAnswersIsAnErrorNotALoop) {
+  w.console.lines = {"", "", ""};
+  try {
+    SysopSetup(w.game);
+    FAIL() << "setup went on";
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.number(), err::kInputPastEnd);
+  }
+}
+
+}  // namespace
+}  // namespace tv
