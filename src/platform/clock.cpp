@@ -50,6 +50,7 @@ int64_t SystemClock::MonotonicMs() {
 
 void SystemClock::SleepMs(int64_t ms) {
   if (ms <= 0) return;
+  if (before_sleep) before_sleep();
   struct timespec req {};
   req.tv_sec = static_cast<time_t>(ms / 1000);
   req.tv_nsec = static_cast<long>((ms % 1000) * 1000000);

@@ -19,6 +19,9 @@ class Clock {
   virtual int64_t MonotonicMs() = 0;
   // Sleep for the given milliseconds (0 or less returns at once).
   virtual void SleepMs(int64_t ms) = 0;
+  // Run at the start of every sleep (when set): the caller's line lets its
+  // queued output leave before the game waits.
+  std::function<void()> before_sleep;
 
   // Derived values.
   int Minute() { return std::stoi(TimeText().substr(3, 2)); }
@@ -52,6 +55,7 @@ class FakeClock : public Clock {
   int64_t MonotonicMs() override { return mono_ms_; }
   void SleepMs(int64_t ms) override {
     if (ms > 0) {
+      if (before_sleep) before_sleep();
       AdvanceMs(ms);
       slept_ms_ += ms;
       if (on_sleep) on_sleep(slept_ms_);

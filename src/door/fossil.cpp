@@ -1,0 +1,282 @@
+#include "door/fossil.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "platform/signals.h"
+
+namespace tv {
+
+// ---------------------------------------------------------------------------
+// The recording stand-in.
+
+uint16_t RecordingFossil::Int14(uint16_t ax, int16_t dx) {
+  calls.push_back({ax, dx});
+  switch (ax >> 8) {
+    case fossil::kInitialise:
+      return init_answer;
+    case fossil::kStatus: {
+      const uint16_t s = statuses[std::min(next_status_, statuses.size() - 1)];
+      if (next_status_ < statuses.size()) ++next_status_;
+      return s;
+    }
+    case fossil::kTransmit:
+      sent += static_cast<char>(ax & 0xFF);
+      return fossil::kCarrier | fossil::kRoom;
+    case fossil::kReceive: {
+      if (incoming.empty()) return 0x8000;  // timed out: nothing there
+      const auto c = static_cast<unsigned char>(incoming.front());
+      incoming.erase(0, 1);
+      return c;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::vector<RecordingFossil::Call> RecordingFossil::CallsOf(uint8_t function) const {
+  std::vector<Call> out;
+  for (const Call& c : calls)
+    if ((c.ax >> 8) == function) out.push_back(c);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The emulation over the BBS's connection.
+
+namespace {
+
+StdioFossil* g_live = nullptr;
+
+void RestoreAtExit() {
+  if (g_live) g_live->RestoreTerminal();
+}
+
+bool LineGone(int e) { return e != EINTR && e != EAGAIN && e != EWOULDBLOCK; }
+
+speed_t SpeedFromCode(uint8_t code) {
+  switch (code) {
+    case 2: return B300;
+    case 3: return B600;
+    case 4: return B1200;
+    case 5: return B2400;
+    case 6: return B4800;
+    case 7: return B9600;
+    case 0: return B19200;
+    default: return B38400;
+  }
+}
+
+}  // namespace
+
+StdioFossil::StdioFossil(int in_fd, int out_fd, bool is_socket)
+    : in_fd_(in_fd), out_fd_(out_fd), socket_(is_socket) {
+  if (socket_) {
+    // Keys echoed one at a time must not wait for the peer's ack.
+    const int one = 1;
+    ::setsockopt(in_fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  } else if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &saved_) == 0) {
+    tty_ = true;
+    // BBS packages often start a door on a cooked terminal: bytes must pass
+    // unechoed and untranslated in both directions for the whole visit.
+    termios raw = saved_;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_ = ::tcsetattr(in_fd_, TCSADRAIN, &raw) == 0;
+  }
+  static const bool registered = std::atexit(RestoreAtExit) == 0;
+  (void)registered;
+  g_live = this;
+}
+
+StdioFossil::~StdioFossil() {
+  Close();
+  if (g_live == this) g_live = nullptr;
+}
+
+void StdioFossil::RestoreTerminal() {
+  if (!raw_) return;
+  raw_ = false;
+  ::tcsetattr(in_fd_, TCSADRAIN, &saved_);
+}
+
+void StdioFossil::Close() {
+  if (closed_) return;
+  closed_ = true;
+  Flush();
+  RestoreTerminal();
+}
+
+uint16_t StdioFossil::Int14(uint16_t ax, int16_t) {
+  const auto al = static_cast<uint8_t>(ax & 0xFF);
+  switch (ax >> 8) {
+    case fossil::kInitialise:
+      return fossil::kSignature;
+    case fossil::kStatus:
+      return Status();
+    case fossil::kTransmit:
+      if (!lost_) {
+        tx_ += static_cast<char>(al);
+        if (tx_.size() >= kHighWater) Flush();
+      }
+      return Status();
+    case fossil::kReceive:
+      return Receive();
+    case fossil::kPurgeInput:
+      Purge();
+      return 0;
+    case fossil::kFlowControl:
+      SetFlowControl(al);
+      return 0;
+    case fossil::kSetLine:
+      SetLine(al);
+      return Status();
+    default:
+      return 0;
+  }
+}
+
+uint16_t StdioFossil::Status() {
+  if (!lost_ && HangupSeen()) lost_ = true;
+  // While output is being queued the line was looked at when the queue
+  // last emptied; looking again for every byte would cost a system call
+  // per status call.
+  if (!lost_ && tx_.empty()) RefreshInput(0);
+  uint16_t s = 0;
+  if (!lost_) s |= fossil::kCarrier;
+  if (rx_pos_ < rx_.size()) s |= fossil::kDataWaiting;
+  if (overrun_) s |= fossil::kOverrun;
+  if (tx_.size() < kHighWater) s |= fossil::kRoom;
+  if (tx_.empty()) s |= fossil::kEmpty;
+  return s;
+}
+
+void StdioFossil::RefreshInput(int timeout_ms) {
+  pollfd p{in_fd_, POLLIN, 0};
+  const int r = ::poll(&p, 1, timeout_ms);
+  if (r < 0) {
+    if (errno == EINTR && HangupSeen()) lost_ = true;
+    return;
+  }
+  if (r == 0) return;
+  if (p.revents & POLLIN) {
+    ReadSome();
+  } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    lost_ = true;
+  }
+}
+
+void StdioFossil::ReadSome() {
+  char buf[4096];
+  const ssize_t n = socket_ ? ::recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT)
+                            : ::read(in_fd_, buf, sizeof buf);
+  if (n == 0 || (n < 0 && LineGone(errno))) {
+    lost_ = true;  // end of file, EIO, ECONNRESET: the caller is gone
+    return;
+  }
+  if (n < 0) return;
+  if (rx_pos_ == rx_.size()) {
+    rx_.clear();
+    rx_pos_ = 0;
+  }
+  const size_t waiting = rx_.size() - rx_pos_;
+  size_t take = static_cast<size_t>(n);
+  if (waiting + take > kReceiveLimit) {
+    take = kReceiveLimit - waiting;
+    overrun_ = true;  // bytes beyond the buffer are lost, as on a UART
+  }
+  rx_.append(buf, take);
+}
+
+void StdioFossil::Purge() {
+  rx_.clear();
+  rx_pos_ = 0;
+  overrun_ = false;
+  if (tty_) {
+    ::tcflush(in_fd_, TCIFLUSH);
+    return;
+  }
+  // Drop what the kernel holds too, without waiting for more.
+  for (int i = 0; i < 64 && !lost_; ++i) {
+    pollfd p{in_fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    ReadSome();
+    rx_.clear();
+    rx_pos_ = 0;
+    overrun_ = false;
+  }
+}
+
+uint8_t StdioFossil::Receive() {
+  while (rx_pos_ >= rx_.size() && !lost_) {
+    Flush();
+    RefreshInput(1000);
+    if (HangupSeen()) lost_ = true;
+  }
+  if (rx_pos_ >= rx_.size()) return 0;
+  return static_cast<uint8_t>(rx_[rx_pos_++]);
+}
+
+void StdioFossil::Flush() {
+  size_t done = 0;
+  while (done < tx_.size() && !lost_) {
+    const char* p = tx_.data() + done;
+    const size_t len = tx_.size() - done;
+    const ssize_t n = socket_ ? ::send(out_fd_, p, len, MSG_NOSIGNAL) : ::write(out_fd_, p, len);
+    ++writes_;
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the line non-blocking: wait for room.
+      pollfd w{out_fd_, POLLOUT, 0};
+      ::poll(&w, 1, 1000);
+      if (HangupSeen()) lost_ = true;
+    } else if (n < 0 && errno == EINTR) {
+      if (HangupSeen()) lost_ = true;
+    } else {
+      lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller is gone
+    }
+  }
+  tx_.clear();
+}
+
+void StdioFossil::SetFlowControl(uint8_t al) {
+  if (!tty_) return;
+  termios t{};
+  if (::tcgetattr(in_fd_, &t) != 0) return;
+  if (al == fossil::kCtsRts) {
+    t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  } else {
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    t.c_iflag |= IXON | IXOFF;
+  }
+  ::tcsetattr(in_fd_, TCSADRAIN, &t);
+}
+
+void StdioFossil::SetLine(uint8_t al) {
+  if (!tty_) return;
+  termios t{};
+  if (::tcgetattr(in_fd_, &t) != 0) return;
+  const speed_t speed = SpeedFromCode(static_cast<uint8_t>(al >> 5));
+  ::cfsetispeed(&t, speed);
+  ::cfsetospeed(&t, speed);
+  static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD)) |
+              kSizes[al & 0x03];
+  if (al & 0x04) t.c_cflag |= CSTOPB;
+  switch ((al >> 3) & 0x03) {
+    case 1: t.c_cflag |= PARENB | PARODD; break;
+    case 3: t.c_cflag |= PARENB; break;
+    default: break;
+  }
+  ::tcsetattr(in_fd_, TCSADRAIN, &t);
+}
+
+}  // namespace tv

@@ -1,0 +1,126 @@
+// The FOSSIL functions the game calls (software interrupt 14h), and their
+// emulation over the connection a Linux BBS hands a door: received bytes on
+// standard input (or a socket), sent bytes on standard output (or the same
+// socket).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <termios.h>
+#include <vector>
+
+namespace tv {
+
+namespace fossil {
+// Functions (AH).
+inline constexpr uint8_t kSetLine = 0x00;
+inline constexpr uint8_t kTransmit = 0x01;
+inline constexpr uint8_t kReceive = 0x02;
+inline constexpr uint8_t kStatus = 0x03;
+inline constexpr uint8_t kInitialise = 0x04;
+inline constexpr uint8_t kPurgeInput = 0x0A;
+inline constexpr uint8_t kFlowControl = 0x0F;
+// What 04h answers when a FOSSIL is there.
+inline constexpr uint16_t kSignature = 0x1954;
+// Status bits (AX of 03h).
+inline constexpr uint16_t kCarrier = 0x0080;
+inline constexpr uint16_t kDataWaiting = 0x0100;
+inline constexpr uint16_t kOverrun = 0x0200;
+inline constexpr uint16_t kRoom = 0x2000;
+inline constexpr uint16_t kEmpty = 0x4000;
+// Flow control (AL of 0Fh).
+inline constexpr uint8_t kCtsRts = 0xF2;
+inline constexpr uint8_t kXonXoff = 0xF9;
+}  // namespace fossil
+
+class Fossil {
+ public:
+  virtual ~Fossil() = default;
+  // One interrupt 14h call: AH = function, AL = its argument, DX = port.
+  // Returns AX.
+  virtual uint16_t Int14(uint16_t ax, int16_t dx) = 0;
+
+  // Not FOSSIL functions: what a real FOSSIL does in the background.
+  // Lets the queued output leave now (the game is about to wait).
+  virtual void Flush() {}
+  // A descriptor that becomes readable when a byte arrives (-1: none).
+  virtual int WaitFd() const { return -1; }
+  // End of the visit: queued output leaves, the line stays up for the BBS.
+  virtual void Close() {}
+};
+
+// Records every call and answers from a script, for tests: status words
+// are taken from `statuses` in turn (the last one repeats), received bytes
+// from `incoming`.
+class RecordingFossil : public Fossil {
+ public:
+  struct Call {
+    uint16_t ax;
+    int16_t dx;
+  };
+  std::vector<Call> calls;
+  std::vector<uint16_t> statuses{fossil::kCarrier | fossil::kRoom | fossil::kEmpty};
+  uint16_t init_answer = fossil::kSignature;
+  std::string incoming;
+  std::string sent;
+  int flushes = 0;
+
+  uint16_t Int14(uint16_t ax, int16_t dx) override;
+  void Flush() override { ++flushes; }
+  // The calls of one function, in order.
+  std::vector<Call> CallsOf(uint8_t function) const;
+
+ private:
+  size_t next_status_ = 0;
+};
+
+// The emulation over file descriptors. `in_fd` and `out_fd` are the
+// caller's line (both the same descriptor for a socket). A terminal on
+// `in_fd` is put in raw mode for the whole visit and restored on every way
+// out. Output is queued and leaves in large writes: when much is queued,
+// on Flush, and at Close.
+class StdioFossil final : public Fossil {
+ public:
+  StdioFossil(int in_fd, int out_fd, bool is_socket);
+  ~StdioFossil() override;
+  StdioFossil(const StdioFossil&) = delete;
+  StdioFossil& operator=(const StdioFossil&) = delete;
+
+  uint16_t Int14(uint16_t ax, int16_t dx) override;
+  void Flush() override;
+  int WaitFd() const override { return in_fd_; }
+  void Close() override;
+
+  // Write system calls made so far (for the benchmark).
+  int64_t writes() const { return writes_; }
+  // Puts the terminal back as it was found (idempotent).
+  void RestoreTerminal();
+
+  static constexpr size_t kHighWater = 4096;
+  static constexpr size_t kReceiveLimit = 4096;
+
+ private:
+  uint16_t Status();
+  void RefreshInput(int timeout_ms);
+  void ReadSome();
+  void Purge();
+  void SetFlowControl(uint8_t al);
+  void SetLine(uint8_t al);
+  uint8_t Receive();
+
+  int in_fd_;
+  int out_fd_;
+  bool socket_;
+  bool tty_ = false;
+  bool raw_ = false;
+  termios saved_{};
+  bool lost_ = false;
+  bool overrun_ = false;
+  std::string rx_;
+  size_t rx_pos_ = 0;
+  std::string tx_;
+  int64_t writes_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace tv

@@ -1,0 +1,74 @@
+#include "door/fossil_port.h"
+
+#include "control/errors.h"
+#include "platform/clock.h"
+
+namespace tv {
+
+namespace {
+constexpr uint16_t Ax(uint8_t function, uint8_t al = 0) {
+  return static_cast<uint16_t>(function << 8 | al);
+}
+}  // namespace
+
+FossilPort::FossilPort(Clock& clock, std::unique_ptr<Fossil> fossil, int16_t port)
+    : clock_(clock), fossil_(std::move(fossil)), port_(port) {
+  // No queued byte may wait while the game pauses or animates.
+  clock_.before_sleep = [this] { fossil_->Flush(); };
+}
+
+FossilPort::~FossilPort() { clock_.before_sleep = nullptr; }
+
+void FossilPort::Close() {
+  clock_.before_sleep = nullptr;
+  fossil_->Close();
+}
+
+void FossilPort::PollPort() {
+  bool carrier = false;
+  for (int i = 0; i < 10; ++i) {
+    FossilStatus = fossil_->Int14(Ax(fossil::kStatus), port_);
+    carrier = (FossilStatus & fossil::kCarrier) != 0;
+    if (FossilStatus & fossil::kOverrun) fossil_->Int14(Ax(fossil::kPurgeInput), port_);
+    if (!carrier) clock_.SleepMs(500);
+  }
+  if (!carrier) Raise(err::kCarrierLost);
+}
+
+void FossilPort::TransmitWhenRoom(char c) {
+  do PollPort();
+  while (!(FossilStatus & fossil::kRoom));
+  fossil_->Int14(Ax(fossil::kTransmit, static_cast<uint8_t>(c)), port_);
+}
+
+void FossilPort::Send(std::string_view text) {
+  // The game waits here for the output buffer to empty: what is queued
+  // goes now.
+  fossil_->Flush();
+  do PollPort();
+  while (!(FossilStatus & fossil::kEmpty));
+  for (char c : text) TransmitWhenRoom(c);
+  // One write per text: nothing stays queued once it has been handed over.
+  fossil_->Flush();
+}
+
+void FossilPort::SendFileLine(std::string_view line) {
+  // A screen file goes out without waiting for an empty buffer; its lines
+  // are queued and leave in large writes (at the latest when the game next
+  // sends, pauses or waits for a key).
+  for (char c : line) TransmitWhenRoom(c);
+  TransmitWhenRoom('\r');
+  TransmitWhenRoom('\n');
+}
+
+bool FossilPort::CharWaiting() {
+  fossil_->Flush();
+  PollPort();
+  return (FossilStatus & fossil::kDataWaiting) != 0;
+}
+
+char FossilPort::ReadChar() {
+  return static_cast<char>(fossil_->Int14(Ax(fossil::kReceive), port_) & 0xFF);
+}
+
+}  // namespace tv

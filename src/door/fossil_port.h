@@ -1,0 +1,44 @@
+// The caller's line through the FOSSIL calls: every operation is made of
+// interrupt 14h calls exactly as the game makes them on DOS.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "door/fossil.h"
+#include "door/remote_port.h"
+
+namespace tv {
+
+class Clock;
+
+class FossilPort final : public RemotePort {
+ public:
+  // `port` is the 0-based port number passed in DX.
+  FossilPort(Clock& clock, std::unique_ptr<Fossil> fossil, int16_t port);
+  ~FossilPort() override;
+
+  // Ten status calls; overrun purges; each poll without carrier waits half
+  // a second; raises 155 when the tenth shows no carrier.
+  void PollPort();
+
+  void Send(std::string_view text) override;
+  void SendFileLine(std::string_view line) override;
+  bool CharWaiting() override;
+  char ReadChar() override;
+  int WaitFd() const override { return fossil_->WaitFd(); }
+  void Close() override;
+
+  uint16_t FossilStatus = 0;
+  Fossil& fossil() { return *fossil_; }
+
+ private:
+  void TransmitWhenRoom(char c);
+
+  Clock& clock_;
+  std::unique_ptr<Fossil> fossil_;
+  int16_t port_;
+};
+
+}  // namespace tv
