@@ -1,0 +1,83 @@
+// The horses ranked by their share of races won, seventeen to a page.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "control/caller_io.h"
+#include "control/game.h"
+#include "door/terminal.h"
+#include "features/features.h"
+#include "features/score_sheet.h"
+#include "raceday/money_date.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int kFirstRow = 4;
+constexpr int kPageEndRow = 21;  // seventeen horses on rows 4 to 20
+
+std::string Green(const Game& g) { return ColorCode(g, 1, 2, 0, 0); }
+std::string White(const Game& g) { return ColorCode(g, 1, 7, 0, 0); }
+std::string Yellow(const Game& g) { return ColorCode(g, 1, 6, 0, 0); }
+
+struct Ranked {
+  int horse;
+  bool raced;
+  float ratio;
+};
+
+// The ranking as start-up left it, with every horse that has run no races
+// after those that have: its ratio is undefined and must not decide.
+std::vector<Ranked> RankingOrder(const Game& g) {
+  std::vector<Ranked> order;
+  const size_t n = std::min({static_cast<size_t>(std::max(g.HorseCount, 0)) + 1,
+                             g.WinRatio.size(), g.RankTag.size()});
+  for (size_t i = 1; i < n; ++i) {
+    const int horse = g.RankTag[i];
+    if (horse < 1 || horse >= static_cast<int>(g.Horses.size())) continue;
+    order.push_back({horse, g.Horses[static_cast<size_t>(horse)].Races != 0, g.WinRatio[i]});
+  }
+  std::stable_partition(order.begin(), order.end(), [](const Ranked& r) { return r.raced; });
+  return order;
+}
+
+// Equal ratios share a rank; the next lower ratio gets the next number.
+bool RanksBelow(const Ranked& before, const Ranked& now) {
+  if (before.raced != now.raced) return true;
+  return now.raced && before.ratio > now.ratio;
+}
+
+void ShowHorse(Game& g, int row, int rank, const HorseRecord& h) {
+  const std::string number = TrimmedNumber(rank);
+  const int fill = std::max(0, 18 - static_cast<int>(h.Name.size()));
+  Send(g, Green(g) + CursorCode(g, row, 24) + std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') +
+              number + "  " + Yellow(g) + h.Name + White(g) +
+              std::string(static_cast<size_t>(fill), ' ') + TrimmedNumber(h.Wins) + Green(g) +
+              " wins out of " + White(g) + TrimmedNumber(h.Races) + Green(g) + " races.");
+}
+
+}  // namespace
+
+void HorseRankings(Game& g) {
+  ClearWorkArea(g);
+  Send(g, Green(g) + CursorCode(g, 1, 41) + "TRO " + Yellow(g) + "TVA " + Green(g) + "NE");
+  Send(g, White(g) + CursorCode(g, 2, 36) + "Horse Rankings (Wins/Races)");
+  const std::vector<Ranked> order = RankingOrder(g);
+  int rank = 1;
+  int row = kFirstRow;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && RanksBelow(order[i - 1], order[i])) ++rank;
+    ShowHorse(g, row, rank, g.Horses[static_cast<size_t>(order[i].horse)]);
+    ++row;
+    if (row == kPageEndRow) {
+      if (AskContinueOrQuit(g)) return;
+      ClearLowerArea(g);
+      row = kFirstRow;
+    }
+  }
+  Send(g, Yellow(g) + CursorCode(g, 22, 43) + "Press a key...");
+  GetKey(g, false);
+}
+
+}  // namespace tv
