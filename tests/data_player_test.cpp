@@ -113,6 +113,20 @@ TEST(ConvertLegacyPlayerFile, OldRecordsBecomeNewLayoutOnceOnly) {
   EXPECT_EQ(w.files.files["tvplayer.dta"], once);
 }
 
+TEST(ConvertLegacyPlayerFile, FailedRewriteLeavesTheOldFileWhole) {
+  FakeWorld w;
+  const std::string old = Legacy("Ann Lee", 1234, {});
+  w.files.files["tvplayer.dta"] = old;
+  w.files.fault = [](const std::string& op, const std::string&) {
+    if (op == "writewhole" || op == "remove" || op == "rename") Raise(err::kDiskFull);
+  };
+  w.game.StepNumber = 30;
+  EXPECT_THROW(ConvertLegacyPlayerFile(w.game), EndVisit);
+  EXPECT_EQ(w.files.files["tvplayer.dta"], old);
+  EXPECT_FALSE(w.files.files.count("playdata.tmp"));
+  EXPECT_NE(w.files.files["tverror.log"].find("Disk full error # 61"), std::string::npos);
+}
+
 TEST(ConvertLegacyPlayerFile, MissingOrEmptyFileBecomesEmptyThenCallerIsRecordOne) {
   for (const bool missing : {true, false}) {
     FakeWorld w;
@@ -165,6 +179,28 @@ TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
   EXPECT_EQ(w.game.Player.Purse, 700);
   EXPECT_EQ(w.game.PlayerCount, 2);
   EXPECT_EQ(CountPlayers(w.game), 2);
+}
+
+TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
+  // Otherwise two nodes signing in two new callers could both append at
+  // the same record number.
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900)});
+  std::vector<std::pair<std::string, int>> seen;  // operation, lock taken so far
+  w.files.fault = [&](const std::string& op, const std::string&) {
+    if (op == "read" || op == "writeat") {
+      EXPECT_EQ(w.files.lock_depth(), 1) << op;
+      EXPECT_EQ(w.files.lock_mode(), LockMode::kExclusive) << op;
+      seen.emplace_back(op, w.files.lock_attempts);
+    }
+  };
+  SignInPlayer(w.game, "Jim Mack");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, "read");
+  EXPECT_EQ(seen[1].first, "writeat");
+  EXPECT_EQ(seen[0].second, seen[1].second);
+  EXPECT_EQ(w.files.lock_depth(), 0);
+  EXPECT_EQ(w.game.MyRecordNumber, 2);
 }
 
 TEST(SignInPlayer, WaitsOutAnotherNodesLock) {
