@@ -152,29 +152,6 @@ void OpenCallerLine(Game& g) {
   OpenPort(g, path);
 }
 
-// Step 50: only when the drop file left the terminal mode open.
-void AskTerminalMode(Game& g) {
-  g.StepNumber = 50;
-  if (g.TerminalMode != 0) return;
-  const std::string& n = g.CrLf;
-  Send(g, n + n + n + "This game requires that your communications program" + n +
-              "be set to either ANSI or AVATAR terminal mode." + n);
-  Send(g, "Choose an option based on your computer's settings:" + n + n);
-  Send(g, "<A>nsi" + n + "a<V>atar" + n + "<Q>uit" + n);
-  for (;;) {
-    GetKey(g, false);
-    if (g.KeyIn == "A") {
-      g.TerminalMode = 1;
-      return;
-    }
-    if (g.KeyIn == "V") {
-      g.TerminalMode = 2;
-      return;
-    }
-    if (g.KeyIn == "Q") ConfirmQuit(g);
-  }
-}
-
 void StartupMarks(Game& g) {
   static constexpr int kMarks[8][2] = {{22, 6}, {19, 14}, {16, 14}, {14, 7},
                                        {10, 6}, {7, 14},  {4, 14},  {1, 7}};
@@ -246,6 +223,29 @@ void DecideRaceDay(Game& g) {
 }
 
 }  // namespace
+
+// Step 50: only when the drop file left the terminal mode open.
+void AskTerminalMode(Game& g) {
+  g.StepNumber = 50;
+  if (g.TerminalMode != 0) return;
+  const std::string& n = g.CrLf;
+  Send(g, n + n + n + "This game requires that your communications program" + n +
+              "be set to either ANSI or AVATAR terminal mode." + n);
+  Send(g, "Choose an option based on your computer's settings:" + n + n);
+  Send(g, "<A>nsi" + n + "a<V>atar" + n + "<Q>uit" + n);
+  for (;;) {
+    GetKey(g, false);
+    if (g.KeyIn == "A") {
+      g.TerminalMode = 1;
+      return;
+    }
+    if (g.KeyIn == "V") {
+      g.TerminalMode = 2;
+      return;
+    }
+    if (g.KeyIn == "Q") ConfirmQuit(g);
+  }
+}
 
 void RankHorses(Game& g) {
   const int n = g.HorseCount;

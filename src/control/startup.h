@@ -21,6 +21,10 @@ void RunVisit(Game& g);
 // screen and the closing steps are left out.
 void RunVisitToEnd(Game& g);
 
+// The terminal-mode question of start-up, asked when the drop file left
+// TerminalMode 0: A is ANSI, V AVATAR, Q the quit question.
+void AskTerminalMode(Game& g);
+
 // The horse ranking: RankTag[1] is the horse with the best win ratio.
 // Horses that have not raced rank last; equal ratios keep index order.
 void RankHorses(Game& g);

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/caller_io.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "control/startup.h"
+#include "data/game_files.h"
+#include "support/startup_world.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+using test::StartWorld;
+using namespace std::string_literals;
+
+const std::string kUsage =
+    "\r\n"
+    "Syntax: TROTVANE LOCAL\r\n"
+    "    or: TROTVANE SETUP\r\n"
+    "    or: TROTVANE pathname\\dropfile.nam\r\n"
+    "\r\n"
+    "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DORINFOx.DEF,\r\n"
+    "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS\r\n"
+    "                        or RBSINFOx.DEF  (x, xx & xxx = node number)\r\n"
+    "\r\n";
+
+TEST(CommandTail, StopsAtTheFirstSwitchArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{"LOCAL"}, "LOCAL"},
+      {{"LOCAL", "X"}, "LOCAL X"},
+      {{"--help"}, ""},
+      {{"/bbs/node1/DOOR.SYS", "-n1", "more"}, "/bbs/node1/DOOR.SYS"},
+      {{"My Drops/door.sys", "/x"}, "My Drops/door.sys"},
+      {{"drops/door.sys", "node", "/n1", "x"}, "drops/door.sys node"},
+      {{"-n1", "/bbs/door.sys"}, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CommandTail(c.args), c.tail);
+}
+
+TEST(Usage, ATailThatNamesNothingPrintsTheUsageAndTouchesNoFile) {
+  const std::vector<std::vector<std::string>> tails = {
+      {}, {"LOCAL", "X"}, {"--help"}, {"SETUPX"}, {"/bbs/node.dat/info"}};
+  for (const auto& args : tails) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+    FakeWorld w;
+    w.game.Args = args;
+    RunVisitToEnd(w.game);
+    EXPECT_EQ(w.console.output, kUsage);
+    EXPECT_EQ(w.console.clears, 1);
+    EXPECT_TRUE(w.files.files.empty());
+    EXPECT_EQ(w.files.operations, 0);
+  }
+}
+
+TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
+  for (const std::string word : {"LOCAL", "local"}) {
+    SCOPED_TRACE(word);
+    StartWorld w;
+    w.LocalGame("jim smith", {"Q", "Y"});
+    w.game.Args = {word};
+    RunVisitToEnd(w.game);
+
+    const std::string& rec = w.files.files["tvplayer.dta"];
+    ASSERT_EQ(rec.size(), 128u);
+    EXPECT_EQ(rec.substr(0, 2), "\xf0\xfd");
+    EXPECT_EQ(rec.substr(2, 25), "Jim Smith                ");
+    EXPECT_EQ(rec.substr(27, 4), "\xf4\x01\x00\x00"s);  // 500 dollars
+    EXPECT_EQ(rec[71], 1);                               // active
+    EXPECT_EQ(w.game.MyRecordNumber, 1);
+    EXPECT_EQ(w.game.Standings.size(), 1u);
+
+    const std::string logo =
+        "LOGO\r\n"
+        "\x1b[0;32;40m\x1b[15;53H- ver 1.50"
+        "\x1b[1;33;40m\x1b[22;6H_\x1b[23;5H( )"
+        "\x1b[1;33;40m\x1b[19;14H_\x1b[20;13H( )"
+        "\x1b[1;33;40m\x1b[16;14H_\x1b[17;13H( )"
+        "\x1b[1;33;40m\x1b[14;7H_\x1b[15;6H( )"
+        "\x1b[1;33;40m\x1b[10;6H_\x1b[11;5H( )"
+        "\x1b[1;33;40m\x1b[7;14H_\x1b[8;13H( )"
+        "\x1b[1;33;40m\x1b[4;14H_\x1b[5;13H( )"
+        "\x1b[1;33;40m\x1b[1;7H_\x1b[2;6H( )"
+        "\x1b[18;22H\x1b[K\x1b[19;22H\x1b[K\x1b[20;22H\x1b[K"
+        "\x1b[1;37;40m\x1b[22;41HPress a key..."
+        "\x1b[22;41H\x1b[K";
+    EXPECT_EQ(w.console.output.substr(0, 11 + logo.size()), "jim smith\r\n" + logo);
+    EXPECT_NE(w.console.output.find("You want to quit? (y/N) "), std::string::npos);
+    EXPECT_NE(w.console.local_only.find("Jim Smith \xb3 LOCAL  \xb3 Trotvane 1.50 \xb3 30 Min Left"),
+              std::string::npos);
+    EXPECT_EQ(w.clock.slept_ms(), 4000);  // the logo's pause; a local visit ends at once
+    EXPECT_FALSE(w.files.files.count("tverror.log"));
+    EXPECT_EQ(w.game.StepNumber, 150);
+  }
+}
+
+TEST(LocalVisit, FourteenHorsesEndTheVisitAfterTheLogo) {
+  StartWorld w;
+  w.KeepHorses(14);
+  w.LocalGame("jim mack", {"Q", "Y"});
+  RunVisitToEnd(w.game);
+  const std::string& out = w.console.output;
+  const size_t version = out.find("- ver 1.50");
+  const size_t message = out.find(
+      "\x1b[2J\x1b[1;37;40mAn error has occured! Please inform your sysop: Ada Sysop!");
+  ASSERT_NE(version, std::string::npos);
+  ASSERT_NE(message, std::string::npos);
+  EXPECT_LT(version, message);
+  EXPECT_EQ(out.find("Press a key..."), std::string::npos);
+  const std::string log = w.files.files["tverror.log"];
+  EXPECT_EQ(log.substr(0, log.find("\r\n")),
+            "Not enough horses to fill races error # 153 occured at program counter 70");
+}
+
+TEST(LocalVisit, ARaceDayDueIsRunAndABrokePlayerIsStakedAfterIt) {
+  StartWorld w(1222);  // due today
+  // 10 dollars and a 100-dollar bet on a horse that is not in race 1: the
+  // sign-in leaves the purse alone, the race day takes the bet.
+  PlayerRecord p;
+  p.Name = NameField("Jim Smith");
+  p.Purse = 10;
+  p.BetAmount[1] = 100;
+  p.BetHorse[1] = 15;
+  WriteAllPlayers(w.game, {p});
+  w.LocalGame("jim smith", {"Q", "Y"});
+  RunVisitToEnd(w.game);
+  EXPECT_FALSE(w.files.files.count("tverror.log")) << w.files.files["tverror.log"];
+  EXPECT_EQ(w.game.Player.Purse, 500);
+  ASSERT_EQ(w.files.files["tvplayer.dta"].size(), 128u);
+  EXPECT_EQ(DecodePlayer(w.files.files["tvplayer.dta"]).Purse, 500);
+  EXPECT_NE(w.game.RaceDay.NextRaceDay, 1222);
+}
+
+TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
+  struct Case {
+    std::vector<std::string> keys;
+    int mode;  // 0: the caller quit
+    bool asked_to_quit;
+  };
+  const Case cases[] = {
+      {{"x", "1", "\r", "a"}, 1, false},
+      {{"v"}, 2, false},
+      {{"Z", "V"}, 2, false},
+      {{"q", "x", "n", "A"}, 1, true},
+      {{"Q", "\r", "v"}, 2, true},
+      {{"Q", "y"}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys[0] + std::to_string(c.keys.size()));
+    FakeWorld w;
+    w.MakeRemote(0);
+    for (const std::string& k : c.keys) w.console.keys.push_back(k);
+    if (c.mode == 0) {
+      EXPECT_THROW(AskTerminalMode(w.game), EndVisit);
+    } else {
+      AskTerminalMode(w.game);
+      EXPECT_EQ(w.game.TerminalMode, c.mode);
+    }
+    const std::string question =
+        "\r\n\r\n\r\nThis game requires that your communications program\r\n"
+        "be set to either ANSI or AVATAR terminal mode.\r\n"
+        "Choose an option based on your computer's settings:\r\n\r\n"
+        "<A>nsi\r\na<V>atar\r\n<Q>uit\r\n";
+    EXPECT_EQ(w.port->sent.substr(0, question.size()), question);
+    EXPECT_EQ(w.port->sent.find("You want to quit? (y/N) ") != std::string::npos,
+              c.asked_to_quit);
+    EXPECT_EQ(w.game.StepNumber >= 50, true);
+  }
+}
+
+TEST(TerminalQuestion, NotAskedWhenTheDropFileGaveTheMode) {
+  FakeWorld w;
+  w.MakeRemote(2);
+  AskTerminalMode(w.game);
+  EXPECT_EQ(w.port->sent, "");
+  EXPECT_EQ(w.game.TerminalMode, 2);
+}
+
+TEST(HorseRanking, BestRatioFirstUnracedLastTiesInIndexOrder) {
+  struct Horse {
+    int16_t wins, races;
+  };
+  // Ratios: 0.5, none, 0.75, 0.5, 0, none, 2 (a damaged record).
+  const std::vector<Horse> horses = {{1, 2}, {0, 0}, {3, 4}, {2, 4}, {0, 5}, {4, 0}, {2, 1}};
+  FakeWorld w;
+  w.game.HorseCount = static_cast<int>(horses.size());
+  w.game.Horses.resize(horses.size() + 1);
+  for (size_t i = 0; i < horses.size(); ++i) {
+    w.game.Horses[i + 1].Wins = horses[i].wins;
+    w.game.Horses[i + 1].Races = horses[i].races;
+  }
+  RankHorses(w.game);
+  EXPECT_EQ(w.game.RankTag, (std::vector<int>{0, 7, 3, 1, 4, 5, 2, 6}));
+  EXPECT_EQ(w.game.WinRatio, (std::vector<float>{0, 2, 0.75f, 0.5f, 0.5f, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace tv

@@ -1,0 +1,83 @@
+// A FakeWorld with a game directory that start-up can run in: the supplied
+// horses and jockeys, a configuration, a race day not yet due, the port
+// configuration and small screen files. The menu's routines are quiet
+// stand-ins, so a visit's output is start-up's and the menu's own.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "control/main_menu.h"
+#include "data/game_files.h"
+#include "data/text_file.h"
+#include "support/game_fixture.h"
+
+namespace tv::test {
+
+inline std::string SuppliedFile(const std::string& name) {
+  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline const char* const kConfigText =
+    "Test BBS\r\nAda\r\nSysop\r\nansi.bul\r\navatar.bul\r\nascii.bul\r\n\r\nreserved\r\n1\r\n";
+
+inline const char* const kPortConfigText =
+    "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\ninitfossil=true\r\n"
+    "flowcontrol=cts\r\n";
+
+struct QuietMenu {
+  QuietMenu() : saved(MenuRoutineTable()) {
+    void (*quiet)(Game&) = [](Game&) {};
+    MenuRoutineTable() = MenuRoutines{quiet, quiet, quiet, quiet, quiet,
+                                      [](Game& g) { g.ScreenUntouched = true; },
+                                      quiet, quiet, quiet, quiet};
+  }
+  ~QuietMenu() { MenuRoutineTable() = saved; }
+  MenuRoutines saved;
+};
+
+struct StartWorld : FakeWorld {
+  // The fake clock says 12-22-2026; the stored race day is the day after.
+  explicit StartWorld(int next_race_day = 1223) {
+    files.files["tvhorses.dta"] = SuppliedFile("tvhorses.dta");
+    files.files["tvjocks.dta"] = SuppliedFile("tvjocks.dta");
+    files.files["tvconfig.dta"] = kConfigText;
+    files.files["doorctrl.ini"] = kPortConfigText;
+    files.files["tvlogo.scn"] = "LOGO\r\n";
+    files.files["tvmenu.scn"] = "MENU\r\n";
+    RaceDaySetup& s = game.RaceDay;
+    s.LeaderName = "Ada Sysop";
+    s.LeaderPurseText = "$ 500";
+    s.NextRaceDay = next_race_day;
+    s.Weather = 1;
+    for (int r = 1; r <= 3; ++r)
+      for (int p = 1; p <= 5; ++p) s.Gates[r][p] = {5 * (r - 1) + p, 5 * (r - 1) + p, 2 + p};
+    SaveRaceDaySetup(game);
+    game.RaceDay = RaceDaySetup{};
+  }
+
+  // Only the first `n` horses of the supplied list.
+  void KeepHorses(size_t n) {
+    std::vector<std::string> lines = SplitLines(files.files["tvhorses.dta"]);
+    lines.resize(n);
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    files.files["tvhorses.dta"] = out;
+  }
+
+  // A local game for the named player: the login, "Press a key...", then
+  // the given menu keys.
+  void LocalGame(const std::string& name, const std::vector<std::string>& menu_keys) {
+    game.Args = {"LOCAL"};
+    console.lines.push_back(name);
+    console.keys.push_back("\r");
+    for (const std::string& k : menu_keys) console.keys.push_back(k);
+  }
+
+  QuietMenu quiet_menu;
+};
+
+}  // namespace tv::test
