@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "control/game.h"
 #include "door/terminal.h"
+#include "support/game_fixture.h"
 
 namespace tv {
 namespace {
@@ -46,6 +51,90 @@ TEST(CursorCode, RewritesOnlyRowNineAndColumnTwentySix) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(CursorCodeFor(c.mode, c.row, c.col), c.want) << c.row << "," << c.col;
+}
+
+}  // namespace
+}  // namespace tv
+
+namespace tv {
+namespace {
+
+TEST(PrepareControlTexts, GivesEachModeItsCodes) {
+  const struct {
+    int mode;
+    std::string erase_left, cursor_left, clear_eol, clear_screen;
+  } cases[] = {
+      {1, "\x1b[1D \x1b[1D", "\x1b[1D", "\x1b[K", "\x1b[2J"},
+      {2, "\x16\x05 \x16\x05", "\x16\x05", "\x16\x07", "\x0c"},
+      {5, "\x16\x05 \x16\x05", "\x16\x05", "\x16\x07", "\x0c"},
+      {0, "\x16\x05 \x16\x05", "\x16\x05", "\x16\x07", "\x0c"},  // every mode but ANSI
+  };
+  for (const auto& c : cases) {
+    test::FakeWorld w;
+    w.game.TerminalMode = static_cast<int16_t>(c.mode);
+    PrepareControlTexts(w.game);
+    EXPECT_EQ(w.game.EraseLeft, c.erase_left) << c.mode;
+    EXPECT_EQ(w.game.CursorLeft, c.cursor_left) << c.mode;
+    EXPECT_EQ(w.game.ClearEol, c.clear_eol) << c.mode;
+    EXPECT_EQ(w.game.ClearScreen, c.clear_screen) << c.mode;
+    EXPECT_EQ(w.game.Csi, "\x1b[");
+    EXPECT_EQ(w.game.CrLf, "\r\n");
+  }
+}
+
+// A line that records how screen-file lines reach it.
+class LineRecorder : public FakeRemotePort {
+ public:
+  std::vector<std::string> file_lines;
+  void SendFileLine(std::string_view line) override {
+    file_lines.emplace_back(line);
+    FakeRemotePort::SendFileLine(line);
+  }
+};
+
+TEST(ShowFile, SendsEachLineWithCrLfToTheLocalScreenAndTheCaller) {
+  const struct {
+    const char* what;
+    bool remote;
+    int16_t local_display;
+    std::string local, remote_sent;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"remote, mirrored", true, -1, "\x1b[2Jone\r\n\r\ntwo\r\n", "\x1b[2Jone\r\n\r\ntwo\r\n",
+       {"\x1b[2Jone", "", "two"}},
+      {"remote, not mirrored", true, 0, "", "\x1b[2Jone\r\n\r\ntwo\r\n", {"\x1b[2Jone", "", "two"}},
+      {"local", false, -1, "\x1b[2Jone\r\n\r\ntwo\r\n", "", {}},
+  };
+  for (const auto& c : cases) {
+    test::FakeWorld w;
+    auto port = std::make_unique<LineRecorder>();
+    LineRecorder* rec = port.get();
+    if (c.remote) {
+      w.MakeRemote(1);
+    } else {
+      w.MakeLocal(1);
+    }
+    w.game.Port = std::move(port);
+    w.game.LocalDisplay = c.local_display;
+    w.files.files["tvlogo.scn"] = "\x1b[2Jone\n\r\ntwo";  // LF, CR LF, and no end on the last
+    ShowFile(w.game, "tvlogo.scn");
+    EXPECT_EQ(w.console.output, c.local) << c.what;
+    EXPECT_EQ(rec->sent, c.remote_sent) << c.what;
+    EXPECT_EQ(rec->file_lines, c.lines) << c.what;
+    EXPECT_EQ(w.game.LastFileName, "tvlogo.scn");
+  }
+}
+
+TEST(ScreenFileName, AnsiTakesScnEveryOtherModeAvt) {
+  test::FakeWorld w;
+  const struct {
+    int mode;
+    const char* want;
+  } cases[] = {{1, "tvmenu.scn"}, {2, "tvmenu.avt"}, {5, "tvmenu.avt"}, {0, "tvmenu.avt"}};
+  for (const auto& c : cases) {
+    w.game.TerminalMode = static_cast<int16_t>(c.mode);
+    EXPECT_EQ(ScreenFileName(w.game, "tvmenu"), c.want);
+  }
 }
 
 }  // namespace
