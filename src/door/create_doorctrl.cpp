@@ -1,0 +1,154 @@
+// The sysop dialog that writes doorctrl.ini: one section for every COM port
+// the BBS uses.
+#include <string>
+
+#include "control/caller_io.h"
+#include "control/error_trap.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "door/port.h"
+#include "door/port_config.h"
+
+namespace tv {
+
+namespace {
+
+constexpr int kWhite = 15;
+constexpr int kGreen = 10;
+constexpr int kYellow = 14;
+
+void Say(Game& g, const std::string& text, int fg) { g.console.WriteColored(text, fg, 0); }
+
+// Waits for one of the `keys` (Enter gives `enter`); other keys are ignored.
+char AskKey(Game& g, const std::string& keys, char enter) {
+  for (;;) {
+    GetLocalKey(g);
+    if (g.KeyIn == "\r") return enter;
+    if (g.KeyIn.size() == 1 && keys.find(g.KeyIn[0]) != std::string::npos) return g.KeyIn[0];
+  }
+}
+
+// A key answer, echoed in yellow with a line end.
+char AskEchoed(Game& g, const std::string& question, const std::string& keys, char enter) {
+  Say(g, question, kGreen);
+  const char answer = AskKey(g, keys, enter);
+  Say(g, std::string(1, answer) + "\r\n", kYellow);
+  return answer;
+}
+
+// A line answer after "Default = [value] -> "; an empty line keeps the value.
+std::string AskLine(Game& g, const std::string& shown_default, const std::string& value) {
+  Say(g, "Default = [", kGreen);
+  Say(g, shown_default, kWhite);
+  Say(g, "] -> ", kGreen);
+  Say(g, "", kYellow);  // the typing shows in yellow
+  const std::string line = g.console.ReadLine(64);
+  return line.empty() ? value : line;
+}
+
+void OutOfRange(Game& g) { Say(g, "That value is out of range! Please retry.\r\n", kWhite); }
+
+bool LockedRate(int64_t rate) {
+  return rate == 4800 || rate == 9600 || rate == 19200 || rate == 38400 || rate == 57600 ||
+         rate == 115200;
+}
+
+// The questions for COM n; returns its seven lines.
+std::string AskPort(Game& g, int n, std::string& last_init) {
+  const std::string com = std::to_string(n);
+  g.console.Clear();
+  Say(g, "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
+      kGreen);
+  const std::string address = AskLine(g, StandardAddress(n - 1), StandardAddress(n - 1));
+
+  std::string irq;
+  for (;;) {
+    Say(g, "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
+               "If unsure, hit enter for the default.\r\n",
+        kGreen);
+    irq = AskLine(g, StandardIrq(n - 1), StandardIrq(n - 1));
+    const int64_t value = LeadingNumber(irq);
+    if (value >= 2 && value <= 15) break;
+    OutOfRange(g);
+  }
+
+  std::string dte;
+  if (AskEchoed(g, "Will COM" + com + " be accessed at a locked baud rate? (Y/n) ", "YN", 'Y') ==
+      'Y') {
+    for (;;) {
+      Say(g, "Enter the locked baud rate for COM" + com + ".\r\n" +
+                 "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
+          kGreen);
+      const int64_t rate = LeadingNumber(AskLine(g, "19200 ", "19200"));
+      if (LockedRate(rate)) {
+        dte = std::to_string(rate);
+        break;
+      }
+      OutOfRange(g);
+    }
+  } else {
+    dte = AskEchoed(g, "Does COM" + com + " connect to a NULL Modem? (y/N)", "YN", 'N') == 'Y'
+              ? "null modem"
+              : "connect rate";
+  }
+
+  std::string driver = "internal";
+  std::string init = last_init;
+  if (AskEchoed(g, "Use a FOSSIL driver for COM" + com + "? (Y/n) ", "YN", 'Y') == 'Y') {
+    driver = "fossil";
+    init = AskEchoed(g,
+                     "Initialize the FOSSIL driver when executing TROTVANE on COM" + com +
+                         "? (Y/n) ",
+                     "YN", 'Y') == 'Y'
+               ? "true"
+               : "false";
+    last_init = init;
+  }
+
+  std::string flow = "xonxoff";
+  if (dte != "null modem" &&
+      AskEchoed(g, "Use hardware or software flow control for COM" + com + "? (H/s) ", "HS",
+                'H') == 'H')
+    flow = "cts";
+
+  return "com=" + com + "\r\naddress=" + address + "\r\nirq=" + irq + "\r\ndte=" + dte +
+         "\r\ncomdriver=" + driver + "\r\ninitfossil=" + init + "\r\nflowcontrol=" + flow +
+         "\r\n";
+}
+
+}  // namespace
+
+void CreateDoorCtrl(Game& g) {
+  Say(g,
+      "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
+      "Create a new DOORCTRL.INI file? (y/N)",
+      kWhite);
+  if (AskKey(g, "YN", 'N') == 'Y') {
+    g.console.Clear();
+    std::string text;
+    std::string last_init = "false";
+    for (int n = 1; n <= 4; ++n) {
+      if (AskEchoed(g, "\r\nDoes your BBS use COM" + std::to_string(n) + "? (Y/n) ", "YN", 'Y') ==
+          'Y')
+        text += AskPort(g, n, last_init);
+    }
+    // Written whole once every answer is in: a dialog broken off leaves
+    // the old file as it was.
+    const std::string path = DoorCtrlPath(g.Config);
+    OpenFileStep(g, path);
+    Trapped(g, [&] {
+      LockGuard lock(g.files, LockMode::kExclusive);
+      g.files.WriteWhole(path, text);
+    });
+  }
+  Say(g, "\r\nHit any key...", kWhite);
+  try {
+    GetLocalKey(g);
+  } catch (const GameError& e) {
+    // A scripted set-up whose input has ended is finished all the same.
+    if (e.number() != err::kInputPastEnd) throw;
+  }
+  throw EndVisit{};
+}
+
+}  // namespace tv

@@ -1,0 +1,204 @@
+#include "door/port_config.h"
+
+#include <gtest/gtest.h>
+
+#include "control/errors.h"
+#include "door/port.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+std::string Section(const std::string& com, const std::string& address, const std::string& irq,
+                    const std::string& dte, const std::string& driver,
+                    const std::string& init = "true", const std::string& flow = "cts") {
+  return "com=" + com + "\r\naddress=" + address + "\r\nirq=" + irq + "\r\ndte=" + dte +
+         "\r\ncomdriver=" + driver + "\r\ninitfossil=" + init + "\r\nflowcontrol=" + flow + "\r\n";
+}
+
+struct SettingsCase {
+  const char* name;
+  std::string file;
+  int port_number;
+  std::string rate_in;
+  int16_t use_fossil;
+  bool init, cts, null_modem;
+  int irq;
+  std::string rate_out;
+};
+
+TEST(PortSettings, ReadsTheCallersSection) {
+  const std::string com1 = Section("1", "3f8", "4", "38400", "fossil");
+  const std::string com3 = Section("3", "3e8", "4", "19200", "fossil");
+  const SettingsCase cases[] = {
+      {"no section for COM2 gives the defaults", com1 + com3, 1, "2400  ", 0, false, false, false,
+       0, "2400  "},
+      {"only the last character of the com line counts", Section("12", "2f8", "3", "38400", "fossil"),
+       1, "2400  ", 1, true, true, false, 0, "38400 "},
+      {"a non-standard irq at the standard address", Section("1", "3f8", "5", "connect rate", "internal"),
+       0, "9600  ", 0, true, true, false, 5, "9600  "},
+      {"an irq at a non-standard address is ignored",
+       Section("1", "2e8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 0,
+       "9600  "},
+      {"the standard irq gives 0", Section("1", "3f8", "4", "connect rate", "internal"), 0,
+       "9600  ", 0, true, true, false, 0, "9600  "},
+      {"an address in capitals is not the standard text",
+       Section("1", "3F8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 0,
+       "9600  "},
+      {"a locked rate replaces the call's", Section("2", "2f8", "3", "115200", "fossil", "false", "xonxoff"),
+       1, "2400  ", 1, false, false, false, 0, "115200"},
+      {"null modem keeps the rate and drops the modem lines",
+       Section("2", "2f8", "3", "null modem", "internal", "false", "xonxoff"), 1, "2400  ", 0, false,
+       false, true, 0, "2400  "},
+      {"FOSSIL in capitals is the internal driver", Section("2", "2f8", "3", "connect rate", "FOSSIL"),
+       1, "2400  ", 0, true, true, false, 0, "2400  "},
+      {"values keep their blanks", Section("2", "2f8", "3", "connect rate", "fossil ", "true ", " cts"),
+       1, "2400  ", 0, false, false, false, 0, "2400  "},
+      {"LF-only line ends", "com=2\naddress=2f8\nirq=3\ndte=19200\ncomdriver=fossil\ninitfossil=true\nflowcontrol=cts\n",
+       1, "2400  ", 1, true, true, false, 0, "19200 "},
+      {"a local call reads no section", Section("1", "3f8", "5", "38400", "fossil"), 0, "LOCAL ", 0,
+       false, false, false, 0, "LOCAL "},
+      {"an empty file gives the defaults", "", 0, "2400  ", 0, false, false, false, 0, "2400  "},
+  };
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rate = c.rate_in;
+    const PortSettings s = ParsePortSettings(c.file, c.port_number, rate);
+    EXPECT_EQ(s.UseFossil, c.use_fossil);
+    EXPECT_EQ(s.InitFossil, c.init);
+    EXPECT_EQ(s.HardwareFlow, c.cts);
+    EXPECT_EQ(s.NullModem, c.null_modem);
+    EXPECT_EQ(s.Irq, c.irq);
+    EXPECT_EQ(rate, c.rate_out);
+  }
+}
+
+TEST(PortSettings, AFileEndingInsideASectionIsInputPastEnd) {
+  const std::string full = Section("1", "3f8", "4", "38400", "fossil");
+  for (const std::string& file : {full.substr(0, full.rfind("flowcontrol")),  // the caller's
+                                  full.substr(0, full.find("dte"))}) {        // ignored section
+    std::string rate = "2400  ";
+    const int port = file.find("dte") == std::string::npos ? 1 : 0;
+    try {
+      ParsePortSettings(file, port, rate);
+      ADD_FAILURE() << "no error for:\n" << file;
+    } catch (const GameError& e) {
+      EXPECT_EQ(e.number(), err::kInputPastEnd);
+    }
+  }
+}
+
+TEST(PortSettings, AMissingFileIsFatalAlsoForALocalCall) {
+  test::FakeWorld w;
+  w.MakeLocal();
+  w.files.dirs.insert("cfg");
+  w.game.StepNumber = 40;
+  EXPECT_THROW(OpenPort(w.game, "cfg/doorctrl.ini"), EndVisit);
+  const std::string log = w.files.files["tverror.log"];
+  EXPECT_NE(log.find("File not found error # 53 occured at program counter 40"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Port Control: Basic Driver"), std::string::npos) << log;
+  EXPECT_NE(log.find("Last filename accessed = cfg/doorctrl.ini"), std::string::npos) << log;
+}
+
+TEST(OpenPort, ALocalCallReadsTheFileAndOpensNothing) {
+  test::FakeWorld w;
+  w.MakeLocal();
+  w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "fossil");
+  OpenPort(w.game, "doorctrl.ini");
+  EXPECT_EQ(w.game.Port, nullptr);
+  EXPECT_EQ(w.game.ConnectRate, "LOCAL ");
+  EXPECT_EQ(w.game.UseFossil, 0);
+}
+
+TEST(PortSettings, ThePathFollowsTheConfiguredDirectory) {
+  GameConfig c;
+  EXPECT_EQ(DoorCtrlPath(c), "doorctrl.ini");
+  c.PortConfigDir = "/bbs/doors/";
+  EXPECT_EQ(DoorCtrlPath(c), "/bbs/doors/doorctrl.ini");
+  c.PortConfigDir = "/bbs/doors";
+  EXPECT_EQ(DoorCtrlPath(c), "/bbs/doors/doorctrl.ini");
+}
+
+TEST(HexValue, ReadsAddresses) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"3f8", 0x3F8}, {"2e8", 0x2E8}, {" 3F8 ", 0x3F8}, {"0", 0}, {"", 0},
+      {"3g8", 0},  // no usable address
+      {"/dev/ttyUSB0", 0}, {"ffffffff", -1}, {"123456789", 0},
+  };
+  for (const auto& [text, value] : cases) EXPECT_EQ(HexValue(text), value) << text;
+}
+
+TEST(PortDescriptor, BuildsTheOptionText) {
+  PortSettings com2;
+  com2.HardwareFlow = true;
+  EXPECT_EQ(PortDescriptor(2, "38400 ", com2), "COM2: 38400,N,8,1,CS3000,DS3000,CD3000,DT,FE");
+  PortSettings com1;
+  com1.NullModem = true;
+  com1.Irq = 5;
+  EXPECT_EQ(PortDescriptor(1, "19200 ", com1), "COM1: 19200,N,8,1,CS0,DS0,CD0,DT,IR5,FE");
+  PortSettings com4;
+  com4.NullModem = true;
+  com4.HardwareFlow = true;
+  com4.Irq = 7;
+  EXPECT_EQ(PortDescriptor(4, "57600 ", com4), "COM4: 57600,N,8,1,CS3000,DS0,CD0,DT,IR7,FE");
+  com4.Irq = 16;  // outside 2..15: the standard interrupt
+  EXPECT_EQ(PortDescriptor(4, "57600", com4), "COM4: 57600,N,8,1,CS3000,DS0,CD0,DT,FE");
+}
+
+// The dialog, scripted: keys and typed lines.
+class CreateDoorCtrlTest : public ::testing::Test {
+ protected:
+  void Run(const std::string& keys, std::initializer_list<const char*> lines) {
+    w.console.PushKeys(keys);
+    for (const char* l : lines) w.console.lines.emplace_back(l);
+    EXPECT_THROW(CreateDoorCtrl(w.game), EndVisit);
+    EXPECT_TRUE(w.console.keys.empty()) << "keys left over";
+    EXPECT_TRUE(w.console.lines.empty()) << "lines left over";
+  }
+  test::FakeWorld w;
+};
+
+TEST_F(CreateDoorCtrlTest, WritesAFossilPortAndAnInternalNullModem) {
+  w.game.Config.PortConfigDir = "ctl/";
+  w.files.dirs.insert("ctl");
+  // Create; COM1: locked 38400 typed with a leading zero, FOSSIL initialised,
+  // hardware flow; COM2: null modem on the internal driver; no COM3, COM4.
+  Run("YY" "Y" "YYH" "Y" "NYN" "NN" "x",
+      {"", "", "038400", "", ""});
+  EXPECT_EQ(w.files.files["ctl/doorctrl.ini"],
+            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\ninitfossil=true\r\n"
+            "flowcontrol=cts\r\n"
+            "com=2\r\naddress=2f8\r\nirq=3\r\ndte=null modem\r\ncomdriver=internal\r\n"
+            "initfossil=true\r\nflowcontrol=xonxoff\r\n");
+}
+
+TEST_F(CreateDoorCtrlTest, RefusesValuesOutOfRangeAndAsksAgain) {
+  // COM1 and COM2 not used; COM3 with a typed address, irq 16 then 7, rate
+  // 14400 then Enter (19200), internal driver with no initialise answer
+  // before it, software flow; no COM4.
+  Run("YNNY" "Y" "NS" "N" "\r",
+      {"3e0", "16", "7", "14400", ""});
+  EXPECT_EQ(w.files.files["doorctrl.ini"],
+            "com=3\r\naddress=3e0\r\nirq=7\r\ndte=19200\r\ncomdriver=internal\r\n"
+            "initfossil=false\r\nflowcontrol=xonxoff\r\n");
+  const std::string& shown = w.console.local_only;
+  size_t refusals = 0;
+  for (size_t at = shown.find("That value is out of range! Please retry."); at != std::string::npos;
+       at = shown.find("That value is out of range! Please retry.", at + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 2u);
+  EXPECT_NE(shown.find("Default = [19200 ] -> "), std::string::npos);
+  EXPECT_NE(shown.find("Enter the IRQ for COM3. (Range: 2 through 15)"), std::string::npos);
+}
+
+TEST_F(CreateDoorCtrlTest, NoLeavesTheFileAsItWas) {
+  w.files.files["doorctrl.ini"] = "old";
+  Run("\r" "k", {});  // Enter means no
+  EXPECT_EQ(w.files.files["doorctrl.ini"], "old");
+  EXPECT_NE(w.console.local_only.find("Create a new DOORCTRL.INI file? (y/N)\r\nHit any key..."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tv
