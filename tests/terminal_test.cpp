@@ -53,11 +53,7 @@ TEST(CursorCode, RewritesOnlyRowNineAndColumnTwentySix) {
     EXPECT_EQ(CursorCodeFor(c.mode, c.row, c.col), c.want) << c.row << "," << c.col;
 }
 
-}  // namespace
-}  // namespace tv
 
-namespace tv {
-namespace {
 
 TEST(PrepareControlTexts, GivesEachModeItsCodes) {
   const struct {
