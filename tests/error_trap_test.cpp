@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "control/error_trap.h"
+#include "control/errors.h"
+#include "control/game.h"
+#include "control/startup.h"
+#include "data/game_files.h"
+#include "support/startup_world.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+using test::StartWorld;
+
+const std::string kRule = std::string(40, '-') + "\r\n";
+const std::string kGeneralMessage =
+    "\x1b[2J\x1b[1;37;40mAn error has occured! Please inform your sysop: Ada Sysop!";
+const std::string kNetworkMessage =
+    "\x1b[2J\x1b[1;37;40mNetwork problems: I cannot get/record needed info. Please play again "
+    "later.";
+
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find("\r\n")); }
+
+// A remote caller at the menu, for the trap's own decisions.
+struct TrapWorld : FakeWorld {
+  TrapWorld() {
+    MakeRemote();
+    game.Config.BBSName = "Test BBS";
+    game.Config.SysopFirstName = "Ada";
+    game.Config.SysopLastName = "Sysop";
+    game.Player.Name = NameField("Jim Mack");
+    game.StepNumber = 110;
+  }
+  std::string Log() { return files.files["tverror.log"]; }
+};
+
+TEST(ErrorLog, AMissingConfigurationIsLoggedAndNoCallerHearsOfIt) {
+  StartWorld w;
+  w.files.files.erase("tvconfig.dta");
+  w.LocalGame("jim mack", {"Q", "Y"});
+  RunVisitToEnd(w.game);
+  EXPECT_EQ(w.files.files["tverror.log"],
+            "File not found error # 53 occured at program counter 10\r\n"
+            "Date: 12-22-2026  Time: 12:00:30\r\n"
+            "Port: 0  Baud: LOCAL   Port Control: FOSSIL Driver\r\n"
+            "Last filename accessed = tvconfig.dta\r\n"
+            "Current player: " +
+                std::string(25, ' ') + "\r\n" + kRule);
+  EXPECT_EQ(w.console.output, "");
+  EXPECT_EQ(w.console.local_only,
+            "File not found error has occured, !\r\n\r\n"
+            "Errors are posted in your TROTVANE subdirectory in the file TVERROR.LOG\r\n");
+  EXPECT_EQ(w.console.clears, 1);
+}
+
+TEST(ErrorLog, AnErrorOutsideTheTableIsUntrapped) {
+  TrapWorld w;
+  w.game.PortNumber = 1;
+  w.game.UseFossil = 0;
+  w.game.LastFileName = "tvsetup.dta";
+  EXPECT_THROW(FatalError(w.game, 6), EndVisit);
+  EXPECT_EQ(w.Log(),
+            "Untrapped error # 6 occured at program counter 110\r\n"
+            "Date: 12-22-2026  Time: 12:00:30\r\n"
+            "Port: 1  Baud: 38400   Port Control: Basic Driver\r\n"
+            "Last filename accessed = tvsetup.dta\r\n"
+            "Current player: Jim Mack                 \r\n" +
+                kRule);
+  EXPECT_EQ(w.port->sent, kGeneralMessage);
+  EXPECT_EQ(w.game.StepNumber, 10500);
+}
+
+TEST(FatalPath, TheCallersMessageDependsOnTheStepAndTheError) {
+  enum Message { kNone, kGeneral, kNetwork };
+  struct Case {
+    int error;
+    int step;
+    Message message;
+    bool logged;
+  };
+  const Case cases[] = {
+      {53, 10, kNone, true},     {53, 49, kNone, true},     {53, 50, kGeneral, true},
+      {24, 110, kNone, true},    {57, 110, kNone, true},    {68, 110, kNone, true},
+      {69, 110, kNone, true},    {155, 1400, kNone, true},  {70, 110, kNetwork, true},
+      {70, 30, kNone, true},     {71, 110, kGeneral, false}, {153, 70, kGeneral, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(c.step));
+    TrapWorld w;
+    w.game.StepNumber = static_cast<int16_t>(c.step);
+    EXPECT_THROW(FatalError(w.game, c.error), EndVisit);
+    const std::string expected[] = {"", kGeneralMessage, kNetworkMessage};
+    EXPECT_EQ(w.port->sent, expected[c.message]);
+    EXPECT_EQ(w.files.files.count("tverror.log"), c.logged ? 1u : 0u);
+    const bool disk_not_ready_shown =
+        w.console.local_only.find("Disk Not Ready, aborting game...\r\n") != std::string::npos;
+    EXPECT_EQ(disk_not_ready_shown, !c.logged);
+  }
+}
+
+TEST(Trap, RepairsDependOnTheStep) {
+  enum Result { kContinue, kSkip, kFatal };
+  struct Case {
+    int error;
+    int step;
+    Result result;
+    std::string local;  // what the local screen shows for a repair
+  };
+  const Case cases[] = {
+      {62, 10, kContinue, ""},
+      {62, 80, kFatal, ""},
+      {53, 4900, kSkip, ""},
+      {53, 4960, kSkip, ""},
+      {53, 30, kFatal, ""},
+      {64, 4910, kContinue, "\r\nInvalid characters in file name, please retry.\r\n\r\n"},
+      {75, 4950, kContinue, "\r\nPath given without filename, please retry.\r\n\r\n"},
+      {76, 4960, kContinue, "\r\nPath not found, please retry.\r\n\r\n"},
+      {76, 4000, kFatal, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(c.step));
+    TrapWorld w;
+    w.game.StepNumber = static_cast<int16_t>(c.step);
+    int calls = 0;
+    auto op = [&] {
+      ++calls;
+      Raise(c.error);
+    };
+    if (c.result == kFatal) {
+      EXPECT_THROW(Trapped(w.game, op), EndVisit);
+      EXPECT_TRUE(w.files.files.count("tverror.log"));
+    } else {
+      const TrapOutcome got = Trapped(w.game, op);
+      EXPECT_EQ(got, c.result == kSkip ? TrapOutcome::kSkipped : TrapOutcome::kContinueAt);
+      EXPECT_EQ(w.console.local_only, c.local);
+      EXPECT_FALSE(w.files.files.count("tverror.log"));
+      EXPECT_EQ(w.port->sent, "");
+    }
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+TEST(Trap, ALockHeldForGoodIsFatalOnTheEleventhFailure) {
+  TrapWorld w;
+  OpenFileStep(w.game, "tvplayer.dta");
+  int calls = 0;
+  EXPECT_THROW(Trapped(w.game,
+                       [&] {
+                         ++calls;
+                         LockGuard lock(w.files, LockMode::kExclusive);
+                         Raise(70);
+                       }),
+               EndVisit);
+  EXPECT_EQ(calls, 11);
+  EXPECT_EQ(w.clock.slept_ms(), 10'000);
+  EXPECT_EQ(w.port->sent, kNetworkMessage);
+  EXPECT_EQ(FirstLine(w.Log()), "Permission denied error # 70 occured at program counter 110");
+  EXPECT_NE(w.Log().find("\r\nLast filename accessed = tvplayer.dta\r\n"), std::string::npos);
+  EXPECT_EQ(w.files.lock_depth(), 0);
+}
+
+// Another node holds the game lock whenever start-up wants the player file,
+// for the first `busy` attempts (-1: for good).
+struct LockedPlayerFile {
+  LockedPlayerFile(StartWorld& w, int busy) {
+    w.files.fault = [&w, busy, this](const std::string& op, const std::string&) {
+      if (op != "lock" || w.game.LastFileName != "tvplayer.dta") return;
+      ++attempts;
+      if (busy < 0 || attempts <= busy) Raise(err::kPermissionDenied);
+    };
+  }
+  int attempts = 0;
+};
+
+TEST(LockedPlayerFile, ReleasedAfterThreeSecondsStartUpGoesOn) {
+  StartWorld w;
+  w.files.files["tvplayer.dta"] = EncodePlayer(PlayerRecord{});
+  LockedPlayerFile locked(w, 3);
+  w.LocalGame("jim mack", {"Q", "Y"});
+  RunVisitToEnd(w.game);
+  EXPECT_FALSE(w.files.files.count("tverror.log"));
+  EXPECT_EQ(w.clock.slept_ms(), 3'000 + 4'000);  // three retries, then the logo's pause
+  EXPECT_NE(w.console.output.find("Returning you back to the board"), std::string::npos);
+  EXPECT_EQ(w.game.MyRecordNumber, 2);
+}
+
+TEST(LockedPlayerFile, HeldForGoodEndsStartUpWithTheLogEntry) {
+  StartWorld w;
+  LockedPlayerFile locked(w, -1);
+  w.LocalGame("jim mack", {"Q", "Y"});
+  RunVisitToEnd(w.game);
+  EXPECT_EQ(locked.attempts, 11);
+  EXPECT_EQ(w.clock.slept_ms(), 10'000);
+  const std::string log = w.files.files["tverror.log"];
+  EXPECT_EQ(FirstLine(log), "Permission denied error # 70 occured at program counter 30");
+  EXPECT_NE(log.find("\r\nLast filename accessed = tvplayer.dta\r\n"), std::string::npos);
+  // Step 30: the caller's screen is not set up, so no message reaches it.
+  EXPECT_EQ(w.console.output.find("Network problems"), std::string::npos);
+  EXPECT_EQ(w.console.output.find("An error has occured"), std::string::npos);
+}
+
+TEST(Trap, AFailureWhileTheTrapRunsStopsAtOnce) {
+  {
+    // The log cannot be written: no closing steps.
+    StartWorld w;
+    w.files.files.erase("tvconfig.dta");
+    w.files.fault = [](const std::string& op, const std::string&) {
+      if (op == "append") Raise(err::kDiskFull);
+    };
+    w.LocalGame("jim mack", {});
+    RunVisitToEnd(w.game);
+    EXPECT_NE(w.console.local_only.find("Error 61 while handling an error; stopping.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(w.game.StepNumber, 10500);
+  }
+  {
+    // The caller's line is gone while the message is sent.
+    TrapWorld w;
+    w.port->carrier = false;
+    try {
+      FatalError(w.game, err::kFileNotFound);
+      ADD_FAILURE() << "returned";
+    } catch (const AbortProcess& a) {
+      EXPECT_EQ(a.number, err::kCarrierLost);
+    }
+    EXPECT_FALSE(w.files.files.count("tverror.log"));
+  }
+}
+
+TEST(Trap, FailuresOutsideTheGamesNumbersAreLoggedToo) {
+  struct Case {
+    bool out_of_memory;
+    std::string line;
+  };
+  for (const Case& c : {Case{true, "Out of memory error # 7 occured at program counter 0"},
+                        Case{false, "Untrapped error # 51 occured at program counter 0"}}) {
+    StartWorld w;
+    w.files.fault = [&](const std::string& op, const std::string& path) {
+      if (op != "read" || path != "tvhorses.dta") return;
+      if (c.out_of_memory) throw std::bad_alloc();
+      throw std::runtime_error("library fault");
+    };
+    w.LocalGame("jim mack", {});
+    RunVisitToEnd(w.game);
+    EXPECT_EQ(FirstLine(w.files.files["tverror.log"]), c.line);
+    EXPECT_EQ(w.game.StepNumber, 150);  // the closing steps ran
+  }
+}
+
+TEST(Setup, TheFirstSetupRunsWithoutAConfigurationFile) {
+  StartWorld w;
+  w.files.files.erase("tvconfig.dta");
+  w.game.Args = {"SETUP"};
+  RunVisitToEnd(w.game);  // the setup dialog ends when its scripted input does
+  EXPECT_NE(FirstLine(w.files.files["tverror.log"]),
+            "File not found error # 53 occured at program counter 10");
+  EXPECT_NE(w.console.local_only.find("Trotvane Setup"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tv
