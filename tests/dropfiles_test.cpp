@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "control/error_trap.h"
 #include "control/errors.h"
 #include "control/startup.h"
 #include "door/dropfiles.h"
 #include "support/dropfile_samples.h"
 #include "support/game_fixture.h"
+#include "support/startup_world.h"
 
 namespace tv {
 namespace {
@@ -138,6 +140,28 @@ TEST(DoorSysTest, MissingOrShortFileEndsInTheLog) {
   ExpectFailure(ReadDoorSys, path, nullptr, err::kFileNotFound);
   const std::string short_file = EditedFixture("DOOR.SYS", {}, "\r\n", 19);
   ExpectFailure(ReadDoorSys, path, &short_file, err::kInputPastEnd);
+}
+
+TEST(DoorSysTest, StartUpLogsAMissingOrShortFileByName) {
+  const std::string path = "/bbs/Node1/DOOR.SYS";
+  struct Case {
+    bool present;
+    int number;
+  };
+  for (const Case& c : std::vector<Case>{{false, err::kFileNotFound}, {true, err::kInputPastEnd}}) {
+    SCOPED_TRACE(c.number);
+    test::StartWorld w;
+    w.files.dirs.insert("/bbs/Node1");
+    if (c.present) w.files.files[path] = EditedFixture("DOOR.SYS", {}, "\n", 19);
+    w.game.Args = {path, "-n1"};
+    RunVisitToEnd(w.game);
+    const std::string& log = w.files.files["tverror.log"];
+    EXPECT_TRUE(log.starts_with(ErrorText(c.number) + " error # " + std::to_string(c.number) +
+                                " occured at program counter 20\r\n"))
+        << log;
+    EXPECT_NE(log.find("\r\nLast filename accessed = " + path + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(w.files.files.count("tvplayer.dta"), 0u);  // the visit ended before signing in
+  }
 }
 
 TEST(PcboardSysTest, ReadsTheFixedRecord) {
