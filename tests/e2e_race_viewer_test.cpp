@@ -1,0 +1,217 @@
+// Watching races through the real program: a local game under tmux at 80 by
+// 25 in a game directory with a known last race day.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/game_files.h"
+#include "data/records.h"
+#include "platform/cp437.h"
+#include "raceday/money_date.h"
+#include "support/e2e.h"
+
+namespace tv::test {
+namespace {
+
+std::string Asset(const std::string& name) {
+  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The name of horse `index` in the supplied horse list.
+std::string HorseName(int index) {
+  std::istringstream in(Asset("tvhorses.dta"));
+  std::string line;
+  for (int i = 1; i <= index; ++i) std::getline(in, line);
+  const size_t open = line.find('"');
+  return line.substr(open + 1, line.find('"', open + 1) - open - 1);
+}
+
+// The characters of a captured row (UTF-8) one per column.
+std::vector<std::string> Columns(const std::string& row) {
+  std::vector<std::string> cols;
+  for (size_t i = 0; i < row.size();) {
+    size_t n = 1;
+    const auto c = static_cast<unsigned char>(row[i]);
+    if (c >= 0xf0) n = 4;
+    else if (c >= 0xe0) n = 3;
+    else if (c >= 0xc0) n = 2;
+    cols.push_back(row.substr(i, n));
+    i += n;
+  }
+  return cols;
+}
+
+// `len` columns of row `row` from column `col`, as CP437 text shown in UTF-8.
+std::string TextAt(TmuxGame& t, int row, int col, int len) {
+  const auto cols = Columns(t.Row(row));
+  std::string out;
+  for (int c = col; c < col + len; ++c)
+    out += c - 1 < static_cast<int>(cols.size()) ? cols[c - 1] : " ";
+  return out;
+}
+
+std::string Shown(const std::string& cp437) { return Cp437TextToUtf8(cp437); }
+
+// Race 1: gate horses 1..5 at odds 9, 3, 12, 5, 4; gate 2 won, then gates 4,
+// 1, 5 and 3. Race 2 was never run. Race 3: horses 11..15 home in gate order
+// at odds 7, 5, 6, 8, 10.
+constexpr int kOdds[6] = {0, 9, 3, 12, 5, 4};
+constexpr int kOdds3[6] = {0, 7, 5, 6, 8, 10};
+
+class RaceViewerEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
+                             "tvtrack.scn", "tvtrack.avt", "tvplayer.doc"})
+      if (!Asset(name).empty()) dir_.CopyAsset(name);
+    // The menu and logo pictures, or plain ones while they are not supplied.
+    for (const char* name : {"tvlogo.scn", "tvmenu.scn"}) {
+      if (!Asset(name).empty()) dir_.CopyAsset(name);
+      else dir_.Write(name, "\x1b[2J\x1b[H\r\n");
+    }
+    dir_.Write("doorctrl.ini",
+               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\n"
+               "initfossil=true\r\nflowcontrol=cts\r\n");
+    dir_.Write("tvconfig.dta", "Test BBS\r\nSam\r\nSmith\r\n\r\n\r\n\r\n\r\n\r\n1\r\n");
+    std::string setup = "\"Sam Smith\",\"$ 5000\",1224,0,1\r\n";
+    for (int gate = 1; gate <= 15; ++gate)
+      setup += std::to_string(gate) + "," + std::to_string(gate) + ",5\r\n";
+    dir_.Write("tvsetup.dta", setup);
+    const int finish1[6] = {0, 2, 4, 1, 5, 3};
+    std::string r1, r3;
+    for (int p = 1; p <= 5; ++p) {
+      r1 += std::to_string(finish1[p]) + "," + std::to_string(p) + ",50," +
+            std::to_string(kOdds[p]) + "\r\n";
+      r3 += std::to_string(10 + p) + "," + std::to_string(10 + p) + ",50," +
+            std::to_string(kOdds3[p]) + "\r\n";
+    }
+    dir_.Write("tvresult.rc1", r1);
+    dir_.Write("tvresult.rc2", "0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n");
+    dir_.Write("tvresult.rc3", r3);
+  }
+
+  // The caller's record: no open bets, these stakes on the last race day.
+  void Player(std::array<int, 4> stake, std::array<int, 4> horse) {
+    PlayerRecord p;
+    p.Name = NameField("Jim Bond");
+    p.ActiveFlag = 1;
+    for (int r = 1; r <= 3; ++r) {
+      p.LastBetAmount[r] = static_cast<int16_t>(stake[r]);
+      p.LastBetHorse[r] = static_cast<int16_t>(horse[r]);
+    }
+    dir_.Write("tvplayer.dta", EncodePlayer(p));
+  }
+
+  // Signs in and answers the offer to view the races (or goes to R).
+  void Start(TmuxGame& t, bool offer) {
+    ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
+    t.SendText("jim bond");
+    t.SendKey("Enter");
+    ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
+    t.SendText(" ");
+    if (offer) {
+      ASSERT_TRUE(t.WaitFor("View the races now?")) << t.Screen();
+      t.SendText("Y");
+    } else {
+      ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+      t.SendText("R");
+    }
+    ASSERT_TRUE(t.WaitFor("Race Results")) << t.Screen();
+  }
+
+  std::string Digits(TmuxGame& t) {
+    std::string d;
+    for (int row = 12; row <= 16; ++row) d += TextAt(t, row, 49, 1);
+    return d;
+  }
+
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "tverror.log:\n" << dir_.Read("tverror.log");
+  }
+
+  GameDir dir_;
+};
+
+TEST_F(RaceViewerEndToEnd, WatchingRacesEndsInTheStoredOrderAndPays) {
+  // 5 on race 1's winner at 3:1, 3 on race 3's second at 5:1 (horse 12).
+  Player({0, 5, 0, 3}, {0, 2, 0, 12});
+  TmuxGame t(dir_.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00", 4));
+  Start(t, true);
+  EXPECT_EQ(TextAt(t, 5, 53, 1), Shown("\xfb"));
+  EXPECT_EQ(TextAt(t, 6, 53, 1), " ");
+  EXPECT_EQ(TextAt(t, 7, 53, 1), Shown("\xfb"));
+
+  t.SendText("2");
+  ASSERT_TRUE(t.WaitFor("That race hasn't been run!")) << t.Screen();
+  EXPECT_EQ(TextAt(t, 12, 36, 26), "That race hasn't been run!");
+
+  t.SendText("1");
+  ASSERT_TRUE(t.WaitFor("Press a key...", 30000)) << t.Screen();
+  EXPECT_EQ(TextAt(t, 1, 44, 11), "Smith Downs");
+  EXPECT_EQ(Digits(t), "31524");
+  EXPECT_EQ(TextAt(t, 6, 27, 7) + TextAt(t, 6, 34, static_cast<int>(HorseName(2).size())),
+            "Win  : " + HorseName(2));
+  EXPECT_EQ(TextAt(t, 7, 34, static_cast<int>(HorseName(4).size())), HorseName(4));
+  EXPECT_EQ(TextAt(t, 8, 34, static_cast<int>(HorseName(1).size())), HorseName(1));
+  EXPECT_EQ(TextAt(t, 6, 27, 7) + TextAt(t, 7, 27, 7) + TextAt(t, 8, 27, 7),
+            "Win  : Place: Show : ");
+  EXPECT_EQ(TextAt(t, 3, 35, 30), "     You won $" + FormatMoney(15) + "!     ");
+  EXPECT_EQ(TextAt(t, 19, 53, 4), " 9:1");
+  EXPECT_EQ(TextAt(t, 21, 52, 5), " 12:1");
+  EXPECT_EQ(TextAt(t, 20, 62, 3), "$ 5");
+
+  t.SendText(" ");
+  ASSERT_TRUE(t.WaitFor("]uit to Main Menu")) << t.Screen();
+  EXPECT_EQ(TextAt(t, 6, 53, 1), Shown("\xfb"));
+  EXPECT_EQ(TextAt(t, 8, 53, 1), Shown("\xfb"));
+  t.SendText("2");
+  ASSERT_TRUE(t.WaitFor("That race hasn't been run!")) << t.Screen();
+  EXPECT_EQ(TextAt(t, 3, 36, 26), "That race hasn't been run!");
+  t.SendText("3");
+  ASSERT_TRUE(t.WaitFor("Press a key...", 30000)) << t.Screen();
+  EXPECT_EQ(Digits(t), "12345");
+  EXPECT_EQ(TextAt(t, 3, 35, 30), "     You won $" + FormatMoney(8) + "!     ");
+  t.SendText(" ");
+  ASSERT_TRUE(t.WaitFor("]uit to Main Menu")) << t.Screen();
+  t.SendText("Q");
+  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  t.Terminate();
+  EXPECT_TRUE(t.WaitExit());
+}
+
+TEST_F(RaceViewerEndToEnd, EscStopsTheRaceAndALosingBetLoses) {
+  // 20 on race 1's fourth horse (gate 5).
+  Player({0, 20, 0, 0}, {0, 5, 0, 0});
+  TmuxGame t(dir_.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00", 2));
+  Start(t, true);
+  t.SendText("1");
+  ASSERT_TRUE(t.WaitFor("[Esc] to abort")) << t.Screen();
+  t.SendKey("Escape");
+  ASSERT_TRUE(t.WaitFor("Press a key...", 30000)) << t.Screen();
+  EXPECT_NE(Digits(t), "31524");  // stopped before the horses were home
+  EXPECT_EQ(TextAt(t, 11, 43, 14), Shown(std::string(6, '\xcd') + "\xd1" + std::string(7, '\xcd')));
+  EXPECT_EQ(TextAt(t, 3, 37, 25), "Sorry, you lost your bet!");
+  EXPECT_EQ(TextAt(t, 6, 27, 7), "Win  : ");
+  t.SendText(" ");
+  ASSERT_TRUE(t.WaitFor("]uit to Main Menu")) << t.Screen();
+  t.SendText("Q");
+  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  t.SendText("R");
+  ASSERT_TRUE(t.WaitFor("Race Results")) << t.Screen();
+  t.SendText("3");
+  ASSERT_TRUE(t.WaitFor("Press a key...", 30000)) << t.Screen();
+  EXPECT_EQ(TextAt(t, 3, 33, 33), "Nothing ventured, nothing gained!");
+  t.Terminate();
+  EXPECT_TRUE(t.WaitExit());
+}
+
+}  // namespace
+}  // namespace tv::test
