@@ -1,12 +1,13 @@
 #!/bin/sh
 # Makes a fresh demo game directory, demo/ at the top of the source tree,
 # from the supplied files, and initialises it with a scripted setup.
-# Uses build/trotvane (scripts/play-demo.sh builds it), or $TROTVANE.
+# Uses build/trotvane (scripts/play-demo.sh builds it), or $TROTVANE; the
+# directory is $DEMO_DIR when set.
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TROTVANE:-$root/build/trotvane}
-demo=$root/demo
+demo=${DEMO_DIR:-$root/demo}
 
 if [ ! -x "$bin" ]; then
   echo "make-demo.sh: $bin is not built; run scripts/play-demo.sh" >&2
