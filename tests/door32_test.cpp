@@ -1,10 +1,10 @@
 // DOOR32.SYS: the call values, the connection handle and the local call.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "control/errors.h"
 #include "door/dropfiles.h"

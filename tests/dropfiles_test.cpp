@@ -1,16 +1,17 @@
 // The drop-file readers: every call value each layout sets, the choice of
 // reader by the command tail, the failures and the name rules.
+#include "door/dropfiles.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "control/error_trap.h"
 #include "control/errors.h"
 #include "control/startup.h"
-#include "door/dropfiles.h"
 #include "support/dropfile_samples.h"
 #include "support/game_fixture.h"
 #include "support/startup_world.h"
@@ -109,30 +110,34 @@ TEST(DoorSysTest, SetsEveryCallValue) {
     c.minutes = m;
     return c;
   };
-  CheckTable(ReadDoorSys, "/bbs/node1/DOOR.SYS",
-             {
-                 {"31 lines, CR LF", door({}), alice},
-                 {"COM0: is a local call", door({{1, "COM0:"}}), local},
-                 {"COM1: is port 0", door({{1, "COM1:"}}), com1},
-                 {"COM4 without a colon, LF only", door({{1, "COM4"}}, "\n"), com4},
-                 {"mixed line ends", door({{6, "Y\r"}, {10, "ALICE MAY THORNE\r"}}, "\n"), alice},
-                 {"20 lines, no final newline", door({}, "\n", 20, false), alice},
-                 {"NG asks for the mode", door({{20, "NG"}}), asks},
-                 {"screen off", door({{6, "N"}}), dark},
-                 {"minutes above 32767", door({{19, "99999"}}), minutes(32767)},
-                 {"minutes below -32768", door({{19, "-40000"}}), minutes(-32768)},
-                 {"minutes not a number", door({{19, "none"}}), minutes(0)},
-                 {"empty minutes", door({{19, ""}}), minutes(0)},
-                 {"an ESC byte in the name", door({{10, "ALICE\x1b" "MAY THORNE"}}),
-                  Call("Alice May Thorne", "Alice", "19200", 1, 60, 1, -1)},
-                 {"an empty name", door({{10, ""}}), Call("", "", "19200", 1, 60, 1, -1)},
-                 {"a 30-character name without blanks", door({{10, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD"}}),
-                  Call("ABCDEFGHIJKLMNOPQRSTUVWXY", "Abcdefghijklmno", "19200", 1, 60, 1, -1)},
-                 {"a six-digit rate", door({{2, "115200"}}),
-                  Call("Alice May Thorne", "Alice", "115200", 1, 60, 1, -1)},
-                 {"a rate longer than six", door({{2, "38400 BPS"}}),
-                  Call("Alice May Thorne", "Alice", "38400", 1, 60, 1, -1)},
-             });
+  CheckTable(
+      ReadDoorSys, "/bbs/node1/DOOR.SYS",
+      {
+          {"31 lines, CR LF", door({}), alice},
+          {"COM0: is a local call", door({{1, "COM0:"}}), local},
+          {"COM1: is port 0", door({{1, "COM1:"}}), com1},
+          {"COM4 without a colon, LF only", door({{1, "COM4"}}, "\n"), com4},
+          {"mixed line ends", door({{6, "Y\r"}, {10, "ALICE MAY THORNE\r"}}, "\n"), alice},
+          {"20 lines, no final newline", door({}, "\n", 20, false), alice},
+          {"NG asks for the mode", door({{20, "NG"}}), asks},
+          {"screen off", door({{6, "N"}}), dark},
+          {"minutes above 32767", door({{19, "99999"}}), minutes(32767)},
+          {"minutes below -32768", door({{19, "-40000"}}), minutes(-32768)},
+          {"minutes not a number", door({{19, "none"}}), minutes(0)},
+          {"empty minutes", door({{19, ""}}), minutes(0)},
+          {"an ESC byte in the name",
+           door({{10,
+                  "ALICE\x1b"
+                  "MAY THORNE"}}),
+           Call("Alice May Thorne", "Alice", "19200", 1, 60, 1, -1)},
+          {"an empty name", door({{10, ""}}), Call("", "", "19200", 1, 60, 1, -1)},
+          {"a 30-character name without blanks", door({{10, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD"}}),
+           Call("ABCDEFGHIJKLMNOPQRSTUVWXY", "Abcdefghijklmno", "19200", 1, 60, 1, -1)},
+          {"a six-digit rate", door({{2, "115200"}}),
+           Call("Alice May Thorne", "Alice", "115200", 1, 60, 1, -1)},
+          {"a rate longer than six", door({{2, "38400 BPS"}}),
+           Call("Alice May Thorne", "Alice", "38400", 1, 60, 1, -1)},
+      });
 }
 
 TEST(DoorSysTest, MissingOrShortFileEndsInTheLog) {
@@ -214,9 +219,13 @@ TEST(CallinfoTest, LayoutFollowsTheLineCount) {
     const char* wildcat;
     const char* genesis;
   };
-  for (const Speed& s : std::vector<Speed>{{0, "2400", "2400"}, {1, "300", "300"},
-                                           {2, "1200", "1200"}, {3, "9600", "9600"},
-                                           {4, "", "19200"}, {5, "LOCAL", ""}, {6, "", ""}}) {
+  for (const Speed& s : std::vector<Speed>{{0, "2400", "2400"},
+                                           {1, "300", "300"},
+                                           {2, "1200", "1200"},
+                                           {3, "9600", "9600"},
+                                           {4, "", "19200"},
+                                           {5, "LOCAL", ""},
+                                           {6, "", ""}}) {
     SCOPED_TRACE(s.code);
     const std::string code = std::to_string(s.code) + ",extra";
     EXPECT_EQ(ReadWith(ReadCallinfo, "CALLINFO.BBS", wildcat({{2, code}, {28, "REMOTE"}})).rate,
@@ -249,16 +258,17 @@ TEST(DorinfoTest, ModesAndPorts) {
     EXPECT_EQ(ReadWith(ReadDorinfo, m.path, dorinfo({{10, m.graphics + ",0"}})),
               Call("Alice Thorne", "Alice", "9600", 0, 45, m.mode, -1));
   }
-  CheckTable(ReadDorinfo, "DORINFO1.DEF",
-             {
-                 {"COM0 is local", dorinfo({{4, "COM0"}, {5, "0"}}),
-                  Call("Alice Thorne", "Alice", "LOCAL", -1, 45, 1, -1)},
-                 {"COM2: with a colon", dorinfo({{4, "COM2:"}}),
-                  Call("Alice Thorne", "Alice", "9600", 1, 45, 1, -1)},
-                 {"empty last name", dorinfo({{8, ""}}), Call("Alice", "Alice", "9600", 0, 45, 1, -1)},
-                 {"minutes above 32767", dorinfo({{12, "65535"}}),
-                  Call("Alice Thorne", "Alice", "9600", 0, 32767, 1, -1)},
-             });
+  CheckTable(
+      ReadDorinfo, "DORINFO1.DEF",
+      {
+          {"COM0 is local", dorinfo({{4, "COM0"}, {5, "0"}}),
+           Call("Alice Thorne", "Alice", "LOCAL", -1, 45, 1, -1)},
+          {"COM2: with a colon", dorinfo({{4, "COM2:"}}),
+           Call("Alice Thorne", "Alice", "9600", 1, 45, 1, -1)},
+          {"empty last name", dorinfo({{8, ""}}), Call("Alice", "Alice", "9600", 0, 45, 1, -1)},
+          {"minutes above 32767", dorinfo({{12, "65535"}}),
+           Call("Alice Thorne", "Alice", "9600", 0, 32767, 1, -1)},
+      });
   const std::string no_blank = dorinfo({{5, "9600"}});
   ExpectFailure(ReadDorinfo, "DORINFO1.DEF", &no_blank, err::kIllegalFunctionCall);
   const std::string short_file = EditedFixture("DORINFO1.DEF", {}, "\r\n", 11);
@@ -293,9 +303,14 @@ TEST(LastUserTest, TerminalBitsAndRates) {
     int rate;
     const char* text;
   };
-  for (const RateCase& r : std::vector<RateCase>{{0, "LOCAL"}, {300, "300"}, {1200, "1200"},
-                                                 {2400, "2400"}, {9600, "9600"},
-                                                 {19200, "19200"}, {14400, ""}, {-1, ""}}) {
+  for (const RateCase& r : std::vector<RateCase>{{0, "LOCAL"},
+                                                 {300, "300"},
+                                                 {1200, "1200"},
+                                                 {2400, "2400"},
+                                                 {9600, "9600"},
+                                                 {19200, "19200"},
+                                                 {14400, ""},
+                                                 {-1, ""}}) {
     SCOPED_TRACE(r.rate);
     EXPECT_EQ(ReadWith(ReadLastUser, "LASTUS01.DAT", record(0, r.rate)).rate, test::Pad(r.text, 6));
   }
@@ -324,8 +339,8 @@ TEST(DropfileKeywordsTest, Keywords) {
                  {"LOCALDIS=1", keywords({{10, "LOCALDIS= 1"}}), shown},
                  {"MODES with ANSI and AVATAR", keywords({{5, "modes=ansi,avatar"}}), avatar},
                  {"lines after all six are not read", keywords({{11, "USER=BOB STONE"}}), alice},
-                 {"a comment line is not a key", keywords({{2, ";USER=BOB STONE"}, {11, "USER=ALICE THORNE"}}),
-                  alice},
+                 {"a comment line is not a key",
+                  keywords({{2, ";USER=BOB STONE"}, {11, "USER=ALICE THORNE"}}), alice},
              });
   const std::string no_colon = keywords({{9, "PORT=COM2"}});
   ExpectFailure(ReadDropfileKeywords, "DROPFILE.001", &no_colon, err::kIllegalFunctionCall);
@@ -345,7 +360,8 @@ struct Dispatch {
     w.game.CommandTailAsTyped = tail;
     w.game.DropFilePath = tail;
     w.game.CommandTail = tail;
-    for (char& c : w.game.CommandTail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : w.game.CommandTail)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     w.game.StepNumber = 20;
   }
 };
@@ -372,7 +388,13 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     SCOPED_TRACE("DROPFILE.DAT runs both readers, the later winning");
     Dispatch d({"DROPFILE.DAT"});
     std::string both = "USER=BOB STONE\r\nTIMELEFT=20\r\n";
-    both = Record(1083).Text(0, both).Word(146, 0x20).Word(1024, 2400).Word(1026, 3).Word(1030, 45).bytes();
+    both = Record(1083)
+               .Text(0, both)
+               .Word(146, 0x20)
+               .Word(1024, 2400)
+               .Word(1026, 3)
+               .Word(1030, 45)
+               .bytes();
     d.w.files.files["DROPFILE.DAT"] = both;
     EXPECT_TRUE(ReadDropFiles(d.w.game));
     EXPECT_EQ(d.reads.size(), 2u);
@@ -402,12 +424,11 @@ TEST(LocalLoginTest, AsksUntilANameIsTyped) {
     std::string name;
     std::string first;
   };
-  for (const LoginCase& c : std::vector<LoginCase>{
-           {{"ann lee"}, 0, "Ann Lee", "Ann"},
-           {{"", "   ", "ann lee"}, 2, "Ann Lee", "Ann"},
-           {{"Sysop"}, 0, "Sysop", "Sysop"},
-           {{"ann\x1b[2Jlee"}, 0, "Ann [2jlee", "Ann"},
-           {{"  ann lee"}, 0, "Ann Lee", "Ann"}}) {
+  for (const LoginCase& c : std::vector<LoginCase>{{{"ann lee"}, 0, "Ann Lee", "Ann"},
+                                                   {{"", "   ", "ann lee"}, 2, "Ann Lee", "Ann"},
+                                                   {{"Sysop"}, 0, "Sysop", "Sysop"},
+                                                   {{"ann\x1b[2Jlee"}, 0, "Ann [2jlee", "Ann"},
+                                                   {{"  ann lee"}, 0, "Ann Lee", "Ann"}}) {
     SCOPED_TRACE(c.lines.back());
     FakeWorld w;
     w.console.lines.assign(c.lines.begin(), c.lines.end());
@@ -453,8 +474,8 @@ TEST(RealDropFilesTest, ReadIntoTheValuesTheirLinesHold) {
        Call("Sysop1", "Sysop1", "LOCAL", -1, 60, 1, -1)},
       {"dorinfo1.def--opendoors-example-data--synchronet-style--lf.def", ReadDorinfo,
        Call("Test User", "Test", "LOCAL", -1, 60, 1, -1)},
-      {"dorinfo1.def--remoteaccess-1995--openolms--baud-R-graphics3--index-copy-lf.def", ReadDorinfo,
-       Call("Pete Rocca", "Pete", "LOCAL", -1, 599, 2, -1)},
+      {"dorinfo1.def--remoteaccess-1995--openolms--baud-R-graphics3--index-copy-lf.def",
+       ReadDorinfo, Call("Pete Rocca", "Pete", "LOCAL", -1, 599, 2, -1)},
       {"dorinfo1.def--sonic-bbs-1993--empty-lastname-location--crlf.def", ReadDorinfo,
        Call("Anubis", "Anubis", "2400", 1, 19, 1, -1)},
   };

@@ -1,16 +1,16 @@
 // The read-only features: bet statistics, the score sheet, the horse
 // rankings and the instructions, checked by the bytes the caller gets.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "control/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
-#include "features/features.h"
 #include "data/text_file.h"
+#include "features/features.h"
 #include "support/dropfile_samples.h"
 #include "support/game_fixture.h"
 
@@ -24,7 +24,9 @@ const std::string kGreen = "\x1b[1;32;40m";
 const std::string kWhite = "\x1b[1;37;40m";
 const std::string kCyan = "\x1b[1;36;40m";
 const std::string kYellow = "\x1b[1;33;40m";
-std::string At(int row, int col) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H"; }
+std::string At(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
 std::string Clear(int from, int to) {
   std::string s;
   for (int row = from; from > to ? row >= to : row <= to; row += from > to ? -1 : 1)
@@ -56,7 +58,8 @@ struct World : FakeWorld {
     MakeRemote(1);
     game.HorseCount = 15;
     game.Horses.resize(16);
-    for (int i = 1; i <= 15; ++i) game.Horses[static_cast<size_t>(i)].Name = "Horse " + std::to_string(i);
+    for (int i = 1; i <= 15; ++i)
+      game.Horses[static_cast<size_t>(i)].Name = "Horse " + std::to_string(i);
     for (int race = 1; race <= 3; ++race)
       for (int gate = 1; gate <= 5; ++gate) {
         GateEntry& e = game.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
@@ -99,7 +102,8 @@ TEST(BetStatisticsTest, SixBetsToAPage) {
   };
   // Race 2 runs horses 6 to 10.
   std::vector<PlayerRecord> seven;
-  for (int n = 1; n <= 7; ++n) seven.push_back(Bettor(n, 2, n == 1 ? 2 : n == 2 ? 5000 : 10 * n, 5 + n % 5 + 1));
+  for (int n = 1; n <= 7; ++n)
+    seven.push_back(Bettor(n, 2, n == 1 ? 2 : n == 2 ? 5000 : 10 * n, 5 + n % 5 + 1));
   std::vector<PlayerRecord> six_then_none = seven;
   six_then_none[6] = Bettor(7, 1, 50, 1);
   std::string first_page;
@@ -133,7 +137,8 @@ TEST(BetStatisticsTest, StatisticsPageTotalsEveryGate) {
   for (const std::string& yes : std::vector<std::string>{"Y", "\r"}) {
     SCOPED_TRACE(yes == "Y" ? "Y" : "Enter");
     World w;
-    w.Players({Bettor(1, 3, 100, 11), Bettor(2, 3, 250, 11), Bettor(3, 3, 7, 15), Bettor(4, 1, 9, 11)});
+    w.Players(
+        {Bettor(1, 3, 100, 11), Bettor(2, 3, 250, 11), Bettor(3, 3, 7, 15), Bettor(4, 1, 9, 11)});
     w.Keys("3" + yes + " Q");
     BetStatistics(w.game);
     std::string page = Clear(12, 3) + kGreen + At(3, 41) + "Betting Statistics";
@@ -178,8 +183,8 @@ std::string ScoreLine(int row, int n) {
          kYellow + "  $" + "     " + std::to_string(10000 - n).insert(1, ",");
 }
 
-const std::string kListPrompt = kGreen + At(23, 39) + "[" + kWhite + "C" + kGreen + "]ontinue or [" +
-                                kWhite + "q" + kGreen + "]uit";
+const std::string kListPrompt = kGreen + At(23, 39) + "[" + kWhite + "C" + kGreen +
+                                "]ontinue or [" + kWhite + "q" + kGreen + "]uit";
 const std::string kPressKey22 = kYellow + At(22, 43) + "Press a key...";
 
 TEST(ScoreSheetTest, FifteenToAPage) {
@@ -188,9 +193,10 @@ TEST(ScoreSheetTest, FifteenToAPage) {
   ScoreSheet(w.game);
   const std::string& sent = w.Sent();
   const std::string head = kGreen + At(1, 35) + "TRO " + kYellow + "TVA " + kGreen + "NE" + kWhite +
-                           " Score Sheet" + kGreen + At(2, 34) + "Last Month's Wealthiest Player:" +
-                           kWhite + At(3, 38) + "Alice Thorne" + kGreen + " with " + kWhite + "$ 5000" +
-                           kGreen + At(5, 20) + "\xC6" + std::string(57, '\xCD') + "\xB5\r\n";
+                           " Score Sheet" + kGreen + At(2, 34) +
+                           "Last Month's Wealthiest Player:" + kWhite + At(3, 38) + "Alice Thorne" +
+                           kGreen + " with " + kWhite + "$ 5000" + kGreen + At(5, 20) + "\xC6" +
+                           std::string(57, '\xCD') + "\xB5\r\n";
   std::string want = head;
   for (int n = 1; n <= 15; ++n) want += ScoreLine(5 + n, n);
   want += kListPrompt + Clear(23, 4) + ScoreLine(6, 16) + kPressKey22;
@@ -272,12 +278,11 @@ TEST(HorseRankingsTest, EqualRatiosShareARank) {
                {"Slow Poke", 1, 4}});
   w.Keys(" ");
   HorseRankings(w.game);
-  const std::string want = kGreen + At(1, 41) + "TRO " + kYellow + "TVA " + kGreen + "NE" + kWhite +
-                           At(2, 36) + "Horse Rankings (Wins/Races)" +
-                           RankLine(4, 1, "Quick Silver", 2, 4) +
-                           RankLine(5, 1, "Mudlark Maximilian Jr", 3, 6) +
-                           RankLine(6, 2, "Slow Poke", 1, 4) + RankLine(7, 3, "Idle Star", 0, 0) +
-                           kPressKey22;
+  const std::string want =
+      kGreen + At(1, 41) + "TRO " + kYellow + "TVA " + kGreen + "NE" + kWhite + At(2, 36) +
+      "Horse Rankings (Wins/Races)" + RankLine(4, 1, "Quick Silver", 2, 4) +
+      RankLine(5, 1, "Mudlark Maximilian Jr", 3, 6) + RankLine(6, 2, "Slow Poke", 1, 4) +
+      RankLine(7, 3, "Idle Star", 0, 0) + kPressKey22;
   const std::string& sent = w.Sent();
   ASSERT_GE(sent.size(), want.size());
   EXPECT_EQ(sent.substr(sent.size() - want.size()), want);
@@ -311,7 +316,8 @@ TEST(InstructionsTest, TenLinesAPage) {
                              kWhite + "q" + kGreen + "]uit";
   const auto page = [](int first, int last) {
     std::string s;
-    for (int n = first; n <= last; ++n) s += kYellow + At(2 + (n - 1) % 10, 24) + "line " + std::to_string(n);
+    for (int n = first; n <= last; ++n)
+      s += kYellow + At(2 + (n - 1) % 10, 24) + "line " + std::to_string(n);
     return s;
   };
   struct Case {
@@ -320,10 +326,11 @@ TEST(InstructionsTest, TenLinesAPage) {
     std::string want;
   };
   const std::vector<Case> cases = {
-      {25, "  ", Clear(12, 3) + page(1, 10) + prompt + Clear(12, 2) + page(11, 20) + prompt +
-                     Clear(12, 2) + page(21, 25)},
-      {20, "  ", Clear(12, 3) + page(1, 10) + prompt + Clear(12, 2) + page(11, 20) + prompt +
-                     Clear(12, 2)},
+      {25, "  ",
+       Clear(12, 3) + page(1, 10) + prompt + Clear(12, 2) + page(11, 20) + prompt + Clear(12, 2) +
+           page(21, 25)},
+      {20, "  ",
+       Clear(12, 3) + page(1, 10) + prompt + Clear(12, 2) + page(11, 20) + prompt + Clear(12, 2)},
       {25, "q", Clear(12, 3) + page(1, 10) + prompt},
       {0, "", Clear(12, 3)},
   };
@@ -341,7 +348,8 @@ TEST(InstructionsTest, TenLinesAPage) {
 }
 
 TEST(InstructionsTest, SuppliedFileFitsTheWindow) {
-  const std::string doc = test::ReadHostFile(std::string(TROTVANE_SOURCE_DIR) + "/assets/tvplayer.doc");
+  const std::string doc =
+      test::ReadHostFile(std::string(TROTVANE_SOURCE_DIR) + "/assets/tvplayer.doc");
   ASSERT_FALSE(doc.empty());
   for (const std::string& line : SplitLines(doc)) {
     EXPECT_LE(line.size(), 57u) << line;

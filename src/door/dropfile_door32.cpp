@@ -38,9 +38,17 @@ void ReadDoor32Sys(Game& g, const std::string& path) {
     dropfile::SplitCallerName(g, name);
     g.MinutesLeft = dropfile::ClampMinutes(dropfile::NumericValue(line(9)));
     switch (dropfile::NumericValue(line(10))) {
-      case 1: case 3: case 4: g.TerminalMode = 1; break;  // ANSI, RIP and MaxGfx speak ANSI
-      case 2: g.TerminalMode = 2; break;
-      default: g.TerminalMode = 0; break;
+      case 1:
+      case 3:
+      case 4:
+        g.TerminalMode = 1;
+        break;  // ANSI, RIP and MaxGfx speak ANSI
+      case 2:
+        g.TerminalMode = 2;
+        break;
+      default:
+        g.TerminalMode = 0;
+        break;
     }
     g.ConnectRate = comm_type == 0 && rate == 0
                         ? std::string("LOCAL ")

@@ -70,7 +70,8 @@ std::string CleanName(std::string name, bool keep_zero) {
 void SetLastName(Game& g) {
   const std::string name = TrimTrailingBlanks(g.CallerName);
   const size_t blank = name.find(' ');
-  g.CallerLastName = blank == std::string::npos ? std::string() : TrimBlanks(name.substr(blank + 1));
+  g.CallerLastName =
+      blank == std::string::npos ? std::string() : TrimBlanks(name.substr(blank + 1));
 }
 
 void SplitCallerName(Game& g, const std::string& raw) {
@@ -90,12 +91,11 @@ void SplitCallerName(Game& g, const std::string& raw) {
 DropLines::DropLines(std::string_view data) : lines_(SplitLines(data)) {}
 
 const std::string& DropLines::Line(size_t n) const {
-  if (n < 1 || n > lines_.size()) Raise(err::kInputPastEnd, "drop file ends before line " + std::to_string(n));
+  if (n < 1 || n > lines_.size())
+    Raise(err::kInputPastEnd, "drop file ends before line " + std::to_string(n));
   return lines_[n - 1];
 }
 
-std::string FirstItem(std::string_view line) {
-  return TrimBlanks(line.substr(0, line.find(',')));
-}
+std::string FirstItem(std::string_view line) { return TrimBlanks(line.substr(0, line.find(','))); }
 
 }  // namespace tv::dropfile

@@ -85,7 +85,9 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool Equals(std::string_view line, std::string_view word) { return TrimTrailingBlanks(line) == word; }
+bool Equals(std::string_view line, std::string_view word) {
+  return TrimTrailingBlanks(line) == word;
+}
 
 }  // namespace
 
@@ -177,13 +179,27 @@ void ReadCallinfo(Game& g, const std::string& path) {
     const bool wildcat = f.Count() >= 30;
     dropfile::SplitCallerName(g, CleanName(f.Line(1)));
     switch (NumericValue(FirstItem(f.Line(2)))) {
-      case 0: g.ConnectRate = "2400  "; break;
-      case 1: g.ConnectRate = "300   "; break;
-      case 2: g.ConnectRate = "1200  "; break;
-      case 3: g.ConnectRate = "9600  "; break;
-      case 4: g.ConnectRate = wildcat ? "      " : "19200 "; break;
-      case 5: g.ConnectRate = wildcat ? kLocalRate : "      "; break;
-      default: g.ConnectRate = "      "; break;
+      case 0:
+        g.ConnectRate = "2400  ";
+        break;
+      case 1:
+        g.ConnectRate = "300   ";
+        break;
+      case 2:
+        g.ConnectRate = "1200  ";
+        break;
+      case 3:
+        g.ConnectRate = "9600  ";
+        break;
+      case 4:
+        g.ConnectRate = wildcat ? "      " : "19200 ";
+        break;
+      case 5:
+        g.ConnectRate = wildcat ? kLocalRate : "      ";
+        break;
+      default:
+        g.ConnectRate = "      ";
+        break;
     }
     g.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(5))));
     g.TerminalMode = FirstItem(f.Line(6)) == "COLOR" ? 1 : 0;
@@ -219,11 +235,19 @@ void ReadLastUser(Game& g, const std::string& path) {
     if (flags & 0x20) g.TerminalMode = 1;
     if (flags & 0x04) g.TerminalMode = 0;
     switch (const int rate = Word(r, 1024)) {
-      case 0: g.ConnectRate = kLocalRate; break;
-      case 300: case 1200: case 2400: case 9600: case 19200:
+      case 0:
+        g.ConnectRate = kLocalRate;
+        break;
+      case 300:
+      case 1200:
+      case 2400:
+      case 9600:
+      case 19200:
         g.ConnectRate = Fit(std::to_string(rate), kRateWidth);
         break;
-      default: g.ConnectRate = "      "; break;
+      default:
+        g.ConnectRate = "      ";
+        break;
     }
     g.PortNumber = Word(r, 1026);
     g.MinutesLeft = Word(r, 1030);
@@ -242,7 +266,8 @@ void ReadDropfileKeywords(Game& g, const std::string& path) {
       const std::string key = Upper(line.substr(0, 8));
       const size_t eq = line.find('=');
       const std::string value = eq == std::string::npos ? line : line.substr(eq + 1);
-      const std::string value_trimmed = value.substr(std::min(value.size(), value.find_first_not_of(' ')));
+      const std::string value_trimmed =
+          value.substr(std::min(value.size(), value.find_first_not_of(' ')));
       auto starts = [&](std::string_view word) { return key.rfind(word, 0) == 0; };
       if (starts("USERAKA") || starts("PORTADDR") || starts("PORTIRQ")) continue;
       if (starts("USER")) {
@@ -288,8 +313,8 @@ bool ReadDropFiles(Game& g) {
       {"DOOR32.SYS", ReadDoor32Sys},
   };
   const std::string name = FileNamePart(TrimTrailingBlanks(g.CommandTail));
-  const std::string path = TrimTrailingBlanks(g.DropFilePath.empty() ? g.CommandTailAsTyped
-                                                                     : g.DropFilePath);
+  const std::string path =
+      TrimTrailingBlanks(g.DropFilePath.empty() ? g.CommandTailAsTyped : g.DropFilePath);
   bool matched = false;
   for (const Key& key : kKeys) {
     if (name.find(key.text) == std::string::npos) continue;

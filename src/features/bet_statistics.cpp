@@ -45,9 +45,8 @@ void ShowBet(Game& g, int line, const PlayerRecord& p, int race) {
   const int row = 4 + line;
   const int stake = p.BetAmount[static_cast<size_t>(race)];
   Send(g, Yellow(g) + CursorCode(g, row, 23) + p.Name + Green(g) + CursorCode(g, row, 49) + "$" +
-              Fill(5, NumberText(stake)) + TrimmedNumber(stake) + Cyan(g) +
-              CursorCode(g, row, 55) + " on " + White(g) +
-              HorseName(g, p.BetHorse[static_cast<size_t>(race)]));
+              Fill(5, NumberText(stake)) + TrimmedNumber(stake) + Cyan(g) + CursorCode(g, row, 55) +
+              " on " + White(g) + HorseName(g, p.BetHorse[static_cast<size_t>(race)]));
 }
 
 // Lists every player's bet on `race`, six to a page, and adds up the
@@ -62,10 +61,9 @@ Totals ShowCurrentBets(Game& g, int race) {
   int line = 1;
   for (size_t i = 0; i < players.size(); ++i) {
     const PlayerRecord& p = players[i];
-    for (int k = 1; k <= RaceCountConst; ++k)
-      for (int gate = 1; gate <= GateCount; ++gate)
-        if (p.BetHorse[static_cast<size_t>(k)] == g.RaceDay.Gates[static_cast<size_t>(k)][static_cast<size_t>(gate)].HorseIndex)
-          totals[static_cast<size_t>(k)][static_cast<size_t>(gate)] += p.BetAmount[static_cast<size_t>(k)];
+    for (size_t k = 1; k <= RaceCountConst; ++k)
+      for (size_t gate = 1; gate <= GateCount; ++gate)
+        if (p.BetHorse[k] == g.RaceDay.Gates[k][gate].HorseIndex) totals[k][gate] += p.BetAmount[k];
     const int horse = p.BetHorse[static_cast<size_t>(race)];
     if (p.BetAmount[static_cast<size_t>(race)] >= 1 && horse >= 1 && horse <= g.HorseCount) {
       ShowBet(g, line, p, race);
@@ -103,7 +101,8 @@ void ShowStatistics(Game& g, int race, const Totals& totals) {
     } else {
       text = White(g) + CursorCode(g, row, 33);
     }
-    const std::string total = NumberText(totals[static_cast<size_t>(race)][static_cast<size_t>(gate)]);
+    const std::string total =
+        NumberText(totals[static_cast<size_t>(race)][static_cast<size_t>(gate)]);
     const std::string odds = NumberText(e.Odds);
     text += HorseName(g, e.HorseIndex) + Green(g) + CursorCode(g, row, 52) + "$" + Fill(10, total) +
             total + Yellow(g) + CursorCode(g, row, 67) + Fill(3, odds) + odds + ":1";

@@ -31,8 +31,8 @@ struct Ranked {
 // after those that have: its ratio is undefined and must not decide.
 std::vector<Ranked> RankingOrder(const Game& g) {
   std::vector<Ranked> order;
-  const size_t n = std::min({static_cast<size_t>(std::max(g.HorseCount, 0)) + 1,
-                             g.WinRatio.size(), g.RankTag.size()});
+  const size_t n = std::min(
+      {static_cast<size_t>(std::max(g.HorseCount, 0)) + 1, g.WinRatio.size(), g.RankTag.size()});
   for (size_t i = 1; i < n; ++i) {
     const int horse = g.RankTag[i];
     if (horse < 1 || horse >= static_cast<int>(g.Horses.size())) continue;
@@ -51,10 +51,11 @@ bool RanksBelow(const Ranked& before, const Ranked& now) {
 void ShowHorse(Game& g, int row, int rank, const HorseRecord& h) {
   const std::string number = TrimmedNumber(rank);
   const int fill = std::max(0, 18 - static_cast<int>(h.Name.size()));
-  Send(g, Green(g) + CursorCode(g, row, 24) + std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') +
-              number + "  " + Yellow(g) + h.Name + White(g) +
-              std::string(static_cast<size_t>(fill), ' ') + TrimmedNumber(h.Wins) + Green(g) +
-              " wins out of " + White(g) + TrimmedNumber(h.Races) + Green(g) + " races.");
+  Send(g, Green(g) + CursorCode(g, row, 24) +
+              std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  " +
+              Yellow(g) + h.Name + White(g) + std::string(static_cast<size_t>(fill), ' ') +
+              TrimmedNumber(h.Wins) + Green(g) + " wins out of " + White(g) +
+              TrimmedNumber(h.Races) + Green(g) + " races.");
 }
 
 }  // namespace

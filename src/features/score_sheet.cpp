@@ -1,5 +1,7 @@
 // The score sheet: last month's wealthiest player and every active player
 // by worth, fifteen to a page.
+#include "features/score_sheet.h"
+
 #include <algorithm>
 #include <string>
 
@@ -8,7 +10,6 @@
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "features/features.h"
-#include "features/score_sheet.h"
 #include "raceday/money_date.h"
 
 namespace tv {

@@ -90,14 +90,14 @@ inline CallValues Call(const std::string& name, const std::string& first, const 
 }
 
 inline CallValues CallOf(const Game& g) {
-  return {g.CallerName, g.CallerFirstName, g.ConnectRate, g.PortNumber,
-          g.MinutesLeft, g.TerminalMode, g.LocalDisplay};
+  return {g.CallerName,  g.CallerFirstName, g.ConnectRate, g.PortNumber,
+          g.MinutesLeft, g.TerminalMode,    g.LocalDisplay};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const CallValues& c) {
-  return os << "{name '" << c.name << "' first '" << c.first << "' rate '" << c.rate
-            << "' port " << c.port << " minutes " << c.minutes << " mode " << c.mode
-            << " local " << c.local << "}";
+  return os << "{name '" << c.name << "' first '" << c.first << "' rate '" << c.rate << "' port "
+            << c.port << " minutes " << c.minutes << " mode " << c.mode << " local " << c.local
+            << "}";
 }
 
 }  // namespace tv::test
