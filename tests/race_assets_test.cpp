@@ -13,7 +13,9 @@
 
 #include "data/random.h"
 #include "features/race_animation.h"
+#include "door/screen_convert.h"
 #include "race_viewer_screen.h"
+#include "support/screen_model.h"
 
 namespace tv {
 namespace {
@@ -185,6 +187,26 @@ TEST(TrackPicture, FixedPlacesOfTheRaceScreen) {
   // The result lines and the track's race menu are written on blue.
   for (int row = 6; row <= 10; ++row)
     for (int col = 27; col <= 71; ++col) EXPECT_EQ(track.At(row, col).bg, 1) << row << "," << col;
+}
+
+TEST(TrackPicture, AvatarFileIsTheConvertedAnsiFileAndShowsTheSame) {
+  const std::string scn = Asset("tvtrack.scn"), avt = Asset("tvtrack.avt");
+  EXPECT_EQ(avt, ConvertScnToAvt(scn));
+  test::ScreenModel ansi, avatar;
+  // Each file line is sent followed by CR LF, as the game sends it.
+  ansi.Feed(scn);
+  avatar.Feed(avt);
+  EXPECT_EQ(avatar.Text(), ansi.Text());
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      // AVATAR shows bright blue as bright cyan, as the game's own codes do.
+      unsigned char want = ansi.Attr(row, col);
+      if ((want & 0x0f) == 0x09) want = static_cast<unsigned char>((want & 0xf0) | 0x0b);
+      ASSERT_EQ(avatar.Attr(row, col), want) << row << "," << col;
+    }
+  }
+  EXPECT_EQ(ansi.Scrolls(), 0);
+  EXPECT_EQ(avatar.Scrolls(), 0);
 }
 
 TEST(RaceAnimationModel, HorsesHomeInOneFrameTakePlacesInGateOrder) {

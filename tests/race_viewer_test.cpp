@@ -132,6 +132,7 @@ struct ViewerWorld {
     files.files["raceseed.dta"] = Asset("raceseed.dta");
     files.files["tvroutes.dta"] = Asset("tvroutes.dta");
     files.files["tvtrack.scn"] = Asset("tvtrack.scn");
+    files.files["tvtrack.avt"] = Asset("tvtrack.avt");
     std::string r1, r3;
     for (int p = 1; p <= 5; ++p) {
       r1 += std::to_string(kFinish[p]) + "," + std::to_string(kGateHorse[p]) + ",50," +
@@ -342,6 +343,17 @@ TEST(RaceViewer, FramesWaitAfterTheMovePass) {
     expected += race.FrameWaitMs();
   }
   EXPECT_EQ(w.clock.slept_ms(), expected);
+}
+
+TEST(RaceViewer, AvatarCallerGetsTheAvatarTrack) {
+  ViewerWorld w;
+  w.game.TerminalMode = 2;
+  PrepareControlTexts(w.game);
+  w.Run("1");
+  const std::string avt = Asset("tvtrack.avt");
+  const std::string first_line = avt.substr(0, avt.find("\r\n") + 2);
+  EXPECT_NE(w.Sent().find(first_line), std::string::npos);
+  EXPECT_EQ(w.Sent().find("\x1b["), std::string::npos);  // no ANSI code at all
 }
 
 TEST(RaceViewer, TrackMenuChecksAndNotRunOnRowThree) {
