@@ -144,10 +144,13 @@ class LineConverter {
       else
         Fail("colour code " + std::to_string(v) + " has no AVATAR form");
     }
-    const std::string code = ColorCodeFor(kAvatar, colour_.bright, colour_.fg, colour_.bg, colour_.blink);
-    const char a = code[2];
+    // The game's own AVATAR colours: bright blue shows as bright cyan (its
+    // byte on black would be a tab).
+    const std::string code =
+        ColorCodeFor(kAvatar, colour_.bright, colour_.fg, colour_.bg, colour_.blink);
+    const auto a = static_cast<unsigned char>(code[2]);
     if (a == '\n' || a == '\r')
-      Fail("colour attribute " + std::to_string(static_cast<unsigned char>(a)) +
+      Fail("colour attribute " + std::to_string(a) +
            " would be a line end in the AVATAR file (bright green or bright magenta on black)");
     out_ += code;
   }

@@ -20,9 +20,13 @@ class ScreenConvertError : public std::runtime_error {
 // followed by CR LF); the result has CR LF line ends. Understood:
 // ESC[2J (clear and home), ESC[H / ESC[r;cH / ESC[r;cf (position),
 // ESC[...m (colour), ESC[K (clear to end of line), ESC[nA/B/C/D (moves),
-// text. No byte of the result's lines is CR, LF or ^Z: positions that
-// would need one are reached from a neighbour, runs of one character are
-// packed with ^Y only where the count is safe. Raises ScreenConvertError.
+// text. No byte of the result's lines is CR or LF (nor a tab or ^Z where
+// it would be a parameter): positions that would need one are reached from
+// a neighbour, bright blue shows as bright cyan (as in the game's own
+// AVATAR colours), runs of one
+// character are packed with ^Y only where the count is safe. Colours whose
+// byte is a line end (bright green or bright magenta on black) cannot be
+// carried and raise ScreenConvertError, as do codes without an AVATAR form.
 std::string ConvertScnToAvt(std::string_view scn);
 
 }  // namespace tv
