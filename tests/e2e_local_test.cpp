@@ -1,0 +1,122 @@
+// The real program on a terminal: a local game from the login to the menu
+// and back, the terminal after the end, and the usage text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+
+namespace tv::test {
+namespace {
+
+const char* const kBar = "\xe2\x94\x82";  // CP437 179 as the terminal shows it
+
+// A demo game directory: the supplied files, a configuration, the port
+// configuration and a race day due tomorrow (the clock says 12-22-2026).
+void MakeDemo(const GameDir& dir) {
+  dir.CopyAssets({"tvhorses.dta", "tvjocks.dta", "tvlogo.scn", "tvlogo.avt", "tvmenu.scn",
+                  "tvmenu.avt", "tvtrack.scn", "tvroutes.dta", "raceseed.dta", "tvplayer.doc"});
+  dir.Write("tvconfig.dta",
+            "Test BBS\r\nAda\r\nSysop\r\nansi.bul\r\navatar.bul\r\nascii.bul\r\n\r\nreserved\r\n"
+            "1\r\n");
+  dir.Write("doorctrl.ini",
+            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\n"
+            "initfossil=true\r\nflowcontrol=cts\r\n");
+  std::string setup = "\"Ada Sysop\",\"$ 500\",1223,0,1\r\n";
+  for (int r = 0; r < 3; ++r)
+    for (int p = 1; p <= 5; ++p)
+      setup += std::to_string(5 * r + p) + "," + std::to_string(5 * r + p) + "," +
+               std::to_string(2 + p) + "\r\n";
+  dir.Write("tvsetup.dta", setup);
+}
+
+// Logs in and goes on to the main menu.
+void ReachMenu(TmuxGame& t) {
+  ASSERT_TRUE(t.WaitFor("Enter your FIRST and LAST names:")) << t.Screen();
+  t.SendText("jim smith");
+  t.SendKey("Enter");
+  ASSERT_TRUE(t.WaitFor("Press a key...")) << t.Screen();
+  EXPECT_EQ(t.Row(15).find("- ver 1.50"), 52u) << t.Row(15);
+  t.SendKey("Enter");
+  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+}
+
+TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
+  if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  GameDir dir;
+  MakeDemo(dir);
+  TmuxGame t(dir.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00", 4));
+  ReachMenu(t);
+  const std::string status = t.Row(25);
+  EXPECT_NE(status.find(std::string("Jim Smith ") + kBar + " LOCAL  " + kBar + " Trotvane 1.50 " +
+                        kBar),
+            std::string::npos)
+      << status;
+  EXPECT_NE(status.find("30 Min Left"), std::string::npos) << status;
+
+  t.SendText("q");
+  ASSERT_TRUE(t.WaitFor("You want to quit? (y/N)")) << t.Screen();
+  t.SendText("y");
+  ASSERT_TRUE(t.WaitExit());
+  EXPECT_NE(t.Screen().find("Thanks for playing Trotvane, Jim!"), std::string::npos) << t.Screen();
+  EXPECT_EQ(t.ExitStatus(), 0);
+  EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
+  EXPECT_FALSE(dir.Exists("tverror.log")) << dir.Read("tverror.log");
+  EXPECT_EQ(dir.Read("tvplayer.dta").size(), 128u);
+}
+
+TEST(LocalGame, SigtermAtTheMenuEndsTheVisitAndRestoresTheTerminal) {
+  GameDir dir;
+  MakeDemo(dir);
+  TmuxGame t(dir.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00", 4));
+  ReachMenu(t);
+  t.Terminate(15);
+  ASSERT_TRUE(t.WaitExit());
+  EXPECT_EQ(t.ExitStatus(), 0);
+  EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
+  EXPECT_FALSE(dir.Exists("tverror.log")) << dir.Read("tverror.log");
+}
+
+TEST(Usage, PrintedForATailThatNamesNoGameAndTheExitIsNormal) {
+  const std::vector<std::vector<std::string>> tails = {{}, {"LOCAL", "X"}, {"--help"}};
+  for (const auto& args : tails) {
+    SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+    GameDir dir;
+    TmuxGame t(dir.path(), args);
+    ASSERT_TRUE(t.WaitExit());
+    EXPECT_EQ(t.ExitStatus(), 0);
+    const std::vector<std::string> rows = t.Rows();
+    const std::vector<std::string> want = {
+        "",
+        "Syntax: TROTVANE LOCAL",
+        "    or: TROTVANE SETUP",
+        "    or: TROTVANE pathname\\dropfile.nam",
+        "",
+        "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DORINFOx.DEF,",
+        "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS",
+        "                        or RBSINFOx.DEF  (x, xx & xxx = node number)",
+        "",
+    };
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), want) << t.Screen();
+    EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
+    // Nothing was needed from the directory, and nothing was left in it.
+    EXPECT_FALSE(dir.Exists("tverror.log"));
+    EXPECT_FALSE(dir.Exists("trotvane.lck"));
+  }
+}
+
+TEST(Usage, WithoutATerminalItGoesToStandardOutput) {
+  GameDir dir;
+  RemoteCall::Options o;
+  o.cwd = dir.path();
+  o.args = {"--help"};
+  RemoteCall c(o);
+  EXPECT_EQ(c.WaitExit(), 0);
+  EXPECT_NE(c.Received().find("\r\nSyntax: TROTVANE LOCAL\r\n    or: TROTVANE SETUP\r\n"),
+            std::string::npos)
+      << c.Received();
+}
+
+}  // namespace
+}  // namespace tv::test
