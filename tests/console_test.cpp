@@ -165,6 +165,7 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
     const std::string k2 = c->ReadKey();
     const std::string line = c->ReadLine(10);
     c->WriteAt(25, 65, "STATUS", 15, 2);
+    c->Write("\x0c" "CLR");  // the status line survives the caller's clear
     c->Write("K1=" + Hex(k1) + " K2=" + Hex(k2) + " L=" + line + "|END\r\n");
     c->Restore();
     c->Restore();  // a second call changes nothing
@@ -187,7 +188,9 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   ASSERT_EQ(write(master, "ab\x7f" "c\r", 5), 5);
   ReadUntil(master, "|END", got);
   EXPECT_NE(got.find("ab\b \bc\r\n"), std::string::npos) << testing::PrintToString(got);
-  EXPECT_NE(got.find("\x1b" "7\x1b[25;65H\x1b[0;1;37;42mSTATUS\x1b" "8"), std::string::npos);
+  const std::string status = "\x1b" "7\x1b[25;65H\x1b[0;1;37;42mSTATUS\x1b" "8";
+  EXPECT_NE(got.find(status + "\x1b[2J\x1b[H" + status + "CLR"), std::string::npos)
+      << testing::PrintToString(got);
   EXPECT_NE(got.find("K1=0048 K2=1b L=ac|END"), std::string::npos) << testing::PrintToString(got);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -144,7 +144,9 @@ class TerminalConsole : public Console {
   void SetPresent(bool present) override { present_ = present; }
 
   void Write(std::string_view bytes) override {
-    if (Usable()) Out(renderer_.Render(bytes));
+    if (!Usable()) return;
+    Out(renderer_.Render(bytes));
+    if (renderer_.TakeCleared()) RedrawStatus();  // the caller's clear wipes row 25 too
   }
   void WriteColored(std::string_view text, int fg, int bg) override {
     if (Usable()) Out(ColorSgr(fg, bg) + Local(text));
@@ -157,8 +159,13 @@ class TerminalConsole : public Console {
     winsize ws{};
     // On a screen too short for the row, the text would land on the game's screen.
     if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && row > ws.ws_row) return;
-    Out("\x1b" "7\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H" +
-        ColorSgr(fg, bg) + Local(text) + "\x1b" "8");
+    const std::string code = "\x1b" "7\x1b[" + std::to_string(row) + ";" + std::to_string(col) +
+                             "H" + ColorSgr(fg, bg) + Local(text) + "\x1b" "8";
+    if (row == 25) {
+      if (col <= 2) status_.clear();  // the status line is drawn afresh from its start
+      status_ += code;
+    }
+    Out(code);
   }
 
   bool KeyWaiting() override {
@@ -229,6 +236,11 @@ class TerminalConsole : public Console {
 
  private:
   bool Usable() const { return present_ && !dead_; }
+
+  // Row 25 is local only: it is put back after the game clears the screen.
+  void RedrawStatus() {
+    if (!status_.empty()) Out(status_);
+  }
 
   std::string Local(std::string_view text) const {
     return utf8_ ? Cp437TextToUtf8(text) : std::string(text);
@@ -304,6 +316,7 @@ class TerminalConsole : public Console {
   bool restored_ = false;
   bool present_ = true;
   bool dead_ = false;
+  std::string status_;  // the codes that drew row 25
 };
 
 void RestoreAtExit() {

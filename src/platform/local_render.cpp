@@ -73,7 +73,10 @@ std::string LocalRenderer::Render(std::string_view bytes) {
           out += "\x1b[";
           out += csi_;
           out += static_cast<char>(byte);
-          if (byte == 'J' && csi_ == "2") out += "\x1b[H";
+          if (byte == 'J' && csi_ == "2") {
+            out += "\x1b[H";
+            cleared_ = true;
+          }
           state_ = State::kGround;
         } else if (csi_.size() >= kMaxCsi) {
           out += "\x1b[";  // not a sequence we know: passed on as it came
@@ -117,6 +120,7 @@ void LocalRenderer::Ground(unsigned char byte, std::string& out) {
       break;
     case kFormFeed:
       out += kClearAndHome;
+      cleared_ = true;
       break;
     default:
       Text(byte, out);

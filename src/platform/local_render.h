@@ -21,6 +21,13 @@ class LocalRenderer {
   // foreground, blink bits).
   static std::string AttributeSgr(unsigned char attribute);
 
+  // True once after output that cleared the whole screen.
+  bool TakeCleared() {
+    const bool c = cleared_;
+    cleared_ = false;
+    return c;
+  }
+
  private:
   enum class State { kGround, kEsc, kCsi, kAvatar, kAvatarArgs, kRepeatChar, kRepeatCount };
 
@@ -36,6 +43,7 @@ class LocalRenderer {
   std::string args_;
   size_t args_needed_ = 0;
   unsigned char repeat_char_ = 0;
+  bool cleared_ = false;
 };
 
 }  // namespace tv
