@@ -1,0 +1,186 @@
+// A remote caller through the real program: the caller's line is standard
+// input and output (the FOSSIL connection a Linux BBS hands a door), on a
+// socket pair, on pipes, and on a pseudo-terminal that is also the door's
+// controlling terminal and was left in cooked mode.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "support/e2e.h"
+
+namespace tv::test {
+namespace {
+
+void PrepareGame(const GameDir& dir) {
+  for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
+                           "tvlogo.scn", "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"})
+    dir.CopyAsset(name);
+  dir.Write("tvconfig.dta",
+            "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+  dir.Write("doorctrl.ini",
+            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
+            "initfossil=true\r\nflowcontrol=cts\r\n");
+  std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";  // not due before the 23rd
+  for (int i = 1; i <= 15; ++i) setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
+  dir.Write("tvsetup.dta", setup);
+  std::string door = "COM1:\r\n38400\r\n";
+  for (int i = 3; i <= 9; ++i) door += "Y\r\n";
+  door += "JIM BOND\r\n";
+  for (int i = 11; i <= 18; ++i) door += "1\r\n";
+  door += "60\r\nGR\r\n";
+  dir.Write("door.sys", door);
+}
+
+class RemoteEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    PrepareGame(dir_);
+  }
+  RemoteCall::Options Options(bool pipes) {
+    RemoteCall::Options o;
+    o.cwd = dir_.path();
+    o.args = {dir_.Path("door.sys")};
+    o.env = FakeTimeEnv("2026-12-22 12:00:00");
+    o.pipes = pipes;
+    return o;
+  }
+  GameDir dir_;
+};
+
+TEST_F(RemoteEndToEnd, PlaysToTheMenuAndQuits) {
+  for (bool pipes : {false, true}) {
+    SCOPED_TRACE(pipes ? "pipes" : "socket pair");
+    RemoteCall c(Options(pipes));
+    ASSERT_TRUE(c.WaitForScreen("Press a key...")) << c.Stderr();
+    c.Send(" ");
+    ASSERT_TRUE(c.WaitForScreen("Main Menu")) << c.Stderr();
+    c.Send("q");
+    ASSERT_TRUE(c.WaitForScreen("You want to quit? (y/N)"));
+    c.Send("y");
+    ASSERT_TRUE(c.WaitForScreen("Returning you back to the board, please wait..."));
+    EXPECT_EQ(c.WaitExit(), 0);
+    EXPECT_EQ(c.Received().find("Trotvane 1.50"), std::string::npos) << "status line sent";
+    EXPECT_FALSE(dir_.Exists("tverror.log")) << dir_.Read("tverror.log");
+  }
+}
+
+TEST_F(RemoteEndToEnd, AHangUpDuringAKeyWaitIsACarrierLost) {
+  RemoteCall c(Options(true));
+  ASSERT_TRUE(c.WaitForScreen("Press a key...")) << c.Stderr();
+  c.Send(" ");
+  ASSERT_TRUE(c.WaitForScreen("Main Menu"));
+  c.Hangup();
+  // Five seconds of polls without carrier, then the closing pause.
+  EXPECT_EQ(c.WaitExit(15000), 0);
+  const std::string log = dir_.Read("tverror.log");
+  EXPECT_NE(log.find("Carrier lost error # 155"), std::string::npos) << log;
+  EXPECT_NE(log.find("Port Control: FOSSIL Driver"), std::string::npos) << log;
+}
+
+// The door under a pseudo-terminal as a Linux BBS starts it: standard
+// input, output and error on the terminal, which is the controlling
+// terminal and is still cooked (echo, line editing).
+class PtyCall {
+ public:
+  PtyCall(const std::string& cwd, const std::vector<std::string>& args,
+          const std::vector<std::string>& env) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      if (::chdir(cwd.c_str()) != 0) _exit(127);
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv{const_cast<char*>(TROTVANE_BINARY)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(TROTVANE_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+  ~PtyCall() {
+    if (pid_ > 0 && status_ < 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  void Send(const std::string& bytes) {
+    if (::write(master_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write to the pty";
+  }
+  bool WaitFor(const std::string& text, int timeout_ms = 10000) {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      Pump(50);
+      if (received_.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  void Settle() {
+    for (int i = 0; i < 10; ++i) Pump(50);
+  }
+  void Hangup() {
+    ::close(master_);
+    master_ = -1;
+  }
+  int WaitExit(int timeout_ms) {
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+      int st = 0;
+      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return status_;
+      }
+      if (master_ >= 0) Pump(0);
+      ::usleep(50000);
+    }
+    return -1;
+  }
+  const std::string& received() const { return received_; }
+
+ private:
+  void Pump(int timeout_ms) {
+    if (master_ < 0) return;
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, timeout_ms) <= 0) return;
+    char buf[4096];
+    const ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) received_.append(buf, static_cast<size_t>(n));
+  }
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+  std::string received_;
+};
+
+TEST_F(RemoteEndToEnd, UnderACookedPseudoTerminalKeysAreReadOnceAndNothingIsEchoed) {
+  PtyCall c(dir_.path(), {dir_.Path("door.sys")}, FakeTimeEnv("2026-12-22 12:00:00"));
+  ASSERT_TRUE(c.WaitFor("Press a key...")) << c.received();
+  c.Send(" ");
+  ASSERT_TRUE(c.WaitFor("Main Menu")) << c.received();
+  c.Settle();
+  const size_t menu_end = c.received().size();
+  // An ignored key: in cooked mode the terminal itself would echo it.
+  c.Send("`");
+  c.Send("q");
+  ASSERT_TRUE(c.WaitFor("You want to quit? (y/N)"));
+  c.Send("n");  // one answer, read once: the quit item comes back
+  ASSERT_TRUE(c.WaitFor("uit to Test BBS", 5000));
+  c.Settle();
+  const std::string after = c.received().substr(menu_end);
+  EXPECT_EQ(after.find('`'), std::string::npos) << "echoed";
+  EXPECT_EQ(after.find("qn"), std::string::npos) << "echoed";
+  EXPECT_EQ(c.received().find("Trotvane 1.50"), std::string::npos) << "status line sent";
+  c.Hangup();
+  EXPECT_EQ(c.WaitExit(15000), 0);
+  const std::string log = dir_.Read("tverror.log");
+  EXPECT_NE(log.find("Carrier lost error # 155"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace tv::test
