@@ -189,7 +189,7 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   ReadUntil(master, "|END", got);
   EXPECT_NE(got.find("ab\b \bc\r\n"), std::string::npos) << testing::PrintToString(got);
   const std::string status_line = "\x1b" "7\x1b[25;65H\x1b[0;1;37;42mSTATUS\x1b" "8";
-  EXPECT_NE(got.find(status_line + "\x1b[2J\x1b[H" + status_line + "CLR"), std::string::npos)
+  EXPECT_NE(got.find(status_line + "\x1b[2J\x1b[HCLR" + status_line), std::string::npos)
       << testing::PrintToString(got);
   EXPECT_NE(got.find("K1=0048 K2=1b L=ac|END"), std::string::npos) << testing::PrintToString(got);
   int status = 0;
