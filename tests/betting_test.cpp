@@ -127,17 +127,18 @@ class BettingTest : public ::testing::Test {
     port->sent.clear();
     port->Type(keys);
     BettingWindow(w.game);
-    EXPECT_TRUE(port->incoming.empty()) << "keys left: " << std::string(port->incoming.begin(), port->incoming.end());
+    EXPECT_TRUE(port->incoming.empty())
+        << "keys left: " << std::string(port->incoming.begin(), port->incoming.end());
     return port->sent;
   }
   std::string Race2Table() {
     return Clear(3) + G + At(3, 43) + "Race 2 Window" + G + At(5, 29) +
            "Gate #  Horse                 Odds to Win" +  //
-           W + At(6, 30) + " 1     " + C + "Horse 7" + std::string(18, ' ') + Y + " 3:1" +
-           W + At(7, 30) + " 2     " + C + "Twenty-Four Letters Long" + Y + " 12:1" +
-           W + At(8, 30) + " 3     " + C + "Copper Lantern" + std::string(11, ' ') + Y + " 5:1" +
-           W + At(9, 30) + " 4     " + C + "A Name Of Twenty-Six Chars" + Y + " 30:1" +
-           W + At(10, 30) + " 5     " + C + "Horse 1" + std::string(18, ' ') + Y + " 2:1";
+           W + At(6, 30) + " 1     " + C + "Horse 7" + std::string(18, ' ') + Y + " 3:1" + W +
+           At(7, 30) + " 2     " + C + "Twenty-Four Letters Long" + Y + " 12:1" + W + At(8, 30) +
+           " 3     " + C + "Copper Lantern" + std::string(11, ' ') + Y + " 5:1" + W + At(9, 30) +
+           " 4     " + C + "A Name Of Twenty-Six Chars" + Y + " 30:1" + W + At(10, 30) + " 5     " +
+           C + "Horse 1" + std::string(18, ' ') + Y + " 2:1";
   }
   // Up to the stake prompt of gate 3 in race 2.
   std::string ToStake() {
@@ -152,8 +153,9 @@ class BettingTest : public ::testing::Test {
 
 TEST_F(BettingTest, HundredOnGateThreeOfRaceTwo) {
   const std::string sent = Run("23y100\ryq");
-  const std::string box = W + At(18, 41) + "       400" + W + At(20, 43) + "    0" + W + At(21, 43) +
-                          "  100" + At(21, 56) + "Copper Lantern" + W + At(22, 43) + "    0";
+  const std::string box = W + At(18, 41) + "       400" + W + At(20, 43) + "    0" + W +
+                          At(21, 43) + "  100" + At(21, 56) + "Copper Lantern" + W + At(22, 43) +
+                          "    0";
   EXPECT_EQ(sent, ToStake() + Digits("100") + StakeConfirm("100") + box + Window());
 
   const PlayerRecord stored = Stored(2);
@@ -172,9 +174,14 @@ TEST_F(BettingTest, StakesWithinTheTrackRules) {
     std::string typed;
     int stored;  // 0: brought back to the prompt silently
   };
-  const Case cases[] = {{"1", 0},    {"5001", 0}, {"2", 2}, {"5000", 5000}, {"007", 7},
+  const Case cases[] = {{"1", 0},
+                        {"5001", 0},
+                        {"2", 2},
+                        {"5000", 5000},
+                        {"007", 7},
                         {"0000000000000000000000000000012", 12},
-                        {std::string(30, '9'), 0}, {"99999999999999999999999999999999999999", 0}};
+                        {std::string(30, '9'), 0},
+                        {"99999999999999999999999999999999999999", 0}};
   for (const Case& c : cases) {
     me = PlayerRecord{};
     me.Name = NameField("Jim Mack");
@@ -189,8 +196,9 @@ TEST_F(BettingTest, StakesWithinTheTrackRules) {
       EXPECT_EQ(Stored(2).BetAmount[2], 0) << c.typed;
     } else {
       const std::string sent = Run("23y" + c.typed + "\ryq");
-      EXPECT_EQ(sent.substr(0, ToStake().size() + Digits(shown).size() + StakeConfirm(c.typed).size()),
-                ToStake() + Digits(shown) + StakeConfirm(c.typed))
+      EXPECT_EQ(
+          sent.substr(0, ToStake().size() + Digits(shown).size() + StakeConfirm(c.typed).size()),
+          ToStake() + Digits(shown) + StakeConfirm(c.typed))
           << c.typed;
       EXPECT_EQ(Stored(2).BetAmount[2], c.stored) << c.typed;
       EXPECT_EQ(Stored(2).Purse, 6000 - c.stored) << c.typed;
@@ -237,9 +245,9 @@ TEST_F(BettingTest, RefusalsAndWayBack) {
     const int64_t slept = w.clock.slept_ms();
     EXPECT_EQ(Run(c.keys), c.expected) << c.what;
     EXPECT_EQ(w.files.files["tvplayer.dta"], file_before) << c.what;
-    EXPECT_EQ(w.clock.slept_ms() - slept,
-              std::string(c.what).find("not a gate") == 0 ? 6000
-              : c.bet_on_2 || c.purse == 0 || c.purse == 150 ? 3000 : 0)
+    EXPECT_EQ(w.clock.slept_ms() - slept, std::string(c.what).find("not a gate") == 0    ? 6000
+                                          : c.bet_on_2 || c.purse == 0 || c.purse == 150 ? 3000
+                                                                                         : 0)
         << c.what;
   }
 }

@@ -29,8 +29,7 @@ std::string Choice() {
 }
 std::string Prompt(int gate) {
   if (gate == 1) return At(12, 42) + G + "[" + W + "N" + G + "]ext or [" + W + "q" + G + "]uit";
-  if (gate == 5)
-    return At(12, 40) + G + "[" + W + "p" + G + "]revious or [" + W + "Q" + G + "]uit";
+  if (gate == 5) return At(12, 40) + G + "[" + W + "p" + G + "]revious or [" + W + "Q" + G + "]uit";
   return At(12, 37) + G + "[" + W + "N" + G + "]ext [" + W + "p" + G + "]revious, or [" + W + "q" +
          G + "]uit";
 }
@@ -63,14 +62,19 @@ class HorseReviewsTest : public ::testing::Test {
            "odds on this duo." + Prompt(gate);
   }
   static std::string Speed(int s) {
-    return s == 51 ? "is a fairly fast horse," : s == 50 ? "is an average runner," : "runs slower than average,";
+    return s == 51   ? "is a fairly fast horse,"
+           : s == 50 ? "is an average runner,"
+                     : "runs slower than average,";
   }
   static std::string Weather(int p) {
-    return p == -1 ? "and runs better on wet tracks."
-                   : p == 0 ? "and runs well in any weather." : "and runs better on a dry track.";
+    return p == -1  ? "and runs better on wet tracks."
+           : p == 0 ? "and runs well in any weather."
+                    : "and runs better on a dry track.";
   }
   static std::string Skill(int s) {
-    return s == -1 ? "a new-comer to racing." : s == 0 ? "an experienced jockey." : "a very skillful jockey.";
+    return s == -1  ? "a new-comer to racing."
+           : s == 0 ? "an experienced jockey."
+                    : "a very skillful jockey.";
   }
   std::string Race(int r) { return Clear(5) + Y + At(4, 46) + "Race  " + std::to_string(r); }
 
@@ -90,15 +94,21 @@ TEST_F(HorseReviewsTest, ChoosePageAndQuit) {
 }
 
 TEST_F(HorseReviewsTest, PagingKeys) {
-  const std::string one_to_five =
-      Race(3) + Page(3, 1) + Clear(5) + Page(3, 2) + Clear(5) + Page(3, 3) + Clear(5) +
-      Page(3, 4) + Clear(5) + Page(3, 5);
+  const std::string one_to_five = Race(3) + Page(3, 1) + Clear(5) + Page(3, 2) + Clear(5) +
+                                  Page(3, 3) + Clear(5) + Page(3, 4) + Clear(5) + Page(3, 5);
   // N, 6 and Enter go on, P and 4 go back, in either case; Next on gate 5
   // and Previous on gate 1 end the paging without clearing.
-  EXPECT_EQ(Run("3n6\rN" "N" "Q"), Choice() + one_to_five + Choice());
-  EXPECT_EQ(Run("1p" "q"), Choice() + Race(1) + Page(1, 1) + Choice());
-  EXPECT_EQ(Run("2n4P" "Q"), Choice() + Race(2) + Page(2, 1) + Clear(5) + Page(2, 2) + Clear(5) +
-                                   Page(2, 1) + Choice());
+  EXPECT_EQ(Run("3n6\rN"
+                "N"
+                "Q"),
+            Choice() + one_to_five + Choice());
+  EXPECT_EQ(Run("1p"
+                "q"),
+            Choice() + Race(1) + Page(1, 1) + Choice());
+  EXPECT_EQ(
+      Run("2n4P"
+          "Q"),
+      Choice() + Race(2) + Page(2, 1) + Clear(5) + Page(2, 2) + Clear(5) + Page(2, 1) + Choice());
 }
 
 TEST_F(HorseReviewsTest, EveryPhrase) {
@@ -107,11 +117,15 @@ TEST_F(HorseReviewsTest, EveryPhrase) {
     std::string row5_tail, row6, row9_tail;
   };
   const Case cases[] = {
-      {51, -1, -1, "is a fairly fast horse,", "and runs better on wet tracks.", "a new-comer to racing."},
-      {50, 0, 0, "is an average runner,", "and runs well in any weather.", "an experienced jockey."},
-      {49, 1, 1, "runs slower than average,", "and runs better on a dry track.", "a very skillful jockey."},
+      {51, -1, -1, "is a fairly fast horse,", "and runs better on wet tracks.",
+       "a new-comer to racing."},
+      {50, 0, 0, "is an average runner,", "and runs well in any weather.",
+       "an experienced jockey."},
+      {49, 1, 1, "runs slower than average,", "and runs better on a dry track.",
+       "a very skillful jockey."},
       {52, 2, 5, "has no recorded speed,", "weather effect is unknown for this horse.", ""},
-      {0, -2, -1, "has no recorded speed,", "weather effect is unknown for this horse.", "a new-comer to racing."},
+      {0, -2, -1, "has no recorded speed,", "weather effect is unknown for this horse.",
+       "a new-comer to racing."},
   };
   for (const Case& c : cases) {
     Game& g = w.game;
@@ -122,10 +136,10 @@ TEST_F(HorseReviewsTest, EveryPhrase) {
     const std::string sent = Run("1qq");
     const std::string page =
         G + At(5, 24) + "Gate 1: " + W + "Copper Lantern" + G + " " + c.row5_tail + G + At(6, 32) +
-        c.row6 + G + At(7, 32) + "Record at this track:" + Y + " 3" + G + " wins in" + Y + " 7" + G +
-        " races." + G + At(8, 32) + "The jockey for this horse is " + C + At(9, 32) + "Nell Oduya" +
-        G + ", " + c.row9_tail + G + At(10, 32) + "The bookies place" + Y + " 2:1 " + G +
-        "odds on this duo." + Prompt(1);
+        c.row6 + G + At(7, 32) + "Record at this track:" + Y + " 3" + G + " wins in" + Y + " 7" +
+        G + " races." + G + At(8, 32) + "The jockey for this horse is " + C + At(9, 32) +
+        "Nell Oduya" + G + ", " + c.row9_tail + G + At(10, 32) + "The bookies place" + Y + " 2:1 " +
+        G + "odds on this duo." + Prompt(1);
     EXPECT_EQ(sent, Choice() + Race(1) + page + Clear(5) + Choice()) << c.speed;
   }
 }
@@ -142,7 +156,8 @@ TEST_F(HorseReviewsTest, NoRacesAndHalfwayOddsFromTheFile) {
   LoadRaceDaySetup(w.game);
   w.game.Horses[1] = {"Rookie", 50, 0, 0, 0};
   const std::string sent = Run("1nnqq");
-  EXPECT_NE(sent.find("Record at this track:" + Y + " 0" + G + " wins in" + Y + " 0" + G), std::string::npos);
+  EXPECT_NE(sent.find("Record at this track:" + Y + " 0" + G + " wins in" + Y + " 0" + G),
+            std::string::npos);
   const char* shown[] = {" 4:1 ", " 6:1 ", " 2:1 "};
   size_t from = 0;
   for (const char* s : shown) {
@@ -152,8 +167,10 @@ TEST_F(HorseReviewsTest, NoRacesAndHalfwayOddsFromTheFile) {
 }
 
 TEST_F(HorseReviewsTest, RaceSelectorForOtherFeatures) {
-  const std::string menu_only = Choice().substr(Clear(3).size() + (G + At(3, 43) + "Horse Reviews").size());
-  const std::pair<std::string, int> cases[] = {{"1", 1}, {"a2", 2}, {"\r3", 3}, {"q", 0}, {"9Q", 0}};
+  const std::string menu_only =
+      Choice().substr(Clear(3).size() + (G + At(3, 43) + "Horse Reviews").size());
+  const std::pair<std::string, int> cases[] = {
+      {"1", 1}, {"a2", 2}, {"\r3", 3}, {"q", 0}, {"9Q", 0}};
   for (const auto& [keys, race] : cases) {
     w.port->sent.clear();
     w.port->Type(keys);
