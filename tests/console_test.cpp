@@ -202,6 +202,34 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   close(master);
 }
 
+TEST(LinuxConsole, ASmallTerminalIsAskedToResizeAndTheSysopToldOnce) {
+  int master = -1;
+  winsize ws{};
+  ws.ws_row = 24;
+  ws.ws_col = 80;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    FakeClock clock;  // the waits for the resize cost nothing
+    auto c = OpenLocalConsole(clock, false);
+    c->Write("one ");
+    c->Write("two|END");
+    c->Restore();
+    _exit(0);
+  }
+  std::string got;
+  ReadUntil(master, "|END", got);
+  waitpid(pid, nullptr, 0);
+  close(master);
+  const size_t ask = got.find("\x1b[8;25;80t");
+  const size_t told = got.find("smaller than 80 columns by 25 rows");
+  ASSERT_NE(ask, std::string::npos) << testing::PrintToString(got);
+  ASSERT_NE(told, std::string::npos) << testing::PrintToString(got);
+  EXPECT_LT(ask, told);
+  EXPECT_LT(told, got.find("one two|END"));
+  EXPECT_EQ(got.find("smaller", told + 1), std::string::npos);
+}
+
 // Runs `body` in a child without a controlling terminal, standard input fed
 // from `input`; returns what it wrote to standard output.
 template <typename Body>

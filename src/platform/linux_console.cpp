@@ -132,7 +132,6 @@ class TerminalConsole : public Console {
     static const bool registered = std::atexit(RestoreAtExit) == 0;
     (void)registered;
     g_open_terminal = this;
-    CheckSize();
   }
   ~TerminalConsole() override {
     Restore();
@@ -230,6 +229,7 @@ class TerminalConsole : public Console {
   void Restore() override {
     if (restored_) return;
     restored_ = true;
+    size_checked_ = true;
     if (Usable()) Out("\x1b[0m");
     if (raw_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
   }
@@ -247,6 +247,12 @@ class TerminalConsole : public Console {
   }
 
   void Out(std::string_view bytes) {
+    if (!size_checked_) {
+      // Checked at the first output rather than at opening: by then a
+      // terminal that is the caller's line has been given up.
+      size_checked_ = true;
+      CheckSize();
+    }
     if (!WriteAllFd(fd_, bytes)) dead_ = true;
   }
 
@@ -317,6 +323,7 @@ class TerminalConsole : public Console {
   bool present_ = true;
   bool dead_ = false;
   std::string status_;  // the codes that drew row 25
+  bool size_checked_ = false;
 };
 
 void RestoreAtExit() {
