@@ -53,8 +53,6 @@ TEST(CursorCode, RewritesOnlyRowNineAndColumnTwentySix) {
     EXPECT_EQ(CursorCodeFor(c.mode, c.row, c.col), c.want) << c.row << "," << c.col;
 }
 
-
-
 TEST(PrepareControlTexts, GivesEachModeItsCodes) {
   const struct {
     int mode;
