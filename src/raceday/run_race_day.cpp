@@ -76,8 +76,8 @@ struct Journal {
   int month_end_flag = 0;
   RaceOutcome outcome;
   std::vector<std::pair<int, int>> horse_counts;  // [index-1] = (wins, races)
-  std::vector<std::string> names_before;          // trimmed, file order
-  std::vector<PlayerRecord> players;              // as the file is to be
+  std::string names_before;  // the 25-character names before the race day, file order
+  std::string player_bytes;                       // tvplayer.dta as it is to be
   std::vector<std::pair<std::string, std::string>> files;  // path, text
 };
 
@@ -112,13 +112,8 @@ std::string EncodeJournal(const Journal& j) {
     nums.push_back(r);
   }
   PutBlob(out, "horses", Numbers(nums));
-  std::string names;
-  for (const std::string& n : j.names_before) names += NameField(n);
-  PutBlob(out, "names", names);
-  std::string players;
-  players.reserve(j.players.size() * PlayerRecordSize);
-  for (const PlayerRecord& p : j.players) players += EncodePlayer(p);
-  PutBlob(out, "players", players);
+  PutBlob(out, "names", j.names_before);
+  PutBlob(out, "players", j.player_bytes);
   for (const auto& [path, text] : j.files) {
     PutBlob(out, "path", path);
     PutBlob(out, "text", text);
@@ -182,11 +177,10 @@ std::optional<Journal> DecodeJournal(const std::string& data) {
         for (size_t k = 0; k + 1 < v.size(); k += 2) j.horse_counts.emplace_back(v[k], v[k + 1]);
       } else if (tag == "names") {
         if (len % NameWidth != 0) return {};
-        for (size_t k = 0; k < len; k += NameWidth) j.names_before.push_back(Trim(blob.substr(k, NameWidth)));
+        j.names_before = blob;
       } else if (tag == "players") {
         if (len % PlayerRecordSize != 0) return {};
-        for (size_t k = 0; k < len; k += PlayerRecordSize)
-          j.players.push_back(DecodePlayer(std::string_view(blob).substr(k, PlayerRecordSize)));
+        j.player_bytes = blob;
       } else if (tag == "path") {
         pending_path = blob;
       } else if (tag == "text") {
@@ -242,9 +236,9 @@ Journal DecideRaceDay(Game& g, const std::string& setup_bytes) {
   CountRacesRun(g, j.outcome);
 
   std::vector<PlayerRecord> players = ReadAllPlayers(g);
-  j.names_before.reserve(players.size());
+  j.names_before.reserve(players.size() * NameWidth);
   for (PlayerRecord& p : players) {
-    j.names_before.push_back(Trim(p.Name));
+    j.names_before += NameField(p.Name);
     PayPlayer(g.RaceDay, j.outcome, p);
   }
   g.PlayerCount = static_cast<int>(players.size());
@@ -265,7 +259,14 @@ Journal DecideRaceDay(Game& g, const std::string& setup_bytes) {
   }
   for (size_t i = 1; i < g.Horses.size(); ++i)
     j.horse_counts.emplace_back(g.Horses[i].Wins, g.Horses[i].Races);
-  j.players = std::move(players);
+  PlaceCaller(g, players);
+  if (g.RaceDay.MonthEndFlag == 0)
+    g.ActiveCount = static_cast<int>(std::count_if(players.begin(), players.end(),
+                                                   [](const PlayerRecord& p) { return p.ActiveFlag == 1; }));
+  g.PlayerCount = static_cast<int>(players.size());
+  // Encoded once: the same bytes go into the journal and the player file.
+  j.player_bytes.reserve(players.size() * PlayerRecordSize);
+  for (const PlayerRecord& p : players) j.player_bytes += EncodePlayer(p);
   return j;
 }
 
@@ -273,9 +274,14 @@ Journal DecideRaceDay(Game& g, const std::string& setup_bytes) {
 // file since the journal was written (a run that stopped part-way leaves
 // the race day due, and callers may sign in before it is finished).
 std::vector<PlayerRecord> MergeSignIns(Game& g, const Journal& j) {
-  std::vector<PlayerRecord> out = j.players;
+  std::vector<PlayerRecord> out;
+  out.reserve(j.player_bytes.size() / PlayerRecordSize);
+  for (size_t k = 0; k < j.player_bytes.size(); k += PlayerRecordSize)
+    out.push_back(DecodePlayer(std::string_view(j.player_bytes).substr(k, PlayerRecordSize)));
   const std::vector<PlayerRecord> now = ReadAllPlayers(g);
-  const std::set<std::string> before(j.names_before.begin(), j.names_before.end());
+  std::set<std::string> before;
+  for (size_t k = 0; k + NameWidth <= j.names_before.size(); k += NameWidth)
+    before.insert(Trim(j.names_before.substr(k, NameWidth)));
   std::map<std::string, size_t> index;
   for (size_t i = 0; i < out.size(); ++i) index.emplace(Trim(out[i].Name), i);
   const bool month_end = j.month_end_flag > 0;
@@ -309,10 +315,17 @@ void ApplyJournal(Game& g, const Journal& j, bool replay) {
   for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(g, r, ResultLines(g.RaceDay, j.outcome, r));
   SaveHorses(g);
 
-  std::vector<PlayerRecord> players = replay ? MergeSignIns(g, j) : j.players;
-  PlaceCaller(g, players);
-  WriteAllPlayers(g, players);
-  g.PlayerCount = static_cast<int>(players.size());
+  std::vector<PlayerRecord> players;
+  if (replay) {
+    players = MergeSignIns(g, j);
+    PlaceCaller(g, players);
+    WriteAllPlayers(g, players);
+    g.PlayerCount = static_cast<int>(players.size());
+  } else {
+    // The same bytes WriteAllPlayers would write, encoded once already.
+    OpenFileStep(g, "tvplayer.dta");
+    Trapped(g, [&] { g.files.WriteWhole("tvplayer.dta", j.player_bytes); });
+  }
 
   for (const auto& [path, text] : j.files) WriteText(g, path, text);
 
@@ -329,10 +342,6 @@ void ApplyJournal(Game& g, const Journal& j, bool replay) {
     } else {
       BuildStandingsAfterRaceDay(g, players);
     }
-  } else if (j.month_end_flag == 0) {
-    // The caller's record may have been marked active just now.
-    g.ActiveCount = static_cast<int>(
-        std::count_if(players.begin(), players.end(), [](const PlayerRecord& p) { return p.ActiveFlag == 1; }));
   }
   PrepareRaceDay(g);
   RemoveJournal(g);

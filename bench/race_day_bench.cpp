@@ -1,0 +1,119 @@
+// A race day for 1,000 to 100,000 players on the host's files, against the
+// floor of reading and rewriting the same player file once. Report the
+// ratio of the two at each size.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "control/game.h"
+#include "data/game_files.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+namespace {
+
+// Horses and jockeys in the game's item text.
+std::string Horses() {
+  std::string s;
+  for (int i = 1; i <= 40; ++i)
+    s += "\"Horse " + std::to_string(i) + "\"," + std::to_string(49 + i % 3) + "," +
+         std::to_string(i % 3 - 1) + ",0,0\r\n";
+  return s;
+}
+
+std::string Jockeys() {
+  std::string s;
+  for (int i = 1; i <= 30; ++i) s += "\"Jockey " + std::to_string(i) + "\"," + std::to_string(i % 3 - 1) + "\r\n";
+  return s;
+}
+
+// A game directory in /tmp with the supplied horses and jockeys; the
+// benchmark runs in it.
+struct BenchDir {
+  std::string path;
+  BenchDir() {
+    char tmpl[] = "/tmp/tvbench.XXXXXX";
+    path = mkdtemp(tmpl);
+    if (chdir(path.c_str()) != 0) std::abort();
+    std::ofstream("tvhorses.dta", std::ios::binary) << Horses();
+    std::ofstream("tvjocks.dta", std::ios::binary) << Jockeys();
+  }
+  ~BenchDir() {
+    if (chdir("/") == 0) std::system(("rm -rf '" + path + "'").c_str());
+  }
+};
+
+std::string PlayerFile(int players) {
+  std::string data;
+  data.reserve(static_cast<size_t>(players) * PlayerRecordSize);
+  for (int i = 0; i < players; ++i) {
+    PlayerRecord p;
+    p.Name = NameField("Player " + std::to_string(i));
+    p.Purse = 1000;
+    p.ActiveFlag = 1;
+    for (int r = 1; r <= 3; ++r) {
+      p.BetAmount[r] = static_cast<int16_t>(10 + i % 5);
+      p.BetHorse[r] = static_cast<int16_t>(5 * (r - 1) + 1 + i % 5);
+    }
+    data += EncodePlayer(p);
+  }
+  return data;
+}
+
+std::string SetupFile() {
+  std::string s = "\"Ada Sysop\",\"$ 5000\",1222,0,1\r\n";
+  for (int i = 1; i <= 15; ++i) s += std::to_string(i) + "," + std::to_string(i) + ",4\r\n";
+  return s;
+}
+
+struct World {
+  FakeClock clock{2026, 12, 22, 12, 0, 0};
+  FakeConsole console{&clock};
+  PosixFileSystem files;
+  Game g{Platform{clock, console, files}};
+  World() {
+    g.Config.DaysBetweenRaces = "1";
+    g.TodayMMDD = 1222;
+    g.CallerName = NameField("Player 0");
+    CountHorses(g);
+    LoadHorsesAndJockeys(g);
+  }
+};
+
+void BM_RunRaceDay(benchmark::State& state) {
+  BenchDir dir;
+  const std::string players = PlayerFile(static_cast<int>(state.range(0)));
+  const std::string setup = SetupFile();
+  World w;
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.files.WriteWhole("tvplayer.dta", players);
+    w.files.WriteWhole("tvsetup.dta", setup);
+    state.ResumeTiming();
+    RunRaceDay(w.g);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The floor: the player file read once and written back once, whole.
+void BM_ReadWritePlayerFile(benchmark::State& state) {
+  BenchDir dir;
+  const std::string players = PlayerFile(static_cast<int>(state.range(0)));
+  PosixFileSystem files;
+  files.WriteWhole("tvplayer.dta", players);
+  for (auto _ : state) {
+    std::string data = files.ReadAll("tvplayer.dta");
+    files.WriteWhole("tvplayer.dta", data);
+    benchmark::DoNotOptimize(data);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_RunRaceDay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWritePlayerFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tv
