@@ -31,6 +31,14 @@ void MakeDemo(const GameDir& dir) {
   dir.Write("tvsetup.dta", setup);
 }
 
+// The fake clock, started a few fast seconds before noon's first minute
+// ends. A sanitizer build must accept the preloaded clock library.
+std::vector<std::string> Noon() {
+  std::vector<std::string> env = FakeTimeEnv("2026-12-22 12:00:00", 4);
+  env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return env;
+}
+
 // Logs in and goes on to the main menu.
 void ReachMenu(TmuxGame& t) {
   ASSERT_TRUE(t.WaitFor("Enter your FIRST and LAST names:")) << t.Screen();
@@ -46,8 +54,9 @@ TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
   if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
   GameDir dir;
   MakeDemo(dir);
-  TmuxGame t(dir.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00", 4));
+  TmuxGame t(dir.path(), {"LOCAL"}, Noon());
   ReachMenu(t);
+  if (HasFatalFailure()) return;
   const std::string status = t.Row(25);
   EXPECT_NE(status.find(std::string("Jim Smith ") + kBar + " LOCAL  " + kBar + " Trotvane 1.50 " +
                         kBar),
@@ -69,8 +78,9 @@ TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
 TEST(LocalGame, SigtermAtTheMenuEndsTheVisitAndRestoresTheTerminal) {
   GameDir dir;
   MakeDemo(dir);
-  TmuxGame t(dir.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00", 4));
+  TmuxGame t(dir.path(), {"LOCAL"}, Noon());
   ReachMenu(t);
+  if (HasFatalFailure()) return;
   t.Terminate(15);
   ASSERT_TRUE(t.WaitExit());
   EXPECT_EQ(t.ExitStatus(), 0);
