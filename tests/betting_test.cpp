@@ -234,6 +234,9 @@ TEST_F(BettingTest, RefusalsAndWayBack) {
       {"backspace", 500, 0, "23y\b12\b\b\b\rq",
        to_stake + Digits("12") + At(12, 62) + "\x1b[1D \x1b[1D" + At(12, 61) + "\x1b[1D \x1b[1D" +
            Window()},
+      {"delete as backspace", 500, 0, "23y12\x7f\x7f\rq",
+       to_stake + Digits("12") + At(12, 62) + "\x1b[1D \x1b[1D" + At(12, 61) + "\x1b[1D \x1b[1D" +
+           Window()},
   };
   for (const Case& c : cases) {
     PlayerRecord r = me;

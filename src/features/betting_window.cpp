@@ -104,7 +104,8 @@ std::string ReadStake(Game& g) {
       text += k;
       const int column = 59 + static_cast<int>(text.size());
       if (column < kLastColumn) Send(g, White(g) + CursorCode(g, 12, column) + k);
-    } else if (k == "\b") {
+    } else if (k == "\b" || k == "\x7f") {
+      // Many terminals send DEL for the Backspace key.
       if (text.empty()) continue;
       text.pop_back();
       const int column = 61 + static_cast<int>(text.size());
