@@ -188,7 +188,7 @@ TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
   w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900)});
   std::vector<std::pair<std::string, int>> seen;  // operation, lock taken so far
   w.files.fault = [&](const std::string& op, const std::string&) {
-    if (op == "read" || op == "writeat") {
+    if (op == "read" || op == "writewhole") {
       EXPECT_EQ(w.files.lock_depth(), 1) << op;
       EXPECT_EQ(w.files.lock_mode(), LockMode::kExclusive) << op;
       seen.emplace_back(op, w.files.lock_attempts);
@@ -197,7 +197,7 @@ TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
   SignInPlayer(w.game, "Jim Mack");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].first, "read");
-  EXPECT_EQ(seen[1].first, "writeat");
+  EXPECT_EQ(seen[1].first, "writewhole");
   EXPECT_EQ(seen[0].second, seen[1].second);
   EXPECT_EQ(w.files.lock_depth(), 0);
   EXPECT_EQ(w.game.MyRecordNumber, 2);

@@ -122,6 +122,18 @@ std::string ReadPlayerFileWhole(Game& g) {
   return g.files.ReadAll(kPlayerFile);
 }
 
+// Record n (from 1) changed in the file image `data`, and the file replaced
+// whole. A write in place that fails part-way (a full disk) would leave a
+// record half old and half new, a stake taken from the purse with no bet
+// for it; a replacement leaves the old file or the new one. Called under
+// the exclusive lock, with `data` read under the same hold.
+void ReplaceRecord(Game& g, std::string data, int n, const std::string& bytes) {
+  const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
+  if (data.size() < at + PlayerRecordSize) data.resize(at + PlayerRecordSize, '\0');
+  data.replace(at, PlayerRecordSize, bytes);
+  g.files.WriteWhole(kPlayerFile, data);
+}
+
 }  // namespace
 
 std::string TrimRight(const std::string& s) {
@@ -232,7 +244,7 @@ void WritePlayer(Game& g, int n, const PlayerRecord& r) {
   const std::string bytes = EncodePlayer(r);
   Trapped(g, [&] {
     LockGuard lock(g.files, LockMode::kExclusive);
-    g.files.WriteAt(kPlayerFile, static_cast<int64_t>(n - 1) * PlayerRecordSize, bytes);
+    ReplaceRecord(g, ReadPlayerFileWhole(g), n, bytes);
   });
 }
 
@@ -293,8 +305,7 @@ void SignInPlayer(Game& g, const std::string& caller_name) {
     // A broke player is staked again.
     if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
     r.ActiveFlag = 1;
-    g.files.WriteAt(kPlayerFile, static_cast<int64_t>(found - 1) * PlayerRecordSize,
-                    EncodePlayer(r));
+    ReplaceRecord(g, data, found, EncodePlayer(r));
     g.Player = r;
     g.MyRecordNumber = found;
   });

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -342,6 +343,13 @@ void FakeFileSystem::Check(const std::string& op, const std::string& path) {
   if (dirs.count(path)) Raise(err::kPathWithoutFilename, path);
 }
 
+bool FakeFileSystem::TakeShortWrite(std::string_view& data) {
+  if (short_write < 0) return false;
+  data = data.substr(0, std::min(data.size(), static_cast<size_t>(short_write)));
+  short_write = -1;
+  return true;
+}
+
 void FakeFileSystem::CheckReadable(const std::string& path) {
   if (!files.count(path)) Raise(err::kFileNotFound, path);
 }
@@ -362,20 +370,25 @@ std::string FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size
 
 void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
   Check("writeat", path);
+  const bool cut = TakeShortWrite(data);
   std::string& f = files[path];
   const size_t end = static_cast<size_t>(offset) + data.size();
   if (f.size() < end) f.resize(end, '\0');
   f.replace(static_cast<size_t>(offset), data.size(), data);
+  if (cut) Raise(err::kDiskFull, path + ": short write");
 }
 
 void FakeFileSystem::WriteWhole(const std::string& path, std::string_view data) {
   Check("writewhole", path);
+  if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
   files[path] = std::string(data);
 }
 
 void FakeFileSystem::Append(const std::string& path, std::string_view data) {
   Check("append", path);
+  const bool cut = TakeShortWrite(data);
   files[path].append(data);
+  if (cut) Raise(err::kDiskFull, path + ": short write");
 }
 
 int64_t FakeFileSystem::Length(const std::string& path) {

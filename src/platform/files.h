@@ -118,6 +118,11 @@ class FakeFileSystem : public FileSystem {
   int lock_attempts = 0;
   int lock_busy_attempts = 0;  // the first N attempts fail with 70
   int operations = 0;          // operations performed, for countdown faults
+  // A short write, as a full disk gives it: when 0 or more (set by `fault`,
+  // for instance), the next WriteAt or Append writes only that many of its
+  // bytes and raises 61. A WriteWhole never leaves part of a file: it
+  // raises 61 and changes nothing.
+  long short_write = -1;
 
   std::string ReadAll(const std::string& path) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
@@ -138,6 +143,7 @@ class FakeFileSystem : public FileSystem {
  private:
   void Check(const std::string& op, const std::string& path);
   void CheckReadable(const std::string& path);
+  bool TakeShortWrite(std::string_view& data);  // cuts `data` when one is due
   bool DirExists(const std::string& dir) const;
 };
 

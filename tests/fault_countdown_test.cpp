@@ -1,0 +1,108 @@
+// Countdown faults over whole visits: every file operation of a sign-in, a
+// bet, a race day, a month end and a setup fails in turn, once and for
+// good, with a full disk, a refusal, an I/O error and a short write. The
+// visit must end through the error trap with that number, and every game
+// file must stay whole in a state the clean run also had; a race day that
+// stopped part-way must, at the next start, pay every bet exactly once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/main_menu.h"
+#include "data/game_files.h"
+#include "support/fault_countdown.h"
+
+namespace tv::test {
+namespace {
+
+PlayerRecord Bettor(const std::string& name, int32_t purse, int race, int horse, int stake) {
+  PlayerRecord p;
+  p.Name = NameField(name);
+  p.Purse = purse;
+  p.ActiveFlag = 1;
+  if (race > 0) {
+    p.BetAmount[race] = static_cast<int16_t>(stake);
+    p.BetHorse[race] = static_cast<int16_t>(horse);
+  }
+  return p;
+}
+
+std::string PlayerFile(const std::vector<PlayerRecord>& players) {
+  std::string out;
+  for (const PlayerRecord& p : players) out += EncodePlayer(p);
+  return out;
+}
+
+// The files of a game directory: StartWorld's, a few players, and a
+// configuration whose bulletins go to bbs/.
+FileMap GameFiles(int next_race_day, int month_end_flag) {
+  StartWorld w(next_race_day);
+  w.files.files["tvconfig.dta"] =
+      "Test BBS\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\n\r\nreserved\r\n1\r\n";
+  w.files.dirs.insert("bbs");
+  w.files.files["bbs/top.ans"] = "old ansi bulletin\r\n";
+  if (month_end_flag != 0) {
+    LoadRaceDaySetup(w.game);
+    w.game.RaceDay.MonthEndFlag = month_end_flag;
+    SaveRaceDaySetup(w.game);
+  }
+  w.files.files["tvplayer.dta"] =
+      PlayerFile({Bettor("Ann Lee", 900, 1, 2, 100), Bettor("Bob Ray", 40, 0, 0, 0),
+                  Bettor("Jim Mack", 300, 2, 7, 50), Bettor("Cy Long", 1200, 3, 12, 400)});
+  return w.files.files;
+}
+
+// Money in the game: purses and open bets of every record.
+int64_t MoneyHeld(const FileMap& files) {
+  int64_t sum = 0;
+  const auto it = files.find("tvplayer.dta");
+  if (it == files.end()) return 0;
+  for (size_t at = 0; at + PlayerRecordSize <= it->second.size(); at += PlayerRecordSize) {
+    const PlayerRecord p = DecodePlayer(std::string_view(it->second).substr(at, PlayerRecordSize));
+    sum += p.Purse + p.BetAmount[1] + p.BetAmount[2] + p.BetAmount[3];
+  }
+  return sum;
+}
+
+void ReportTotals(const std::string& name, const FaultTotals& t) {
+  std::printf("[ faults   ] %s: %d runs, %d faults fired, up to operation %d\n", name.c_str(),
+              t.runs, t.faults_fired, t.max_ops);
+}
+
+TEST(FaultCountdown, SignInOfANewAndAKnownCaller) {
+  for (const std::string caller : {"zed new", "jim mack"}) {
+    FaultScenario s;
+    s.name = "sign-in of " + caller;
+    s.initial = GameFiles(1223, 0);
+    s.prepare = [caller](StartWorld& w) { w.LocalGame(caller, {"Q", "Y"}); };
+    // A second visit finds the caller whatever the first one left.
+    s.next_start = s.prepare;
+    s.same_after_next_start = {"tvplayer.dta"};
+    ReportTotals(s.name, s.RunAll());
+  }
+}
+
+// A bet through the menu and the betting window: the stake leaves the purse
+// and the bet is stored together, or neither happens.
+TEST(FaultCountdown, ABetThroughTheBettingWindow) {
+  FaultScenario s;
+  s.name = "bet";
+  s.initial = GameFiles(1223, 0);
+  const int64_t money = MoneyHeld(s.initial);
+  s.prepare = [](StartWorld& w) {
+    MenuRoutineTable() = w.quiet_menu.saved;  // the game's own features
+    w.LocalGame("cy long", {"B", "1", "3", "Y", "1", "2", "0", "\r", "Y", "Q", "Q", "Y"});
+  };
+  s.extra_check = [money](const FileMap& files, const std::string& what) {
+    EXPECT_EQ(MoneyHeld(files), money) << what << ": money made or lost";
+  };
+  ReportTotals(s.name, s.RunAll());
+  const std::string& data = s.clean_final.at("tvplayer.dta");
+  const PlayerRecord cy = DecodePlayer(std::string_view(data).substr(3 * PlayerRecordSize));
+  EXPECT_EQ(cy.BetAmount[1], 120) << "the clean run placed no bet";
+  EXPECT_EQ(cy.Purse, 1080);
+}
+
+}  // namespace
+}  // namespace tv::test

@@ -1,0 +1,253 @@
+#include "support/fault_countdown.h"
+
+#include <gtest/gtest.h>
+
+#include "control/error_trap.h"
+#include "control/errors.h"
+#include "control/startup.h"
+#include "data/game_files.h"
+#include "raceday/money_date.h"
+
+namespace tv::test {
+
+namespace {
+
+const std::string kAbsent = "\x01(absent)";
+
+std::string StateOf(const FileMap& files, const std::string& name) {
+  const auto it = files.find(name);
+  return it == files.end() ? kAbsent : it->second;
+}
+
+std::string Describe(const Countdown& c) {
+  return FaultKindName(c.kind) + (c.for_good ? " for good" : " once") + " at operation " +
+         std::to_string(c.fail_at) + " (" + c.first_op + " " + c.first_path + ")";
+}
+
+// Runs a visit the way main does; false when it did not end by itself.
+bool RunToEnd(StartWorld& w, const std::string& what) {
+  try {
+    RunVisitToEnd(w.game);
+    return true;
+  } catch (const FakeConsole::ScriptEnded&) {
+    ADD_FAILURE() << what << ": the visit waited for keys after its script";
+  } catch (const GameError& e) {
+    ADD_FAILURE() << what << ": error " << e.number() << " escaped the visit";
+  } catch (const EndVisit&) {
+    ADD_FAILURE() << what << ": the end of the visit escaped the closing steps";
+  } catch (const AbortProcess& a) {
+    ADD_FAILURE() << what << ": stop " << a.number << " escaped the visit";
+  }
+  return false;
+}
+
+template <typename F>
+void ExpectLoads(const std::string& what, const std::string& file, F&& load) {
+  try {
+    load();
+  } catch (const GameError& e) {
+    ADD_FAILURE() << what << ": " << file << " does not load, error " << e.number();
+  } catch (const EndVisit&) {
+    ADD_FAILURE() << what << ": " << file << " does not load (fatal error)";
+  } catch (const AbortProcess& a) {
+    ADD_FAILURE() << what << ": " << file << " does not load, stop " << a.number;
+  }
+}
+
+}  // namespace
+
+std::string FaultKindName(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::kNoSpace: return "no space";
+    case FaultKind::kPermission: return "permission denied";
+    case FaultKind::kDeviceIO: return "I/O error";
+    case FaultKind::kShortWrite: return "short write";
+  }
+  return "?";
+}
+
+int FaultNumber(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::kNoSpace: return err::kDiskFull;
+    case FaultKind::kPermission: return err::kPermissionDenied;
+    case FaultKind::kDeviceIO: return err::kDeviceIO;
+    case FaultKind::kShortWrite: return err::kDiskFull;
+  }
+  return 0;
+}
+
+void Countdown::Arm(FakeFileSystem& fs) {
+  fs.fault = [this, &fs](const std::string& op, const std::string& path) {
+    const bool write = op == "writeat" || op == "append" || op == "writewhole";
+    if (kind == FaultKind::kShortWrite && !write) return;
+    ++counted;
+    if (counted < fail_at || (!for_good && counted > fail_at)) return;
+    if (fired++ == 0) {
+      first_op = op;
+      first_path = path;
+    }
+    if (path == "tverror.log") hit_error_log = true;
+    if (kind == FaultKind::kShortWrite) {
+      fs.short_write = cut_bytes;  // the fake writes part, then raises
+      return;
+    }
+    Raise(FaultNumber(kind), "injected at " + op + " " + path);
+  };
+}
+
+std::vector<std::string> CheckedGameFiles() {
+  return {"tvconfig.dta", "tvhorses.dta",  "tvjocks.dta",   "tvplayer.dta",
+          "tvsetup.dta",  "tvresult.rc1",  "tvresult.rc2",  "tvresult.rc3",
+          "tvfinal.txt",  "bbs/top.ans",   "bbs/top.avt",   "bbs/top.asc",
+          "doorctrl.ini", "playdata.tmp"};
+}
+
+int LogEntryCount(const std::string& log) {
+  int n = 0;
+  for (size_t at = log.find(std::string(40, '-') + "\r\n"); at != std::string::npos;
+       at = log.find(std::string(40, '-') + "\r\n", at + 1))
+    ++n;
+  return n;
+}
+
+void ExpectFilesLoadWhole(const FileMap& files, const std::string& what) {
+  FakeWorld w;
+  w.files.files = files;
+  Game& g = w.game;
+  g.StepNumber = 200;
+  if (files.count("tvconfig.dta")) ExpectLoads(what, "tvconfig.dta", [&] { LoadConfig(g); });
+  if (files.count("tvhorses.dta")) {
+    ExpectLoads(what, "tvhorses.dta", [&] {
+      CountHorses(g);
+      if (g.HorseCount < 15) ADD_FAILURE() << what << ": only " << g.HorseCount << " horses";
+      if (files.count("tvjocks.dta")) LoadHorsesAndJockeys(g);
+    });
+  }
+  if (files.count("tvsetup.dta")) ExpectLoads(what, "tvsetup.dta", [&] { LoadRaceDaySetup(g); });
+  for (int r = 1; r <= 3; ++r) {
+    const std::string name = "tvresult.rc" + std::to_string(r);
+    if (files.count(name)) ExpectLoads(what, name, [&] { ReadRaceResult(g, r); });
+  }
+  if (files.count("tvplayer.dta")) {
+    const std::string& data = files.at("tvplayer.dta");
+    EXPECT_EQ(data.size() % PlayerRecordSize, 0u) << what << ": a partial player record";
+    std::set<std::string> names;
+    for (size_t at = 0; at + PlayerRecordSize <= data.size(); at += PlayerRecordSize) {
+      const PlayerRecord p = DecodePlayer(std::string_view(data).substr(at, PlayerRecordSize));
+      EXPECT_EQ(p.Signature[0], 240) << what << ": record " << at / PlayerRecordSize + 1;
+      EXPECT_EQ(p.Signature[1], 253) << what << ": record " << at / PlayerRecordSize + 1;
+      EXPECT_TRUE(names.insert(TrimRight(p.Name)).second)
+          << what << ": player " << TrimRight(p.Name) << " twice";
+    }
+  }
+}
+
+bool FaultScenario::RunClean() {
+  StartWorld w;
+  w.files.files = initial;
+  prepare(w);
+  clean_states.clear();
+  const std::vector<std::string> checked = CheckedGameFiles();
+  w.files.fault = [&](const std::string&, const std::string&) {
+    for (const std::string& f : checked) clean_states[f].insert(StateOf(w.files.files, f));
+  };
+  const bool ended = RunToEnd(w, name + ", clean run");
+  for (const std::string& f : checked) clean_states[f].insert(StateOf(w.files.files, f));
+  clean_final = w.files.files;
+  EXPECT_EQ(LogEntryCount(StateOf(clean_final, "tverror.log")),
+            LogEntryCount(StateOf(initial, "tverror.log")))
+      << name << ": the clean run logged an error:\n"
+      << StateOf(clean_final, "tverror.log");
+  ExpectFilesLoadWhole(clean_final, name + ", clean run");
+  return ended;
+}
+
+bool FaultScenario::RunWithFault(Countdown c) {
+  StartWorld w;
+  w.files.files = initial;
+  prepare(w);
+  c.Arm(w.files);
+  RunToEnd(w, name);
+  w.files.fault = nullptr;
+  if (c.fired == 0) return false;
+  const std::string what = name + ", " + Describe(c);
+
+  // The visit ended through the trap with the injected number.
+  const int number = FaultNumber(c.kind);
+  const std::string log_before = StateOf(initial, "tverror.log");
+  std::string log = StateOf(w.files.files, "tverror.log");
+  if (log == kAbsent) log.clear();
+  const int before = log_before == kAbsent ? 0 : LogEntryCount(log_before);
+  const int added = LogEntryCount(log) - before;
+  const std::string head = ErrorText(number) + " error #" + NumberText(number) + " occured";
+  const bool retried_away = c.kind == FaultKind::kPermission && !c.for_good;
+  if (c.hit_error_log) {
+    EXPECT_LE(added, 1) << what;
+  } else if (retried_away) {
+    // Ten retries a second apart outlast a single refusal.
+    EXPECT_EQ(added, 0) << what << "\n" << log;
+  } else {
+    EXPECT_EQ(added, 1) << what << "\n" << log;
+    const size_t start = log_before == kAbsent ? 0 : log_before.size();
+    EXPECT_EQ(log.compare(start, head.size(), head), 0) << what << "\n" << log.substr(start);
+  }
+  if (!retried_away) {
+    EXPECT_NE(w.console.local_only.find(ErrorText(number) + " error has occured"),
+              std::string::npos)
+        << what << ": no local report\n"
+        << w.console.local_only;
+  }
+
+  // Every file whole, and in a state the clean run also passed through.
+  ExpectFilesLoadWhole(w.files.files, what);
+  for (const auto& [file, states] : clean_states) {
+    EXPECT_TRUE(states.count(StateOf(w.files.files, file)))
+        << what << ": " << file << " is in a state the clean run never had";
+  }
+  if (extra_check) extra_check(w.files.files, what);
+
+  if (next_start) {
+    StartWorld n;
+    n.files.files = w.files.files;
+    next_start(n);
+    RunToEnd(n, what + ", next start");
+    const int after_next = LogEntryCount(StateOf(n.files.files, "tverror.log") == kAbsent
+                                             ? std::string()
+                                             : n.files.files["tverror.log"]);
+    EXPECT_EQ(after_next, LogEntryCount(log)) << what << ": the next start failed\n"
+                                              << n.files.files["tverror.log"];
+    ExpectFilesLoadWhole(n.files.files, what + ", next start");
+    for (const std::string& f : same_after_next_start)
+      EXPECT_EQ(StateOf(n.files.files, f), StateOf(clean_final, f))
+          << what << ": " << f << " after the next start differs from a run without faults";
+    if (extra_check) extra_check(n.files.files, what + ", next start");
+  }
+  return true;
+}
+
+FaultTotals FaultScenario::RunAll() {
+  FaultTotals totals;
+  if (!RunClean()) return totals;
+  for (FaultKind kind : kAllFaultKinds) {
+    for (bool for_good : {false, true}) {
+      for (int at = 1;; ++at) {
+        if (at > 5000) {
+          ADD_FAILURE() << name << ": faults still firing at operation " << at;
+          break;
+        }
+        Countdown c;
+        c.kind = kind;
+        c.fail_at = at;
+        c.for_good = for_good;
+        ++totals.runs;
+        if (!RunWithFault(c)) break;
+        ++totals.faults_fired;
+        totals.max_ops = std::max(totals.max_ops, at);
+        if (::testing::Test::HasFailure()) return totals;  // the first fault found is enough
+      }
+    }
+  }
+  return totals;
+}
+
+}  // namespace tv::test
