@@ -113,19 +113,11 @@ void StdioFossil::Close() {
   RestoreTerminal();
 }
 
-uint16_t StdioFossil::Int14(uint16_t ax, int16_t) {
+uint16_t StdioFossil::OtherCall(uint16_t ax) {
   const auto al = static_cast<uint8_t>(ax & 0xFF);
   switch (ax >> 8) {
     case fossil::kInitialise:
       return fossil::kSignature;
-    case fossil::kStatus:
-      return Status();
-    case fossil::kTransmit:
-      if (!lost_) {
-        tx_ += static_cast<char>(al);
-        if (tx_.size() >= kHighWater) Flush();
-      }
-      return Status();
     case fossil::kReceive:
       return Receive();
     case fossil::kPurgeInput:
@@ -142,11 +134,8 @@ uint16_t StdioFossil::Int14(uint16_t ax, int16_t) {
   }
 }
 
-uint16_t StdioFossil::Status() {
+uint16_t StdioFossil::LookedStatus() {
   if (!lost_ && HangupSeen()) lost_ = true;
-  // While output is being queued the line was looked at when the queue
-  // last emptied; looking again for every byte would cost a system call
-  // per status call.
   if (!lost_ && tx_.empty()) RefreshInput(0);
   uint16_t s = 0;
   if (!lost_) s |= fossil::kCarrier;
@@ -224,6 +213,7 @@ uint8_t StdioFossil::Receive() {
 }
 
 void StdioFossil::Flush() {
+  if (!lost_ && HangupSeen()) lost_ = true;
   size_t done = 0;
   while (done < tx_.size() && !lost_) {
     const char* p = tx_.data() + done;

@@ -86,9 +86,27 @@ class StdioFossil final : public Fossil {
   StdioFossil(const StdioFossil&) = delete;
   StdioFossil& operator=(const StdioFossil&) = delete;
 
-  uint16_t Int14(uint16_t ax, int16_t dx) override;
+  // Status and transmit are the calls made for every byte sent: they are
+  // answered without a system call while output is queued.
+  uint16_t Int14(uint16_t ax, int16_t /*dx: one line*/) override {
+    switch (ax >> 8) {
+      case fossil::kStatus:
+        return Status();
+      case fossil::kTransmit:
+        if (!lost_) {
+          tx_ += static_cast<char>(ax & 0xFF);
+          if (tx_.size() >= kHighWater) Flush();
+        }
+        return Status();
+      default:
+        return OtherCall(ax);
+    }
+  }
   void Flush() override;
   int WaitFd() const override { return in_fd_; }
+  // True while a status call would be answered from the emulation's state
+  // alone (output queued, line up): repeating it gives the same word.
+  bool AnswersFromState() const { return !tx_.empty() && !lost_; }
   void Close() override;
 
   // Write system calls made so far (for the benchmark).
@@ -100,7 +118,19 @@ class StdioFossil final : public Fossil {
   static constexpr size_t kReceiveLimit = 4096;
 
  private:
-  uint16_t Status();
+  uint16_t Status() {
+    // The line is looked at again whenever the queue has emptied; while
+    // bytes are queued the last look stands (a hang-up is seen at the next
+    // flush at the latest).
+    if (tx_.empty() || lost_) return LookedStatus();
+    uint16_t s = fossil::kCarrier;
+    if (rx_pos_ < rx_.size()) s |= fossil::kDataWaiting;
+    if (overrun_) s |= fossil::kOverrun;
+    if (tx_.size() < kHighWater) s |= fossil::kRoom;
+    return s;
+  }
+  uint16_t LookedStatus();
+  uint16_t OtherCall(uint16_t ax);
   void RefreshInput(int timeout_ms);
   void ReadSome();
   void Purge();

@@ -12,7 +12,8 @@ constexpr uint16_t Ax(uint8_t function, uint8_t al = 0) {
 }  // namespace
 
 FossilPort::FossilPort(Clock& clock, std::unique_ptr<Fossil> fossil, int16_t port)
-    : clock_(clock), fossil_(std::move(fossil)), port_(port) {
+    : clock_(clock), fossil_(std::move(fossil)), port_(port),
+      direct_(dynamic_cast<StdioFossil*>(fossil_.get())) {
   // No queued byte may wait while the game pauses or animates.
   clock_.before_sleep = [this] { fossil_->Flush(); };
 }
@@ -27,10 +28,14 @@ void FossilPort::Close() {
 void FossilPort::PollPort() {
   bool carrier = false;
   for (int i = 0; i < 10; ++i) {
-    FossilStatus = fossil_->Int14(Ax(fossil::kStatus), port_);
+    FossilStatus = Call(Ax(fossil::kStatus));
     carrier = (FossilStatus & fossil::kCarrier) != 0;
-    if (FossilStatus & fossil::kOverrun) fossil_->Int14(Ax(fossil::kPurgeInput), port_);
+    if (FossilStatus & fossil::kOverrun) Call(Ax(fossil::kPurgeInput));
     if (!carrier) clock_.SleepMs(500);
+    // While output is queued the emulation answers from its own state and
+    // does nothing else: the remaining calls would return this same word.
+    if (direct_ && carrier && !(FossilStatus & fossil::kOverrun) && direct_->AnswersFromState())
+      break;
   }
   if (!carrier) Raise(err::kCarrierLost);
 }
@@ -38,7 +43,7 @@ void FossilPort::PollPort() {
 void FossilPort::TransmitWhenRoom(char c) {
   do PollPort();
   while (!(FossilStatus & fossil::kRoom));
-  fossil_->Int14(Ax(fossil::kTransmit, static_cast<uint8_t>(c)), port_);
+  Call(Ax(fossil::kTransmit, static_cast<uint8_t>(c)));
 }
 
 void FossilPort::Send(std::string_view text) {
@@ -68,7 +73,7 @@ bool FossilPort::CharWaiting() {
 }
 
 char FossilPort::ReadChar() {
-  return static_cast<char>(fossil_->Int14(Ax(fossil::kReceive), port_) & 0xFF);
+  return static_cast<char>(Call(Ax(fossil::kReceive)) & 0xFF);
 }
 
 }  // namespace tv

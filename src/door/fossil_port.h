@@ -35,10 +35,16 @@ class FossilPort final : public RemotePort {
 
  private:
   void TransmitWhenRoom(char c);
+  // The emulation is called directly (its calls inline); any other FOSSIL
+  // through the interface.
+  uint16_t Call(uint16_t ax) {
+    return direct_ ? direct_->Int14(ax, port_) : fossil_->Int14(ax, port_);
+  }
 
   Clock& clock_;
   std::unique_ptr<Fossil> fossil_;
   int16_t port_;
+  StdioFossil* direct_ = nullptr;
 };
 
 }  // namespace tv
