@@ -104,5 +104,32 @@ TEST(FaultCountdown, ABetThroughTheBettingWindow) {
   EXPECT_EQ(cy.Purse, 1080);
 }
 
+// The first caller on the due date runs the race day. Whatever stops it,
+// the next start either runs it whole or finds it run: the players, the
+// results and the horses end exactly as after a race day never disturbed.
+TEST(FaultCountdown, ARaceDayAndAMonthEndPayEveryBetOnce) {
+  struct Case {
+    const char* name;
+    int month_end_flag;
+  };
+  for (const Case& c : {Case{"race day", 0}, Case{"month end", 2}, Case{"year end", 1}}) {
+    FaultScenario s;
+    s.name = c.name;
+    s.initial = GameFiles(1222, c.month_end_flag);
+    s.prepare = [](StartWorld& w) { w.LocalGame("bob ray", {"Q", "Y"}); };
+    s.next_start = s.prepare;
+    s.same_after_next_start = {"tvplayer.dta", "tvresult.rc1", "tvresult.rc2", "tvresult.rc3",
+                               "tvhorses.dta", "bbs/top.ans",  "bbs/top.avt",  "bbs/top.asc",
+                               "tvfinal.txt"};
+    ReportTotals(s.name, s.RunAll());
+    // The clean run did pay: Ann's and Jim's bets left their records.
+    const std::string& data = s.clean_final.at("tvplayer.dta");
+    ASSERT_GE(data.size(), PlayerRecordSize);
+    EXPECT_EQ(DecodePlayer(std::string_view(data).substr(0, PlayerRecordSize)).BetAmount[1], 0)
+        << c.name;
+    EXPECT_NE(s.clean_final.at("tvsetup.dta"), s.initial.at("tvsetup.dta")) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tv::test

@@ -206,10 +206,14 @@ std::string ReadSetupBytes(Game& g) {
 }
 
 std::optional<Journal> ReadJournal(Game& g, const std::string& setup_bytes) {
-  if (!g.files.Exists(kJournal)) return {};
   std::string data;
+  bool found = false;
   OpenFileStep(g, kJournal);
-  Trapped(g, [&] { data = g.files.ReadAll(kJournal); });
+  Trapped(g, [&] {
+    found = g.files.Exists(kJournal);
+    if (found) data = g.files.ReadAll(kJournal);
+  });
+  if (!found) return {};
   std::optional<Journal> j = DecodeJournal(data);
   if (!j || j->setup_bytes != setup_bytes) return {};
   if (j->horse_counts.size() + 1 != g.Horses.size()) return {};
@@ -222,9 +226,10 @@ void WriteText(Game& g, const std::string& path, const std::string& text) {
 }
 
 void RemoveJournal(Game& g) {
-  if (!g.files.Exists(kJournal)) return;
   OpenFileStep(g, kJournal);
-  Trapped(g, [&] { g.files.Remove(kJournal); });
+  Trapped(g, [&] {
+    if (g.files.Exists(kJournal)) g.files.Remove(kJournal);
+  });
 }
 
 // Everything the race day writes, decided in memory (steps 2 to 10).
