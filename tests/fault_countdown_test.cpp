@@ -131,5 +131,22 @@ TEST(FaultCountdown, ARaceDayAndAMonthEndPayEveryBetOnce) {
   }
 }
 
+// The sysop's setup that starts the game afresh: configuration, empty
+// results, the player file removed, a first race day drawn.
+TEST(FaultCountdown, ASetupThatStartsTheGameAfresh) {
+  FaultScenario s;
+  s.name = "setup";
+  s.initial = GameFiles(1223, 0);
+  s.prepare = [](StartWorld& w) {
+    w.game.Args = {"SETUP"};
+    w.console.lines = {"Test BBS",    "Ada", "Sysop", "bbs/top.ans", "bbs/top.avt",
+                       "bbs/top.asc", "",    "2"};
+    w.console.PushKeys("YNx");
+  };
+  ReportTotals(s.name, s.RunAll());
+  EXPECT_FALSE(s.clean_final.count("tvplayer.dta")) << "the clean setup kept the players";
+  EXPECT_NE(s.clean_final.at("tvconfig.dta"), s.initial.at("tvconfig.dta"));
+}
+
 }  // namespace
 }  // namespace tv::test
