@@ -159,7 +159,11 @@ void WriteBulletins(Game& g) {
   const auto files = BulletinFiles(g);
   if (files.empty()) return;
   ExclusiveGameLock lock(g, files.front().first);
-  for (const auto& [path, text] : files) {
+  // Plain references, not a structured binding: clang before 16 cannot
+  // capture those in the lambda.
+  for (const auto& file : files) {
+    const std::string& path = file.first;
+    const std::string& text = file.second;
     OpenFileStep(g, path);
     Trapped(g, [&] { g.files.WriteWhole(path, text); });
   }
