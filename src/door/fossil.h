@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <termios.h>
 #include <vector>
 
@@ -107,6 +108,14 @@ class StdioFossil final : public Fossil {
   // True while a status call would be answered from the emulation's state
   // alone (output queued, line up): repeating it gives the same word.
   bool AnswersFromState() const { return !tx_.empty() && !lost_; }
+  // Queues a run of bytes exactly as that many status-then-transmit calls
+  // would, when none of those status answers could differ (output already
+  // queued, no overrun, room for the whole run). False when it cannot.
+  bool TransmitRun(std::string_view bytes) {
+    if (!AnswersFromState() || overrun_ || tx_.size() + bytes.size() >= kHighWater) return false;
+    tx_.append(bytes);
+    return true;
+  }
   void Close() override;
 
   // Write system calls made so far (for the benchmark).

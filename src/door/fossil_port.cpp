@@ -32,10 +32,11 @@ void FossilPort::PollPort() {
     carrier = (FossilStatus & fossil::kCarrier) != 0;
     if (FossilStatus & fossil::kOverrun) Call(Ax(fossil::kPurgeInput));
     if (!carrier) clock_.SleepMs(500);
-    // While output is queued the emulation answers from its own state and
-    // does nothing else: the remaining calls would return this same word.
-    if (direct_ && carrier && !(FossilStatus & fossil::kOverrun) && direct_->AnswersFromState())
-      break;
+    // With the line up, the emulation's next calls, made microseconds
+    // later, would return this same word (queued output is answered from
+    // its own state; a fresh look at an idle line sees nothing new): the
+    // ten calls matter only while the carrier is away.
+    if (direct_ && carrier && !(FossilStatus & fossil::kOverrun)) break;
   }
   if (!carrier) Raise(err::kCarrierLost);
 }
@@ -52,7 +53,7 @@ void FossilPort::Send(std::string_view text) {
   fossil_->Flush();
   do PollPort();
   while (!(FossilStatus & fossil::kEmpty));
-  for (char c : text) TransmitWhenRoom(c);
+  TransmitAll(text);
   // One write per text: nothing stays queued once it has been handed over.
   fossil_->Flush();
 }
@@ -61,9 +62,17 @@ void FossilPort::SendFileLine(std::string_view line) {
   // A screen file goes out without waiting for an empty buffer; its lines
   // are queued and leave in large writes (at the latest when the game next
   // sends, pauses or waits for a key).
-  for (char c : line) TransmitWhenRoom(c);
-  TransmitWhenRoom('\r');
-  TransmitWhenRoom('\n');
+  TransmitAll(line);
+  TransmitAll("\r\n");
+}
+
+void FossilPort::TransmitAll(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    // Once the emulation answers from its own state, the remaining polls
+    // and transmits are one append.
+    if (direct_ && direct_->TransmitRun(bytes.substr(i))) return;
+    TransmitWhenRoom(bytes[i]);
+  }
 }
 
 bool FossilPort::CharWaiting() {

@@ -35,6 +35,8 @@ class FossilPort final : public RemotePort {
 
  private:
   void TransmitWhenRoom(char c);
+  // Every byte as TransmitWhenRoom would send it, in runs where it can.
+  void TransmitAll(std::string_view bytes);
   // The emulation is called directly (its calls inline); any other FOSSIL
   // through the interface.
   uint16_t Call(uint16_t ax) {
