@@ -162,9 +162,14 @@ std::string EncodePlayer(const PlayerRecord& r) {
 }
 
 PlayerRecord DecodePlayer(std::string_view bytes) {
-  std::string padded(bytes.substr(0, std::min<size_t>(bytes.size(), PlayerRecordSize)));
-  padded.resize(PlayerRecordSize, '\0');
-  const std::string_view b = padded;
+  // Only a short (damaged) record needs a zero-filled copy.
+  std::string padded;
+  std::string_view b = bytes;
+  if (bytes.size() < PlayerRecordSize) {
+    padded = std::string(bytes);
+    padded.resize(PlayerRecordSize, '\0');
+    b = padded;
+  }
   PlayerRecord r;
   r.Signature = {Byte(b, 0), Byte(b, 1)};
   r.Name = std::string(b.substr(kOffName, NameWidth));
@@ -258,7 +263,13 @@ std::vector<PlayerRecord> ReadAllPlayers(Game& g) {
   const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
   std::vector<PlayerRecord> players;
   players.reserve(static_cast<size_t>(count));
-  for (int n = 1; n <= count; ++n) players.push_back(DecodePlayer(RecordBytes(data, n, PlayerRecordSize)));
+  for (int n = 1; n <= count; ++n) {
+    const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
+    // Whole records are decoded in place; only a cut-off last one is copied.
+    players.push_back(at + PlayerRecordSize <= data.size()
+                          ? DecodePlayer(std::string_view(data).substr(at, PlayerRecordSize))
+                          : DecodePlayer(RecordBytes(data, n, PlayerRecordSize)));
+  }
   return players;
 }
 
