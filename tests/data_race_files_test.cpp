@@ -98,6 +98,18 @@ TEST(FinishSeedFile, MatchingEntryOrTheLastOneRead) {
   }
 }
 
+TEST(FinishSeedFile, ReadsAtMost120EntriesAndFallsBackToThe120th) {
+  FakeWorld w;
+  std::string file;
+  for (int i = 1; i <= 121; ++i) file += SeedEntry(10000 + i, 100 * i);
+  w.files.files["raceseed.dta"] = file;
+  EXPECT_EQ(FindFinishSeed(w.game, 10000 + 120).Seeds[1], 12001);
+  // The 121st entry is never read: a key found only there gets the 120th.
+  const FinishSeedEntry e = FindFinishSeed(w.game, 10000 + 121);
+  EXPECT_EQ(e.FinishKey, 10000 + 120);
+  EXPECT_EQ(e.Seeds[1], 12001);
+}
+
 TEST(RouteStepFile, TwentyByteRecordsOfRowAndColumnPairs) {
   FakeWorld w;
   w.files.files["tvroutes.dta"] = "12491349144915491649" "1250 950 8 1 7 1 6 1";

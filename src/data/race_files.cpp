@@ -17,6 +17,7 @@ constexpr const char* kSeedFile = "raceseed.dta";
 constexpr const char* kRouteFile = "tvroutes.dta";
 constexpr int kResultLines = 5;
 constexpr int kSeedsPerEntry = 15;
+constexpr int kSeedEntries = 120;  // one per finishing order of five gates
 constexpr int kRouteRecordSize = 20;
 
 int IntItem(ItemReader& r) {
@@ -133,7 +134,7 @@ FinishSeedEntry FindFinishSeed(Game& g, int32_t key) {
   Trapped(g, [&] {
     ItemReader in(g.files.ReadAll(kSeedFile));
     found = FinishSeedEntry{};
-    while (!in.AtEnd()) {
+    for (int n = 1; n <= kSeedEntries && !in.AtEnd(); ++n) {
       FinishSeedEntry e;
       e.FinishKey = static_cast<int32_t>(IntItem(in));
       for (int i = 1; i <= kSeedsPerEntry; ++i)
