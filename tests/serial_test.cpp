@@ -149,6 +149,7 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
     w.files.files["doorctrl.ini"] = Section("3", c.address, "null modem", "xonxoff");
     const int e = ErrorOf([&] { OpenPort(w.game, "doorctrl.ini"); });
     EXPECT_EQ(table.entry[2], c.entry) << c.address;
+    EXPECT_EQ(w.game.PortNumber, 3) << "the log shows the COM number";
     // No address at all: the device is unavailable before anything is opened.
     if (c.entry == 0) {
       EXPECT_EQ(e, err::kDeviceUnavailable);

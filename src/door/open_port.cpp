@@ -62,14 +62,17 @@ void OpenFossil(Game& g, const PortSettings& s) {
 void OpenInternal(Game& g, const PortSettings& s) {
   const bool device_path = !s.BaseAddress.empty() && s.BaseAddress[0] == '/';
   const int port = g.PortNumber;
+  bool no_address = false;
   if (!device_path && port >= 0 && port < 4) {
     BiosPortTable& table = BiosPortTable::Instance();
     if (table.entry[port] == 0)
       table.entry[port] = static_cast<uint16_t>(HexValue(s.BaseAddress) & 0xFFFF);
-    // The driver takes the port's address from the table.
-    if (table.entry[port] == 0) Raise(err::kDeviceUnavailable, "no address for the port");
+    no_address = table.entry[port] == 0;
   }
   g.PortNumber = static_cast<int16_t>(g.PortNumber + 1);
+  // The driver takes the port's address from the table; the failure is
+  // logged with the COM number, as every failure of the open port is.
+  if (no_address) Raise(err::kDeviceUnavailable, "no address for the port");
   const std::string descriptor = PortDescriptor(g.PortNumber, g.ConnectRate, s);
   const SerialOptions options = ParseDescriptor(descriptor);
   g.Port = SerialPort::Open(g.clock, SerialDevicePath(options.com, s.BaseAddress), options);
