@@ -225,8 +225,9 @@ TEST_F(BettingTest, RefusalsAndWayBack) {
            Window()},
       {"not a gate, then quit at the gate prompt", 500, 0, "2a6qq",
        Window() + Race2Table() + GatePrompt() + Clear(12) + W + At(12, 30) +
-           "You must choose a number between 1 and 5." + GatePrompt() + Clear(12) + W + At(12, 30) +
-           "You must choose a number between 1 and 5." + GatePrompt() + Window()},
+           "You must choose a number between 1 and 5." + Clear(12) + GatePrompt() + Clear(12) + W +
+           At(12, 30) + "You must choose a number between 1 and 5." + Clear(12) + GatePrompt() +
+           Window()},
       {"no to the horse, no to the stake", 500, 0, "23xn3\r5\rn\rq",
        Window() + Race2Table() + GatePrompt() + Clear(12) + HorseConfirm("Copper Lantern") +
            GatePrompt() + Clear(12) + HorseConfirm("Copper Lantern") + Rules() + Digits("5") +

@@ -90,6 +90,8 @@ int ReadGate(Game& g) {
     if (gate >= 1 && gate <= GateCount) return gate;
     Send(g, White(g) + CursorCode(g, 12, 30) + "You must choose a number between 1 and 5.");
     PauseSeconds(g.clock, 3);
+    // The message goes first; the prompt then clears its row again.
+    ClearRows(g, 12);
   }
 }
 
