@@ -142,7 +142,7 @@ TEST(BetStatisticsTest, StatisticsPageTotalsEveryGate) {
     w.Keys("3" + yes + " Q");
     BetStatistics(w.game);
     std::string page = Clear(12, 3) + kGreen + At(3, 41) + "Betting Statistics";
-    page += kYellow + At(5, 24) + "Race 3   " + kWhite + "Horse 11" + kGreen + At(5, 52) + "$" +
+    page += kYellow + At(5, 24) + "Race 3" + kWhite + "   Horse 11" + kGreen + At(5, 52) + "$" +
             std::string(6, ' ') + " 350" + kYellow + At(5, 67) + "  2:1";
     const char* odds[] = {"", "", "  4:1", "  6:1", "  8:1", " 12:1"};
     const char* totals[] = {"", "", " 0", " 0", " 0", " 7"};

@@ -97,7 +97,7 @@ void ShowStatistics(Game& g, int race, const Totals& totals) {
     const GateEntry& e = g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
     std::string text;
     if (gate == 1) {
-      text = Yellow(g) + CursorCode(g, row, 24) + "Race" + NumberText(race) + "   " + White(g);
+      text = Yellow(g) + CursorCode(g, row, 24) + "Race" + NumberText(race) + White(g) + "   ";
     } else {
       text = White(g) + CursorCode(g, row, 33);
     }
