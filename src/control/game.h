@@ -55,7 +55,7 @@ struct Game {
   bool IsLocal() const { return ConnectRate == "LOCAL "; }
 
   // Port.
-  int16_t UseFossil = 1;
+  int16_t UseFossil = 0;     // until the port section says "fossil"
   bool Door32Call = false;   // the drop file was DOOR32.SYS
   int Door32Handle = -1;     // its line 2: a socket descriptor, or not
   std::unique_ptr<RemotePort> Port;  // null in a local visit
