@@ -48,6 +48,8 @@ RemoteCall::Options Call(const GameDir& dir) {
   o.cwd = dir.path();
   o.args = {dir.Path("door.sys")};
   o.env = FakeTimeEnv(kWhen, 10);
+  // A sanitizer build must accept libfaketime preloaded before its runtime.
+  o.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   o.pipes = true;
   return o;
 }

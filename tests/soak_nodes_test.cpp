@@ -67,6 +67,8 @@ NodeResult Visit(const GameDir& dir, int node, const std::string& when, int race
   o.cwd = dir.path();
   o.args = {dir.Path("node" + std::to_string(node) + "/DOOR.SYS")};
   o.env = FakeTimeEnv(when, 10);
+  // A sanitizer build must accept libfaketime preloaded before its runtime.
+  o.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   o.pipes = true;
   RemoteCall c(o);
   auto fail = [&](const std::string& step) {
