@@ -17,6 +17,21 @@ std::string CursorCodeFor(int mode, int row, int column);
 std::string ColorCode(const Game& g, int attribute, int foreground, int background, int blink);
 std::string CursorCode(const Game& g, int row, int column);
 
+// The bright colours that most screens are written in (on black unless a
+// background is named).
+inline std::string Green(const Game& g, int background = 0) {
+  return ColorCode(g, 1, 2, background, 0);
+}
+inline std::string White(const Game& g, int background = 0) {
+  return ColorCode(g, 1, 7, background, 0);
+}
+inline std::string Cyan(const Game& g, int background = 0) {
+  return ColorCode(g, 1, 3, background, 0);
+}
+inline std::string Yellow(const Game& g, int background = 0) {
+  return ColorCode(g, 1, 6, background, 0);
+}
+
 // Sets EraseLeft, CursorLeft, ClearEol and ClearScreen for g.TerminalMode
 // (ANSI for mode 1, AVATAR for every other mode).
 void PrepareControlTexts(Game& g);

@@ -19,10 +19,6 @@ using Totals = std::array<std::array<int32_t, GateCount + 1>, RaceCountConst + 1
 
 constexpr int kBetsPerPage = 6;
 
-std::string Green(const Game& g) { return ColorCode(g, 1, 2, 0, 0); }
-std::string White(const Game& g) { return ColorCode(g, 1, 7, 0, 0); }
-std::string Cyan(const Game& g) { return ColorCode(g, 1, 3, 0, 0); }
-std::string Yellow(const Game& g) { return ColorCode(g, 1, 6, 0, 0); }
 
 // Blanks that right-align a number text in `width` columns; none when it
 // is wider already.

@@ -17,9 +17,6 @@ namespace {
 constexpr int kFirstRow = 4;
 constexpr int kPageEndRow = 21;  // seventeen horses on rows 4 to 20
 
-std::string Green(const Game& g) { return ColorCode(g, 1, 2, 0, 0); }
-std::string White(const Game& g) { return ColorCode(g, 1, 7, 0, 0); }
-std::string Yellow(const Game& g) { return ColorCode(g, 1, 6, 0, 0); }
 
 struct Ranked {
   int horse;

@@ -12,10 +12,6 @@ namespace tv {
 
 namespace {
 
-std::string Green(const Game& g) { return ColorCode(g, 1, 2, 0, 0); }
-std::string White(const Game& g) { return ColorCode(g, 1, 7, 0, 0); }
-std::string Cyan(const Game& g) { return ColorCode(g, 1, 3, 0, 0); }
-std::string Yellow(const Game& g) { return ColorCode(g, 1, 6, 0, 0); }
 
 const GateEntry& GateOf(const Game& g, int race, int gate) {
   return g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];

@@ -27,9 +27,6 @@ struct LoadedRace {
   bool run = false;
 };
 
-std::string Green(const Game& g, int bg = 0) { return ColorCode(g, 1, 2, bg, 0); }
-std::string White(const Game& g, int bg = 0) { return ColorCode(g, 1, 7, bg, 0); }
-std::string Yellow(const Game& g, int bg = 0) { return ColorCode(g, 1, 6, bg, 0); }
 std::string Black(const Game& g) { return ColorCode(g, 0, 0, 0, 0); }
 std::string Gate(const Game& g, int gate, int bg) { return ColorCode(g, 1, g.GateColour[gate], bg, 0); }
 

@@ -19,10 +19,6 @@ namespace {
 constexpr int kFirstRow = 6;
 constexpr int kPageEndRow = 21;  // fifteen players on rows 6 to 20
 
-std::string Green(const Game& g) { return ColorCode(g, 1, 2, 0, 0); }
-std::string White(const Game& g) { return ColorCode(g, 1, 7, 0, 0); }
-std::string Cyan(const Game& g) { return ColorCode(g, 1, 3, 0, 0); }
-std::string Yellow(const Game& g) { return ColorCode(g, 1, 6, 0, 0); }
 
 std::string RightAligned(const std::string& text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
