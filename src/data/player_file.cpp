@@ -127,7 +127,12 @@ std::string ReadPlayerFileWhole(Game& g) {
 // record half old and half new, a stake taken from the purse with no bet
 // for it; a replacement leaves the old file or the new one. Called under
 // the exclusive lock, with `data` read under the same hold.
+// A damaged file's partial last record becomes what the game reads it as:
+// a whole record filled out with zero bytes when it is counted, nothing
+// when it is not, so the new file holds whole records only.
 void ReplaceRecord(Game& g, std::string data, int n, const std::string& bytes) {
+  const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
+  data.resize(static_cast<size_t>(count) * PlayerRecordSize, '\0');
   const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
   if (data.size() < at + PlayerRecordSize) data.resize(at + PlayerRecordSize, '\0');
   data.replace(at, PlayerRecordSize, bytes);
