@@ -22,13 +22,13 @@ namespace {
 constexpr int kRaceDayHorses = RaceCountConst * GateCount;
 constexpr int kLowOffset = -4;
 constexpr int kHighOffset = 4;
-constexpr int kOffsets = kHighOffset - kLowOffset + 1;  // nine, each 1/9
 
 // A common denominator for every term of the chance sum: P / 9 has at
 // most 9^5 below it, a tie term 1 / (T x 9^T) at most 5 x 9^5 for T up to
 // five; 60 x 9^5 covers them all, so the sum is exact in integers.
 constexpr int64_t kPow9[6] = {1, 9, 81, 729, 6561, 59049};
 constexpr int64_t kChanceDenominator = 60 * kPow9[5];
+static_assert(kPow9[1] == kHighOffset - kLowOffset + 1, "nine offsets, each 1/9");
 
 const HorseRecord& HorseAt(const Game& g, int index) {
   static const HorseRecord kNone{};

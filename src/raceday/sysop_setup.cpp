@@ -165,10 +165,14 @@ void SysopSetup(Game& g) {
   SaveConfig(g);
 
   g.TodayMMDD = TodayFromClock(g);
-  if (ConfirmInitialisation(g))
+  if (ConfirmInitialisation(g)) {
     InitialiseGame(g);
-  else if (g.files.Exists("tvsetup.dta"))
-    LoadRaceDaySetup(g);  // the race day stays as it was
+  } else {
+    bool have_setup = false;
+    OpenFileStep(g, "tvsetup.dta");
+    Trapped(g, [&] { have_setup = g.files.Exists("tvsetup.dta"); });
+    if (have_setup) LoadRaceDaySetup(g);  // the race day stays as it was
+  }
   if (g.RaceDay.NextRaceDay > 0) {
     Say(g, "\r\n", kWhite);
     NextRaceDayText(g);  // on the local screen in a setup run
