@@ -24,7 +24,7 @@
 namespace tv::test {
 namespace {
 
-const int kNodes = std::getenv("SOAK_NODES") ? std::atoi(std::getenv("SOAK_NODES")) : 16;
+const int kNodes = std::getenv("TROTVANE_SOAK_NODES") ? std::atoi(std::getenv("TROTVANE_SOAK_NODES")) : 16;
 
 struct Bet {
   bool accepted = false;
