@@ -21,7 +21,9 @@ cd "$demo"
 
 # The eight setup answers (Enter keeps the default), then the keys: Y to
 # initialise the game, N for no new doorctrl.ini, and any key to finish.
-"$bin" SETUP > setup.log 2>&1 <<'ANSWERS'
+# setsid starts it without a controlling terminal, so that it takes its
+# answers from standard input even when this script runs in a terminal.
+setsid -w "$bin" SETUP > setup.log 2>&1 <<'ANSWERS'
 Trotvane Demo BBS
 Demo
 Sysop
