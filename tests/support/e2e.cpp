@@ -149,9 +149,9 @@ std::string FaketimeLibrary() {
 }
 
 std::vector<std::string> FakeTimeEnv(const std::string& when, int speed) {
-  std::string spec = "@" + when;
-  if (speed > 1) spec += " x" + std::to_string(speed);
-  return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=" + spec, "FAKETIME_DONT_RESET=1"};
+  std::string faketime = "@" + when;
+  if (speed > 1) faketime += " x" + std::to_string(speed);
+  return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=" + faketime, "FAKETIME_DONT_RESET=1"};
 }
 
 // ---------------------------------------------------------------------------
