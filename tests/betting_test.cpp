@@ -7,24 +7,14 @@
 #include "data/game_files.h"
 #include "features/betting_window.h"
 #include "features/features.h"
+#include "support/ansi_bytes.h"
 #include "support/game_fixture.h"
 
 namespace tv {
 namespace {
 
-const std::string G = "\x1b[1;32;40m";  // bright green
-const std::string W = "\x1b[1;37;40m";  // bright white
-const std::string C = "\x1b[1;36;40m";  // bright cyan
-const std::string Y = "\x1b[1;33;40m";  // yellow
+using namespace test::ansi;
 
-std::string At(int row, int col) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-}
-std::string Clear(int first) {
-  std::string s;
-  for (int row = 12; row >= first; --row) s += At(row, 20) + "\x1b[K";
-  return s;
-}
 std::string Window() {
   std::string s = Clear(3) + G + At(3, 42) + "Betting Window";
   for (int r = 1; r <= 3; ++r) s += G + At(4 + r, 45) + "Race [" + W + std::to_string(r) + G + "]";
