@@ -11,7 +11,7 @@
 
 #include "data/random.h"
 #include "data/records.h"
-#include "door/remote_port.h"
+#include "platform/remote_port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

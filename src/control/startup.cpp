@@ -2,11 +2,7 @@
 // main menu, one numbered step after another, and main's body around it.
 #include "control/startup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <new>
 #include <numeric>
 #include <stdexcept>
@@ -20,6 +16,7 @@
 #include "door/dropfiles.h"
 #include "door/port.h"
 #include "door/terminal.h"
+#include "platform/descriptors.h"
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "raceday/money_date.h"
@@ -341,19 +338,6 @@ void RunVisitToEnd(Game& g) {
 }
 
 namespace {
-
-// Descriptors 0 to 2 may be closed by whoever started us; a game file
-// opened on one of them would be taken for the caller's line.
-void EnsureStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int opened = ::open("/dev/null", O_RDWR);
-    if (opened >= 0 && opened != fd) {
-      ::dup2(opened, fd);
-      ::close(opened);
-    }
-  }
-}
 
 // Temporary files a crash left behind; another node at work keeps its own.
 void RemoveStaleTemps(Game& g) {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "door/fossil.h"
-#include "door/remote_port.h"
+#include "platform/fossil.h"
+#include "platform/remote_port.h"
 
 namespace tv {
 

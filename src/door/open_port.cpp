@@ -1,14 +1,13 @@
 #include "door/open_port.h"
 
-#include <sys/stat.h>
-
 #include "control/errors.h"
 #include "control/game.h"
-#include "door/fossil.h"
+#include "platform/fossil.h"
 #include "door/fossil_port.h"
 #include "door/port.h"
 #include "door/port_config.h"
-#include "door/serial_port.h"
+#include "platform/serial_port.h"
+#include "platform/descriptors.h"
 #include "platform/linux_console.h"
 
 namespace tv {
@@ -35,11 +34,6 @@ void InitFossil(Fossil& f, int16_t port_number, const PortSettings& s,
   f.Int14(static_cast<uint16_t>(fossil::kFlowControl << 8 | flow), port_number);
   const int line = LineSettingValue(connect_rate);
   if (line >= 0) f.Int14(static_cast<uint16_t>(fossil::kSetLine << 8 | line), port_number);
-}
-
-bool IsOpenSocket(int fd) {
-  struct stat st {};
-  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 namespace {

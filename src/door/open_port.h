@@ -19,7 +19,4 @@ int LineSettingValue(const std::string& connect_rate);
 void InitFossil(Fossil& fossil, int16_t port_number, const PortSettings& s,
                 const std::string& connect_rate);
 
-// True when `fd` is an open socket of this process.
-bool IsOpenSocket(int fd);
-
 }  // namespace tv

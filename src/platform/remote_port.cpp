@@ -1,4 +1,4 @@
-#include "door/remote_port.h"
+#include "platform/remote_port.h"
 
 #include "control/errors.h"
 

@@ -1,6 +1,7 @@
-#include "door/serial_port.h"
+#include "platform/serial_port.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "control/errors.h"
-#include "door/port_config.h"
 #include "platform/clock.h"
 
 namespace tv {
@@ -132,7 +132,7 @@ BiosPortTable BiosPortTable::FromSystem() {
     std::string text;
     if (!(in >> text)) continue;
     if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) text = text.substr(2);
-    t.entry[n] = static_cast<uint16_t>(HexValue(text) & 0xFFFF);
+    t.entry[n] = static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 16) & 0xFFFF);
   }
   return t;
 }

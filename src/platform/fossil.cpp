@@ -1,4 +1,4 @@
-#include "door/fossil.h"
+#include "platform/fossil.h"
 
 #include <cerrno>
 #include <cstdlib>

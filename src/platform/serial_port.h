@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/remote_port.h"
+#include "platform/remote_port.h"
 
 namespace tv {
 

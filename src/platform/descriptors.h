@@ -1,0 +1,14 @@
+// Process descriptors: the standard ones a door may be started without,
+// and the caller's socket a BBS may hand over.
+#pragma once
+
+namespace tv {
+
+// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no
+// game file is ever opened on one of them (they may be the caller's line).
+void EnsureStandardDescriptors();
+
+// True when `fd` is an open socket of this process.
+bool IsOpenSocket(int fd);
+
+}  // namespace tv
