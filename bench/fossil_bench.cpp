@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data/text_file.h"
-#include "door/fossil.h"
+#include "platform/fossil.h"
 #include "door/fossil_port.h"
 #include "platform/clock.h"
 

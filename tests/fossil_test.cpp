@@ -1,4 +1,4 @@
-#include "door/fossil.h"
+#include "platform/fossil.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "door/serial_port.h"
+#include "platform/serial_port.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
