@@ -40,6 +40,7 @@ std::string QuotedItem(const std::string& text);
 // ---- Player records.
 
 std::string EncodePlayer(const PlayerRecord& r);           // 128 bytes
+void AppendEncodedPlayer(std::string& out, const PlayerRecord& r);  // the same, appended
 PlayerRecord DecodePlayer(std::string_view bytes);         // 128 bytes
 // The 25-character field: cut or blank-filled.
 std::string NameField(const std::string& name);

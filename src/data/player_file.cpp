@@ -148,21 +148,33 @@ std::string TrimRight(const std::string& s) {
 
 std::string NameField(const std::string& name) { return Fixed(name, NameWidth); }
 
-std::string EncodePlayer(const PlayerRecord& r) {
-  std::string b(PlayerRecordSize, '\0');
-  b[0] = static_cast<char>(r.Signature[0]);
-  b[1] = static_cast<char>(r.Signature[1]);
-  b.replace(kOffName, NameWidth, Fixed(r.Name, NameWidth));
-  PutInt32(b, kOffPurse, r.Purse);
+void AppendEncodedPlayer(std::string& out, const PlayerRecord& r) {
+  // Written straight into `out`: a race day encodes every player.
+  const size_t at = out.size();
+  out.resize(at + PlayerRecordSize, '\0');
+  out[at] = static_cast<char>(r.Signature[0]);
+  out[at + 1] = static_cast<char>(r.Signature[1]);
+  const auto put_text = [&](size_t off, const std::string& text, size_t width) {
+    const size_t n = std::min(text.size(), width);
+    text.copy(out.data() + at + off, n);
+    std::fill_n(out.data() + at + off + n, width - n, ' ');
+  };
+  put_text(kOffName, r.Name, NameWidth);
+  PutInt32(out, at + kOffPurse, r.Purse);
   for (int i = 1; i <= 5; ++i) {
-    const size_t off = static_cast<size_t>(2 * (i - 1));
-    PutInt16(b, kOffBetAmount + off, r.BetAmount[i]);
-    PutInt16(b, kOffBetHorse + off, r.BetHorse[i]);
-    PutInt16(b, kOffLastBetAmount + off, r.LastBetAmount[i]);
-    PutInt16(b, kOffLastBetHorse + off, r.LastBetHorse[i]);
+    const size_t off = at + static_cast<size_t>(2 * (i - 1));
+    PutInt16(out, kOffBetAmount + off, r.BetAmount[i]);
+    PutInt16(out, kOffBetHorse + off, r.BetHorse[i]);
+    PutInt16(out, kOffLastBetAmount + off, r.LastBetAmount[i]);
+    PutInt16(out, kOffLastBetHorse + off, r.LastBetHorse[i]);
   }
-  b[kOffActive] = static_cast<char>(r.ActiveFlag);
-  b.replace(kOffReserved, kReservedWidth, Fixed(r.Reserved, kReservedWidth));
+  out[at + kOffActive] = static_cast<char>(r.ActiveFlag);
+  put_text(kOffReserved, r.Reserved, kReservedWidth);
+}
+
+std::string EncodePlayer(const PlayerRecord& r) {
+  std::string b;
+  AppendEncodedPlayer(b, r);
   return b;
 }
 
@@ -282,7 +294,7 @@ void WriteAllPlayers(Game& g, const std::vector<PlayerRecord>& players) {
   OpenFileStep(g, kPlayerFile);
   std::string out;
   out.reserve(players.size() * PlayerRecordSize);
-  for (const PlayerRecord& r : players) out += EncodePlayer(r);
+  for (const PlayerRecord& r : players) AppendEncodedPlayer(out, r);
   Trapped(g, [&] {
     LockGuard lock(g.files, LockMode::kExclusive);
     g.files.WriteWhole(kPlayerFile, out);

@@ -271,7 +271,7 @@ Journal DecideRaceDay(Game& g, const std::string& setup_bytes) {
   g.PlayerCount = static_cast<int>(players.size());
   // Encoded once: the same bytes go into the journal and the player file.
   j.player_bytes.reserve(players.size() * PlayerRecordSize);
-  for (const PlayerRecord& p : players) j.player_bytes += EncodePlayer(p);
+  for (const PlayerRecord& p : players) AppendEncodedPlayer(j.player_bytes, p);
   return j;
 }
 
