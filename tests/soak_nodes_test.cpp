@@ -66,7 +66,10 @@ NodeResult Visit(const GameDir& dir, int node, const std::string& when, int race
   RemoteCall::Options o;
   o.cwd = dir.path();
   o.args = {dir.Path("node" + std::to_string(node) + "/DOOR.SYS")};
-  o.env = FakeTimeEnv(when, 10);
+  // Time runs three times as fast: the pauses cost less, and another node's
+  // lock is still retried for over three seconds of real time (at ten times,
+  // sixteen nodes waiting on one node's race day could miss the window).
+  o.env = FakeTimeEnv(when, 3);
   // A sanitizer build must accept libfaketime preloaded before its runtime.
   o.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   o.pipes = true;
