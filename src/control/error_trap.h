@@ -33,8 +33,10 @@ void OpenFileStep(Game& g, const std::string& name);
 // The table of error texts ("Untrapped" for numbers outside it).
 std::string ErrorText(int number);
 
-// The six lines of a log entry, each ending in CR LF. The failure location
-// written on line 1 is the StepNumber at the moment of the failure.
+// The six lines of a log entry, each ending in CR LF. The "program counter"
+// of line 1 is the StepNumber at the moment of the failure: it names the
+// phase of the program that failed (start-up step, menu, key wait, send,
+// setup question), which is what a sysop's log entry needs to tell us.
 std::string ErrorLogEntry(Game& g, int number, int location);
 
 }  // namespace tv
