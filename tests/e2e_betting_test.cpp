@@ -29,12 +29,7 @@ class BettingEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
-    for (const char* name :
-         {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta", "tvlogo.scn", "tvlogo.avt",
-          "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"})
-      dir_.CopyAsset(name);
-    dir_.Write("tvconfig.dta",
-               "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+    dir_.PrepareTestGame();
     dir_.Write("doorctrl.ini",
                "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
                "initfossil=true\r\nflowcontrol=cts\r\n");

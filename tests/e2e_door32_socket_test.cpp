@@ -15,11 +15,7 @@ class Door32EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
-    for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
-                             "tvlogo.scn", "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"})
-      dir_.CopyAsset(name);
-    dir_.Write("tvconfig.dta",
-               "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+    dir_.PrepareTestGame();
     // The section says internal driver: a DOOR32.SYS call still uses the
     // connection it was handed.
     dir_.Write("doorctrl.ini",

@@ -18,11 +18,7 @@ namespace tv::test {
 namespace {
 
 void PrepareGame(const GameDir& dir) {
-  for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
-                           "tvlogo.scn", "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"})
-    dir.CopyAsset(name);
-  dir.Write("tvconfig.dta",
-            "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+  dir.PrepareTestGame();
   dir.Write("doorctrl.ini",
             "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
             "initfossil=true\r\nflowcontrol=cts\r\n");

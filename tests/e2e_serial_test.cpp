@@ -75,11 +75,7 @@ class SerialEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
-    for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
-                             "tvlogo.scn", "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"})
-      dir_.CopyAsset(name);
-    dir_.Write("tvconfig.dta",
-               "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+    dir_.PrepareTestGame();
     std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
     for (int i = 1; i <= 15; ++i)
       setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";

@@ -129,6 +129,12 @@ void GameDir::CopyAssets(std::initializer_list<std::string> names) const {
   for (const auto& n : names) CopyAsset(n);
 }
 
+void GameDir::PrepareTestGame() const {
+  CopyAssets({"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta", "tvlogo.scn",
+              "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"});
+  Write("tvconfig.dta", "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+}
+
 void GameDir::Write(const std::string& name, std::string_view data) const {
   WriteFile(Path(name), data);
 }

@@ -44,6 +44,11 @@ class GameDir {
   // Copies TROTVANE_SOURCE_DIR/assets/<name> in (as `as` when given).
   void CopyAsset(const std::string& name, const std::string& as = "") const;
   void CopyAssets(std::initializer_list<std::string> names) const;
+  // A game directory ready to play: the supplied files a visit reads
+  // (horses, jockeys, seeds, routes, logo and menu screens, instructions)
+  // and a tvconfig.dta for "Test BBS", run by Sam Smith, one day between
+  // race days. The port file and the race day are each test's own.
+  void PrepareTestGame() const;
   void Write(const std::string& name, std::string_view data) const;
   std::string Read(const std::string& name) const;  // "" when missing
   bool Exists(const std::string& name) const;

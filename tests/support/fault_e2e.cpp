@@ -8,11 +8,7 @@
 namespace tv::test {
 
 void PrepareGameDir(const GameDir& dir, int mmdd, int month_end_flag) {
-  for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
-                           "tvlogo.scn", "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"})
-    dir.CopyAsset(name);
-  dir.Write("tvconfig.dta",
-            "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+  dir.PrepareTestGame();
   dir.Write("doorctrl.ini",
             "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
             "initfossil=true\r\nflowcontrol=cts\r\n");
