@@ -11,6 +11,8 @@
 #include "control/game.h"
 #include "data/game_files.h"
 #include "raceday/raceday.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_console.h"
 
 namespace tv {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "control/game.h"
 #include "data/game_files.h"
+#include "fakes/fake_console.h"
 
 namespace tv {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "control/main_menu.h"
 #include "control/startup.h"

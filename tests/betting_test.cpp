@@ -9,6 +9,7 @@
 #include "features/features.h"
 #include "support/ansi_bytes.h"
 #include "support/game_fixture.h"
+#include "fakes/fake_remote_port.h"
 
 namespace tv {
 namespace {

@@ -3,9 +3,10 @@
 #include <csignal>
 
 #include "control/caller_io.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
+#include "fakes/fake_remote_port.h"
 
 namespace tv {
 namespace {

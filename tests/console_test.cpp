@@ -11,11 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/linux_console.h"
 #include "platform/local_render.h"
+#include "fakes/fake_clock.h"
 
 namespace tv {
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
 #include "support/game_fixture.h"

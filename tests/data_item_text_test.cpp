@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "data/game_files.h"
 
 namespace tv {

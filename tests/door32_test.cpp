@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "door/dropfiles.h"
 #include "support/dropfile_samples.h"
 #include "support/game_fixture.h"

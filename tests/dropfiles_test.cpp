@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/startup.h"
 #include "support/dropfile_samples.h"
 #include "support/game_fixture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/terminal.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "support/e2e.h"
 #include "support/screen_model.h"
 

@@ -10,8 +10,8 @@
 
 #include "data/game_files.h"
 #include "data/records.h"
-#include "platform/cp437.h"
-#include "raceday/money_date.h"
+#include "base/cp437.h"
+#include "base/money_date.h"
 #include "support/e2e.h"
 
 namespace tv::test {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "data/game_files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 #include "support/e2e.h"
 
 namespace tv::test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "control/startup.h"
 #include "data/game_files.h"

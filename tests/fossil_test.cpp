@@ -8,13 +8,14 @@
 
 #include <csignal>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "door/fossil_port.h"
 #include "door/open_port.h"
 #include "door/port_config.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
+#include "fakes/fake_clock.h"
 
 namespace tv {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "control/caller_io.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/main_menu.h"
 #include "support/game_fixture.h"
 

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
+#include "fakes/fake_clock.h"
 
 namespace tv {
 namespace {

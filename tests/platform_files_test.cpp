@@ -10,10 +10,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
 #include "platform/files.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_console.h"
 
 namespace tv {
 namespace {

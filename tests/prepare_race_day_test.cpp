@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/startup.h"
 #include "data/game_files.h"
 #include "raceday/prepare_race_day.h"

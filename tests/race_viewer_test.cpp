@@ -8,13 +8,16 @@
 #include <sstream>
 #include <string>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/race_animation.h"
 #include "race_viewer_screen.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_console.h"
+#include "fakes/fake_files.h"
 
 namespace tv {
 namespace {

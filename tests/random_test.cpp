@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "data/random.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "data/game_files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"

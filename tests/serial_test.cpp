@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "door/port.h"
 #include "support/game_fixture.h"
 

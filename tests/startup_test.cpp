@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "control/caller_io.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "control/startup.h"
 #include "data/game_files.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
 #include "data/text_file.h"

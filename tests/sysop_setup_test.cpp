@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "data/game_files.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
+#include "fakes/fake_console.h"
 
 namespace tv {
 namespace {

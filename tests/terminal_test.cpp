@@ -6,6 +6,7 @@
 #include "control/game.h"
 #include "door/terminal.h"
 #include "support/game_fixture.h"
+#include "fakes/fake_remote_port.h"
 
 namespace tv {
 namespace {

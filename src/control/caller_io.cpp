@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "door/terminal.h"
 #include "platform/signals.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

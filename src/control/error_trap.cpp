@@ -1,10 +1,10 @@
 #include "control/error_trap.h"
 
 #include "control/caller_io.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "door/terminal.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

@@ -9,7 +9,7 @@
 
 #include "control/caller_io.h"
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "control/main_menu.h"
 #include "data/game_files.h"
@@ -19,7 +19,7 @@
 #include "platform/descriptors.h"
 #include "platform/linux_console.h"
 #include "platform/signals.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 #include "raceday/raceday.h"
 
 namespace tv {

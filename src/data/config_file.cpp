@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
 #include "data/text_file.h"

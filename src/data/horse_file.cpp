@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
 #include "data/text_file.h"

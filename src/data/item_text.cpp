@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "data/game_files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

@@ -4,7 +4,7 @@
 
 #include "control/caller_io.h"
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "door/port.h"
 #include "door/port_config.h"

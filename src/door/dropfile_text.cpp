@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/text_file.h"
 #include "door/dropfiles.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv::dropfile {
 

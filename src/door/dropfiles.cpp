@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "door/dropfile_text.h"
 

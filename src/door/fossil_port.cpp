@@ -1,6 +1,6 @@
 #include "door/fossil_port.h"
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "platform/clock.h"
 
 namespace tv {

@@ -1,6 +1,6 @@
 #include "door/open_port.h"
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "platform/fossil.h"
 #include "door/fossil_port.h"

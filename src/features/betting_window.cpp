@@ -16,7 +16,7 @@
 #include "features/features.h"
 #include "features/horse_reviews.h"
 #include "platform/files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

@@ -8,7 +8,7 @@
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/score_sheet.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

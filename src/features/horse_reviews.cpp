@@ -6,7 +6,7 @@
 #include "control/game.h"
 #include "door/terminal.h"
 #include "features/features.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "control/caller_io.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/race_animation.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

@@ -10,7 +10,7 @@
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "features/features.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv {
 

@@ -1,6 +1,6 @@
 // File services for the game: whole-file and record access, atomic
 // replacement, and the game's one lock file shared by all nodes. Every host
-// failure is raised as the game's error number (control/errors.h).
+// failure is raised as the game's error number (base/errors.h).
 #pragma once
 
 #include <cstdint>
@@ -101,50 +101,5 @@ class PosixFileSystem : public FileSystem {
 // Maps an errno value from the host to the game's error number.
 // `opening_for_read` tells a missing file (53) from a missing directory (76).
 int ErrorNumberFromErrno(int error, const std::string& path, bool opening_for_read);
-
-// In-memory files for tests. Directories exist when added (or implied by a
-// file in them); the current directory "" always exists. Supports fault
-// injection through `fault`, called before every operation with its name
-// ("read", "readat", "writeat", "writewhole", "append", "length", "exists",
-// "probe", "remove", "rename", "lock") and path; it may raise a GameError.
-class FakeFileSystem : public FileSystem {
- public:
-  std::map<std::string, std::string> files;
-  std::set<std::string> dirs;
-  std::function<void(const std::string& op, const std::string& path)> fault;
-  // Another node holding the lock: AcquireLock raises 70 while this is true,
-  // or while `lock_busy_until_attempt` has not been reached.
-  bool lock_held_elsewhere = false;
-  int lock_attempts = 0;
-  int lock_busy_attempts = 0;  // the first N attempts fail with 70
-  int operations = 0;          // operations performed, for countdown faults
-  // A short write, as a full disk gives it: when 0 or more (set by `fault`,
-  // for instance), the next WriteAt or Append writes only that many of its
-  // bytes and raises 61. A WriteWhole never leaves part of a file: it
-  // raises 61 and changes nothing.
-  long short_write = -1;
-
-  std::string ReadAll(const std::string& path) override;
-  std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
-  void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
-  void WriteWhole(const std::string& path, std::string_view data) override;
-  void Append(const std::string& path, std::string_view data) override;
-  int64_t Length(const std::string& path) override;
-  bool Exists(const std::string& path) override;
-  void Probe(const std::string& path) override;
-  void Remove(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  void RemoveStaleTemps() override {}
-
- protected:
-  void AcquireLock(LockMode mode) override;
-  void ReleaseLock() override {}
-
- private:
-  void Check(const std::string& op, const std::string& path);
-  void CheckReadable(const std::string& path);
-  bool TakeShortWrite(std::string_view& data);  // cuts `data` when one is due
-  bool DirExists(const std::string& dir) const;
-};
 
 }  // namespace tv

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "platform/clock.h"
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/local_render.h"
 #include "platform/signals.h"

@@ -1,6 +1,6 @@
 #include "platform/local_render.h"
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace tv {
 

@@ -1,7 +1,7 @@
 // The caller's line as the game code sees it: the remote operations of the
 // communications driver. Two drivers implement it (the FOSSIL emulation over
 // the connection the BBS hands the door, and the internal serial driver);
-// tests use FakeRemotePort.
+// tests use a fake of their own.
 #pragma once
 
 #include <deque>
@@ -28,23 +28,6 @@ class RemotePort {
   virtual int WaitFd() const = 0;
   // Closing step: leaves the line up (DTR raised) for the BBS.
   virtual void Close() {}
-};
-
-// A caller for tests: records what is sent and hands out scripted bytes.
-class FakeRemotePort : public RemotePort {
- public:
-  std::string sent;
-  std::deque<char> incoming;
-  bool carrier = true;
-  int polls = 0;
-
-  void Type(std::string_view chars) { incoming.insert(incoming.end(), chars.begin(), chars.end()); }
-
-  void Send(std::string_view text) override;
-  void SendFileLine(std::string_view line) override;
-  bool CharWaiting() override;
-  char ReadChar() override;
-  int WaitFd() const override { return -1; }
 };
 
 }  // namespace tv

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <vector>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "platform/clock.h"
 
 namespace tv {

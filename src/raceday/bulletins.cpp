@@ -10,7 +10,7 @@
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "platform/files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 

@@ -7,7 +7,7 @@
 #include "control/error_trap.h"
 #include "control/game.h"
 #include "data/game_files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 

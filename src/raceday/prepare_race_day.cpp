@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "control/caller_io.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
 #include "door/terminal.h"

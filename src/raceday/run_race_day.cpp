@@ -23,13 +23,13 @@
 
 #include "control/caller_io.h"
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "control/startup.h"
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "platform/files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 

@@ -5,7 +5,7 @@
 
 #include "control/caller_io.h"
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/game.h"
 #include "data/game_files.h"
 #include "door/port.h"

@@ -8,9 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "control/errors.h"
+#include "base/errors.h"
 #include "platform/console.h"
 #include "support/game_fixture.h"
+#include "fakes/fake_console.h"
 
 namespace tv::fuzz {
 

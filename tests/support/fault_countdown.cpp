@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "control/error_trap.h"
-#include "control/errors.h"
+#include "base/errors.h"
 #include "control/startup.h"
 #include "data/game_files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
+#include "fakes/fake_console.h"
+#include "fakes/fake_files.h"
 
 namespace tv::test {
 

@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "support/startup_world.h"
+#include "fakes/fake_files.h"
 
 namespace tv::test {
 

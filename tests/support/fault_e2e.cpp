@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "data/game_files.h"
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 namespace tv::test {
 

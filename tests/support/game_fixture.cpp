@@ -1,6 +1,7 @@
 #include "support/game_fixture.h"
 
 #include "door/terminal.h"
+#include "fakes/fake_remote_port.h"
 
 namespace tv::test {
 

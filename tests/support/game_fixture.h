@@ -6,6 +6,10 @@
 #include <string>
 
 #include "control/game.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_console.h"
+#include "fakes/fake_files.h"
+#include "fakes/fake_remote_port.h"
 
 namespace tv::test {
 

@@ -1,13 +1,11 @@
 // Small shared routines: the money and count formats of every screen and
-// bulletin, the day number behind the generator's seed, and the pause.
+// bulletin, the day number behind the generator's seed.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace tv {
-
-class Clock;
 
 // Right-aligned in 10 columns with commas between groups of three;
 // 0 is nine blanks and "0". A longer text stays whole.
@@ -17,8 +15,6 @@ std::string FormatCount(int16_t value);
 // 365 x y + L + day of year, with L the rounded leap-day term.
 int32_t DayNumber(const std::string& date_mm_dd_yyyy);
 bool IsLeapYear(int year);
-// Returns after n whole seconds on the clock (right across midnight).
-void PauseSeconds(Clock& clock, int seconds);
 
 // A number text: decimal with a leading blank when zero or positive
 // (5 gives " 5"), a minus sign when negative.

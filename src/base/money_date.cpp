@@ -1,8 +1,7 @@
-#include "raceday/money_date.h"
+#include "base/money_date.h"
 
 #include <cmath>
 
-#include "platform/clock.h"
 
 namespace tv {
 
@@ -54,14 +53,6 @@ int32_t DayNumber(const std::string& date) {
   const double l_real = ym1 / 4.0 - ym1 / 100.0 + ym1 / 400.0;
   const auto l = static_cast<int32_t>(RoundHalfEven(l_real));
   return 365 * y + l + day_of_year;
-}
-
-void PauseSeconds(Clock& clock, int seconds) {
-  // Measured on the monotonic clock, so a pause across midnight still ends
-  // after the given seconds.
-  const int64_t end = clock.MonotonicMs() + seconds * 1000LL;
-  for (int64_t now = clock.MonotonicMs(); now < end; now = clock.MonotonicMs())
-    clock.SleepMs(end - now);
 }
 
 std::string NumberText(int64_t value) {

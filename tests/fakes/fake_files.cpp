@@ -1,0 +1,118 @@
+#include "fakes/fake_files.h"
+
+#include <algorithm>
+
+#include "base/errors.h"
+#include "platform/clock.h"
+
+namespace tv {
+
+// ---- FakeFileSystem.
+
+bool FakeFileSystem::DirExists(const std::string& dir) const {
+  if (dir.empty() || dir == "." || dir == "/") return true;
+  if (dirs.count(dir)) return true;
+  const std::string prefix = dir + "/";
+  for (const auto& [name, _] : files)
+    if (name.compare(0, prefix.size(), prefix) == 0) return true;
+  return false;
+}
+
+void FakeFileSystem::Check(const std::string& op, const std::string& path) {
+  ++operations;
+  if (fault) fault(op, path);
+  if (path.empty() || path.find('\0') != std::string::npos) Raise(err::kBadFileName);
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
+  if (!DirExists(dir)) Raise(err::kPathNotFound, path);
+  if (dirs.count(path)) Raise(err::kPathWithoutFilename, path);
+}
+
+bool FakeFileSystem::TakeShortWrite(std::string_view& data) {
+  if (short_write < 0) return false;
+  data = data.substr(0, std::min(data.size(), static_cast<size_t>(short_write)));
+  short_write = -1;
+  return true;
+}
+
+void FakeFileSystem::CheckReadable(const std::string& path) {
+  if (!files.count(path)) Raise(err::kFileNotFound, path);
+}
+
+std::string FakeFileSystem::ReadAll(const std::string& path) {
+  Check("read", path);
+  CheckReadable(path);
+  return files[path];
+}
+
+std::string FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len) {
+  Check("readat", path);
+  CheckReadable(path);
+  const std::string& f = files[path];
+  if (offset >= static_cast<int64_t>(f.size())) return {};
+  return f.substr(static_cast<size_t>(offset), len);
+}
+
+void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
+  Check("writeat", path);
+  const bool cut = TakeShortWrite(data);
+  std::string& f = files[path];
+  const size_t end = static_cast<size_t>(offset) + data.size();
+  if (f.size() < end) f.resize(end, '\0');
+  f.replace(static_cast<size_t>(offset), data.size(), data);
+  if (cut) Raise(err::kDiskFull, path + ": short write");
+}
+
+void FakeFileSystem::WriteWhole(const std::string& path, std::string_view data) {
+  Check("writewhole", path);
+  if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
+  files[path] = std::string(data);
+}
+
+void FakeFileSystem::Append(const std::string& path, std::string_view data) {
+  Check("append", path);
+  const bool cut = TakeShortWrite(data);
+  files[path].append(data);
+  if (cut) Raise(err::kDiskFull, path + ": short write");
+}
+
+int64_t FakeFileSystem::Length(const std::string& path) {
+  Check("length", path);
+  CheckReadable(path);
+  return static_cast<int64_t>(files[path].size());
+}
+
+bool FakeFileSystem::Exists(const std::string& path) {
+  ++operations;
+  if (fault) fault("exists", path);
+  return files.count(path) > 0;
+}
+
+void FakeFileSystem::Probe(const std::string& path) {
+  Check("probe", path);
+  CheckReadable(path);
+}
+
+void FakeFileSystem::Remove(const std::string& path) {
+  Check("remove", path);
+  CheckReadable(path);
+  files.erase(path);
+}
+
+void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  Check("rename", from);
+  CheckReadable(from);
+  std::string data = std::move(files[from]);
+  files.erase(from);
+  files[to] = std::move(data);
+}
+
+void FakeFileSystem::AcquireLock(LockMode) {
+  ++operations;
+  if (fault) fault("lock", "trotvane.lck");
+  ++lock_attempts;
+  if (lock_held_elsewhere || lock_attempts <= lock_busy_attempts)
+    Raise(err::kPermissionDenied, "trotvane.lck: held by another node");
+}
+
+}  // namespace tv
