@@ -1,4 +1,5 @@
 #include "platform/fossil.h"
+#include "fakes/recording_fossil.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

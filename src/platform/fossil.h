@@ -50,31 +50,6 @@ class Fossil {
   virtual void Close() {}
 };
 
-// Records every call and answers from a script, for tests: status words
-// are taken from `statuses` in turn (the last one repeats), received bytes
-// from `incoming`.
-class RecordingFossil : public Fossil {
- public:
-  struct Call {
-    uint16_t ax;
-    int16_t dx;
-  };
-  std::vector<Call> calls;
-  std::vector<uint16_t> statuses{fossil::kCarrier | fossil::kRoom | fossil::kEmpty};
-  uint16_t init_answer = fossil::kSignature;
-  std::string incoming;
-  std::string sent;
-  int flushes = 0;
-
-  uint16_t Int14(uint16_t ax, int16_t dx) override;
-  void Flush() override { ++flushes; }
-  // The calls of one function, in order.
-  std::vector<Call> CallsOf(uint8_t function) const;
-
- private:
-  size_t next_status_ = 0;
-};
-
 // The emulation over file descriptors. `in_fd` and `out_fd` are the
 // caller's line (both the same descriptor for a socket). A terminal on
 // `in_fd` is put in raw mode for the whole visit and restored on every way

@@ -1,9 +1,6 @@
 #include "fakes/fake_clock.h"
 
-#include <algorithm>
-
-#include "base/errors.h"
-#include "platform/clock.h"
+#include <cstdio>
 
 namespace tv {
 

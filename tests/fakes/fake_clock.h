@@ -1,12 +1,9 @@
 // Test double of the platform's clock: linked into tests only.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
-#include <string_view>
 
 #include "platform/clock.h"
 

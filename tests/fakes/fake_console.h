@@ -1,10 +1,8 @@
 // Test double of the platform's console: linked into tests only.
 #pragma once
 
+#include <cstdint>
 #include <deque>
-#include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 

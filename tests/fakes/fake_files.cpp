@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/errors.h"
-#include "platform/clock.h"
 
 namespace tv {
 

@@ -1,7 +1,6 @@
 // Test double of the platform's files: linked into tests only.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <map>
 #include <set>

@@ -1,9 +1,6 @@
 #include "fakes/fake_remote_port.h"
 
-#include <algorithm>
-
 #include "base/errors.h"
-#include "platform/clock.h"
 
 namespace tv {
 

@@ -2,9 +2,6 @@
 #pragma once
 
 #include <deque>
-#include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
