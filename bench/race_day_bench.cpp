@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "control/game.h"
+#include "app/session.h"
 #include "data/game_files.h"
 #include "raceday/raceday.h"
 #include "fakes/fake_clock.h"
@@ -75,13 +75,13 @@ struct World {
   FakeClock clock{2026, 12, 22, 12, 0, 0};
   FakeConsole console{&clock};
   PosixFileSystem files;
-  Game g{Platform{clock, console, files}};
+  Session g{Platform{clock, console, files}};
   World() {
-    g.Config.DaysBetweenRaces = "1";
-    g.TodayMMDD = 1222;
-    g.CallerName = NameField("Player 0");
-    CountHorses(g);
-    LoadHorsesAndJockeys(g);
+    g.store.Config.DaysBetweenRaces = "1";
+    g.book.TodayMMDD = 1222;
+    g.call.CallerName = NameField("Player 0");
+    CountHorses(g.store, g.book);
+    LoadHorsesAndJockeys(g.store, g.book);
   }
 };
 
@@ -95,7 +95,7 @@ void BM_RunRaceDay(benchmark::State& state) {
     w.files.WriteWhole("tvplayer.dta", players);
     w.files.WriteWhole("tvsetup.dta", setup);
     state.ResumeTiming();
-    RunRaceDay(w.g);
+    RunRaceDay(w.g.call, w.g.line, w.g.store, w.g.book, w.g.players);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "control/game.h"
+#include "app/session.h"
 #include "data/game_files.h"
 #include "fakes/fake_console.h"
 
@@ -57,14 +57,14 @@ void BM_StartupPlayerSteps(benchmark::State& state) {
   SystemClock clock;
   FakeConsole console(&clock);
   PosixFileSystem files;
-  Game g(Platform{clock, console, files});
+  Session g(Platform{clock, console, files});
   for (auto _ : state) {
-    ConvertLegacyPlayerFile(g);
-    SignInPlayer(g, dir.last_name());
-    BuildStandingsAtSignIn(g);
-    benchmark::DoNotOptimize(g.Standings.data());
+    ConvertLegacyPlayerFile(g.store);
+    SignInPlayer(g.store, g.players, dir.last_name());
+    BuildStandingsAtSignIn(g.store, g.players);
+    benchmark::DoNotOptimize(g.players.Standings.data());
   }
-  if (g.MyRecordNumber != n || static_cast<int>(g.Standings.size()) != n) state.SkipWithError("wrong player found");
+  if (g.players.MyRecordNumber != n || static_cast<int>(g.players.Standings.size()) != n) state.SkipWithError("wrong player found");
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_StartupPlayerSteps)

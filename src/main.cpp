@@ -1,3 +1,3 @@
-#include "control/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) { return tv::ProgramMain(argc, argv); }

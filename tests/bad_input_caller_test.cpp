@@ -7,10 +7,11 @@
 #include <random>
 #include <string>
 
+#include "raceday/race_rules.h"
 #include "base/errors.h"
-#include "control/game.h"
-#include "control/main_menu.h"
-#include "control/startup.h"
+#include "app/session.h"
+#include "app/main_menu.h"
+#include "app/startup.h"
 #include "data/game_files.h"
 #include "support/startup_world.h"
 
@@ -35,21 +36,21 @@ struct NoisyCall : StartWorld {
     other.BetHorse[2] = 8;
     other.LastBetAmount[1] = 10;
     other.LastBetHorse[1] = 3;
-    WriteAllPlayers(game, {other});
+    WriteAllPlayers(game.store, {other});
     MakeRemote(1);
-    Game& g = game;
-    g.StepNumber = 10;
-    LoadConfig(g);
-    CountHorses(g);
-    g.StepNumber = 30;
-    SignInPlayer(g, g.CallerName);
-    g.StepNumber = 80;
-    LoadRaceDaySetup(g);
-    LoadHorsesAndJockeys(g);
-    BuildStandingsAtSignIn(g);
-    RankHorses(g);
+    Session& g = game;
+    g.trap.marks.StepNumber = 10;
+    LoadConfig(g.store);
+    CountHorses(g.store, g.book);
+    g.trap.marks.StepNumber = 30;
+    SignInPlayer(g.store, g.players, g.call.CallerName);
+    g.trap.marks.StepNumber = 80;
+    LoadRaceDaySetup(g.store, g.book);
+    LoadHorsesAndJockeys(g.store, g.book);
+    BuildStandingsAtSignIn(g.store, g.players);
+    RankHorses(g.book);
     g.FirstMenuVisit = 1;
-    g.StepNumber = 110;
+    g.trap.marks.StepNumber = 110;
   }
 };
 
@@ -96,7 +97,7 @@ TEST(BadInputFromTheCaller, NoiseNeverCrashesNorStoresABetOutsideTheTrackRules) 
   for (uint32_t seed = 1; seed <= 150; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     NoisyCall w;
-    const int64_t money = Money(ReadAllPlayers(w.game));
+    const int64_t money = Money(ReadAllPlayers(w.game.store));
     std::mt19937 rng(seed);
     const std::string noise = Noise(rng, 400 + seed * 20);
     bytes += noise.size();
@@ -117,7 +118,7 @@ TEST(BadInputFromTheCaller, NoiseNeverCrashesNorStoresABetOutsideTheTrackRules) 
         << "the quit did not get through";
     EXPECT_EQ(sent.find("Sorry, your time is up!"), std::string::npos);
 
-    const std::vector<PlayerRecord> players = ReadAllPlayers(w.game);
+    const std::vector<PlayerRecord> players = ReadAllPlayers(w.game.store);
     ASSERT_EQ(players.size(), 2u);
     EXPECT_EQ(Money(players), money) << "money made or lost";
     for (const PlayerRecord& p : players) {
@@ -131,7 +132,7 @@ TEST(BadInputFromTheCaller, NoiseNeverCrashesNorStoresABetOutsideTheTrackRules) 
         EXPECT_LE(p.BetAmount[r], 5000);
         bool runs = false;  // the horse runs in that race
         for (int gate = 1; gate <= 5; ++gate)
-          runs = runs || w.game.RaceDay.Gates[r][gate].HorseIndex == p.BetHorse[r];
+          runs = runs || w.game.book.RaceDay.Gates[r][gate].HorseIndex == p.BetHorse[r];
         EXPECT_TRUE(runs) << "race " << r << " horse " << p.BetHorse[r];
         if (TrimRight(p.Name) == "Jim Mack") ++bets;
       }

@@ -72,21 +72,21 @@ class BettingTest : public ::testing::Test {
     auto p = std::make_unique<HookedPort>();
     port = p.get();
     w.port = port;
-    w.game.Port = std::move(p);
+    w.game.line.Port = std::move(p);
 
-    Game& g = w.game;
-    g.HorseCount = 15;
-    g.Horses.resize(16);
-    for (int i = 1; i <= 15; ++i) g.Horses[i] = {"Horse " + std::to_string(i), 50, 0, 0, 0};
-    g.Horses[9] = {"Copper Lantern", 51, 1, 4, 11};
-    g.Horses[4] = {"Twenty-Four Letters Long", 50, 0, 0, 0};  // exactly 24
-    g.Horses[12] = {"A Name Of Twenty-Six Chars", 50, 0, 0, 0};
+    Session& g = w.game;
+    g.book.HorseCount = 15;
+    g.book.Horses.resize(16);
+    for (int i = 1; i <= 15; ++i) g.book.Horses[i] = {"Horse " + std::to_string(i), 50, 0, 0, 0};
+    g.book.Horses[9] = {"Copper Lantern", 51, 1, 4, 11};
+    g.book.Horses[4] = {"Twenty-Four Letters Long", 50, 0, 0, 0};  // exactly 24
+    g.book.Horses[12] = {"A Name Of Twenty-Six Chars", 50, 0, 0, 0};
     // Race 2 runs horses 7, 4, 9, 12, 1; horse indices differ from gates.
     const int race2[] = {0, 7, 4, 9, 12, 1};
     const int odds2[] = {0, 3, 12, 5, 30, 2};
     for (int r = 1; r <= 3; ++r)
       for (int gate = 1; gate <= 5; ++gate)
-        g.RaceDay.Gates[r][gate] = {r == 2 ? race2[gate] : 5 * (r == 1 ? 2 : 0) + gate, gate,
+        g.book.RaceDay.Gates[r][gate] = {r == 2 ? race2[gate] : 5 * (r == 1 ? 2 : 0) + gate, gate,
                                     r == 2 ? odds2[gate] : 4};
     others.Name = NameField("Ann Lee");
     others.Purse = 777;
@@ -97,9 +97,9 @@ class BettingTest : public ::testing::Test {
     me.LastBetHorse[1] = 3;
     Store(1, others);
     Store(2, me);
-    g.Player = me;
-    g.MyRecordNumber = 2;
-    g.PlayerCount = 2;
+    g.players.Player = me;
+    g.players.MyRecordNumber = 2;
+    g.players.PlayerCount = 2;
   }
   void Store(int n, const PlayerRecord& r) {
     std::string& f = w.files.files["tvplayer.dta"];
@@ -112,12 +112,12 @@ class BettingTest : public ::testing::Test {
   void SetPlayer(const PlayerRecord& r) {
     me = r;
     Store(2, me);
-    w.game.Player = me;
+    w.game.players.Player = me;
   }
   std::string Run(const std::string& keys) {
     port->sent.clear();
     port->Type(keys);
-    BettingWindow(w.game);
+    BettingWindow(w.game.line, w.game.store, w.game.book, w.game.players);
     EXPECT_TRUE(port->incoming.empty())
         << "keys left: " << std::string(port->incoming.begin(), port->incoming.end());
     return port->sent;
@@ -157,7 +157,7 @@ TEST_F(BettingTest, HundredOnGateThreeOfRaceTwo) {
   EXPECT_EQ(stored.LastBetAmount[1], 20);
   EXPECT_EQ(stored.ActiveFlag, 1);
   EXPECT_EQ(EncodePlayer(Stored(1)), EncodePlayer(others));
-  EXPECT_EQ(EncodePlayer(w.game.Player), EncodePlayer(stored));
+  EXPECT_EQ(EncodePlayer(w.game.players.Player), EncodePlayer(stored));
 }
 
 TEST_F(BettingTest, StakesWithinTheTrackRules) {
@@ -260,7 +260,7 @@ TEST_F(BettingTest, WholePurseIsAccepted) {
 TEST_F(BettingTest, BetOnRaceOneShowsInThePlayerBox) {
   Run("11y50\ryq");
   port->sent.clear();
-  PlayerBox(w.game);
+  PlayerBox(w.game.line, w.game.book, w.game.players);
   EXPECT_EQ(port->sent, W + At(18, 41) + "       450" + W + At(20, 43) + "   50" + At(20, 56) +
                             "Horse 11" + W + At(21, 43) + "    0" + W + At(22, 43) + "    0");
 }
@@ -304,8 +304,8 @@ TEST_F(BettingTest, AnotherNodeChangesTheRecordMeanwhile) {
     EXPECT_EQ(stored.Purse, c.purse) << c.what;
     EXPECT_EQ(stored.BetAmount[2], c.bet_on_2) << c.what;
     EXPECT_EQ(stored.BetHorse[2], 9) << c.what;
-    EXPECT_EQ(w.game.MyRecordNumber, c.stored_at) << c.what;
-    EXPECT_EQ(EncodePlayer(w.game.Player), EncodePlayer(stored)) << c.what;
+    EXPECT_EQ(w.game.players.MyRecordNumber, c.stored_at) << c.what;
+    EXPECT_EQ(EncodePlayer(w.game.players.Player), EncodePlayer(stored)) << c.what;
   }
   // The payout's last-bet fields survive the bet.
   SetUp();

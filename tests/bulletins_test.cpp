@@ -44,14 +44,14 @@ TEST(WriteBulletins, WritesAllThreeKindsLineForLine) {
     test::FakeWorld w;
     w.MakeRemote(2);  // the caller's mode does not matter
     w.files.dirs.insert("bbs/bull");
-    w.game.Config.AnsiBulletinPath = "bbs/bull/top.ans";
-    w.game.Config.AvatarBulletinPath = "bbs/bull/top.avt";
-    w.game.Config.AsciiBulletinPath = "top.asc";
-    w.game.RaceDay.LeaderName = c.leader;
-    w.game.RaceDay.LeaderPurseText = c.name == std::string("setup") ? "$ 5000" : "$ 4200";
-    for (const auto& [name, worth] : c.standings) w.game.Standings.push_back({NameField(name), worth});
-    w.game.PlayerCount = static_cast<int>(c.standings.size());
-    WriteBulletins(w.game);
+    w.game.store.Config.AnsiBulletinPath = "bbs/bull/top.ans";
+    w.game.store.Config.AvatarBulletinPath = "bbs/bull/top.avt";
+    w.game.store.Config.AsciiBulletinPath = "top.asc";
+    w.game.book.RaceDay.LeaderName = c.leader;
+    w.game.book.RaceDay.LeaderPurseText = c.name == std::string("setup") ? "$ 5000" : "$ 4200";
+    for (const auto& [name, worth] : c.standings) w.game.players.Standings.push_back({NameField(name), worth});
+    w.game.players.PlayerCount = static_cast<int>(c.standings.size());
+    WriteBulletins(w.game.store, w.game.book, w.game.players);
     EXPECT_EQ(w.files.files["bbs/bull/top.ans"], Expected(std::string(c.name) + ".ans"));
     EXPECT_EQ(w.files.files["bbs/bull/top.avt"], Expected(std::string(c.name) + ".avt"));
     EXPECT_EQ(w.files.files["top.asc"], Expected(std::string(c.name) + ".asc"));
@@ -60,10 +60,10 @@ TEST(WriteBulletins, WritesAllThreeKindsLineForLine) {
 
 TEST(WriteBulletins, CentresTheLeaderAndSkipsEmptyPaths) {
   test::FakeWorld w;
-  w.game.Config.AsciiBulletinPath = "top.asc";
-  w.game.RaceDay.LeaderName = "Ada Sysop";  // 9 + 6 characters: (54 - 15) / 2 - 1 = 18.5
-  w.game.RaceDay.LeaderPurseText = "$ 5000";
-  WriteBulletins(w.game);
+  w.game.store.Config.AsciiBulletinPath = "top.asc";
+  w.game.book.RaceDay.LeaderName = "Ada Sysop";  // 9 + 6 characters: (54 - 15) / 2 - 1 = 18.5
+  w.game.book.RaceDay.LeaderPurseText = "$ 5000";
+  WriteBulletins(w.game.store, w.game.book, w.game.players);
   ASSERT_EQ(w.files.files.size(), 1u);
   const std::string& t = w.files.files["top.asc"];
   const size_t line3 = t.find("\r\n", t.find("\r\n") + 2) + 2;

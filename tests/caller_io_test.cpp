@@ -2,7 +2,8 @@
 
 #include <csignal>
 
-#include "control/caller_io.h"
+#include "app/startup.h"
+#include "door/caller_line.h"
 #include "base/errors.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
@@ -36,9 +37,9 @@ class LateKeyPort : public FakeRemotePort {
 
 struct CallerWorld : FakeWorld {
   CallerWorld() {
-    game.Config.BBSName = "Test BBS";
-    game.Config.SysopFirstName = "Ada";
-    game.Config.SysopLastName = "Sysop";
+    game.store.Config.BBSName = "Test BBS";
+    game.store.Config.SysopFirstName = "Ada";
+    game.store.Config.SysopLastName = "Sysop";
   }
 };
 
@@ -53,9 +54,11 @@ const std::string kFarewell =
 TEST(GetKey, NoMinutesLeftAtTheFirstWaitEndsTheVisitWithTheFarewell) {
   CallerWorld w;
   w.MakeRemote();
-  w.game.MinutesLeft = 0;
+  w.game.line.MinutesLeft = 0;
   w.port->Type("x");  // a key already waiting does not save the caller
-  EXPECT_THROW(GetKey(w.game, true), EndVisit);
+  // The line says the time is up; the visit then says its farewell.
+  EXPECT_THROW(GetKey(w.game.line, true), TimeIsUp);
+  EXPECT_THROW(ReturnToBoard(w.game), EndVisit);
   EXPECT_EQ(w.port->sent,
             "\x1b[12;20H\x1b[K"
             "\x1b[1;33;40m\x1b[5m\x1b[12;37HSorry, your time is up!\x1b[0;30;40m" +
@@ -71,11 +74,11 @@ TEST(GetKey, AWaitAcrossThreeMinuteChangesCostsThreeMinutes) {
     // 12:00:30 now; the key comes at 12:03:20, after 12:01, 12:02 and 12:03.
     auto port = std::make_unique<LateKeyPort>(w.clock, 170'000, 'k');
     LateKeyPort* p = port.get();
-    w.game.Port = std::move(port);
-    GetKey(w.game, refresh);
-    EXPECT_EQ(w.game.KeyIn, "K");
-    EXPECT_EQ(w.game.MinutesLeft, 57);
-    EXPECT_EQ(w.game.MinuteMarker, "03");
+    w.game.line.Port = std::move(port);
+    GetKey(w.game.line, refresh);
+    EXPECT_EQ(w.game.line.KeyIn, "K");
+    EXPECT_EQ(w.game.line.MinutesLeft, 57);
+    EXPECT_EQ(w.game.line.MinuteMarker, "03");
     const std::string figures =
         "\x1b[0;30;40m\x1b[16;40H 60\x1b[1;37;40m\x1b[16;40H 59"
         "\x1b[0;30;40m\x1b[16;40H 59\x1b[1;37;40m\x1b[16;40H 58"
@@ -102,19 +105,20 @@ TEST(GetKey, TheLocalKeyboardIsReadFirstAndKeysAreUpperCased) {
     w.MakeRemote();
     if (!c.local.empty()) w.console.keys.push_back(c.local);
     w.port->Type(c.remote);
-    GetKey(w.game, true);
-    EXPECT_EQ(w.game.KeyIn, c.key);
+    GetKey(w.game.line, true);
+    EXPECT_EQ(w.game.line.KeyIn, c.key);
   }
 }
 
 TEST(GetKey, ALocalVisitNeverAsksThePort) {
   CallerWorld w;
   w.MakeRemote();
-  w.game.ConnectRate = "LOCAL ";
+  w.game.call.ConnectRate = "LOCAL ";
+  Attach(w.game.line, w.game.call);
   w.port->Type("r");
   w.console.PushKeys("l");
-  GetKey(w.game, true);
-  EXPECT_EQ(w.game.KeyIn, "L");
+  GetKey(w.game.line, true);
+  EXPECT_EQ(w.game.line.KeyIn, "L");
   EXPECT_EQ(w.port->polls, 0);
 }
 
@@ -136,7 +140,7 @@ TEST(GetKey, SignalsEndTheVisit) {
     ResetSignalsForTest();
     SimulateSignalForTest(c.signo);
     try {
-      GetKey(w.game, true);
+      GetKey(w.game.line, true);
       ADD_FAILURE() << "key returned";
     } catch (const EndVisit&) {
       EXPECT_EQ(c.error, 0);
@@ -163,29 +167,30 @@ TEST(SendToCaller, GoesToThePortUnlessLocalAndToTheScreenWhenMirrored) {
   for (const Case& c : cases) {
     CallerWorld w;
     w.MakeRemote();
-    w.game.ConnectRate = c.rate;
-    w.game.LocalDisplay = c.local_display;
-    Send(w.game, "hi");
+    w.game.call.ConnectRate = c.rate;
+    w.game.call.LocalDisplay = static_cast<int16_t>(c.local_display);
+    Attach(w.game.line, w.game.call);
+    Send(w.game.line, "hi");
     EXPECT_EQ(w.port->sent, c.to_port ? "hi" : "");
     EXPECT_EQ(w.console.output, c.to_screen ? "hi" : "");
-    EXPECT_EQ(w.game.StepNumber, 1700);
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 1700);
   }
 }
 
 TEST(ScreenAreas, ClearRowsRunsFromRowTwelveUpToTheFirstRow) {
   CallerWorld w;
   w.MakeRemote();
-  ClearRows(w.game, 13);
+  ClearRows(w.game.line, 13);
   EXPECT_EQ(w.port->sent, "");
-  ClearRows(w.game, 11);
+  ClearRows(w.game.line, 11);
   EXPECT_EQ(w.port->sent, "\x1b[12;20H\x1b[K\x1b[11;20H\x1b[K");
 }
 
 TEST(ScreenAreas, AvatarClearsUseAvatarCodes) {
   CallerWorld w;
   w.MakeRemote(2);
-  ClearRows(w.game, 12);
-  ShowMinutesLeft(w.game);
+  ClearRows(w.game.line, 12);
+  ShowMinutesLeft(w.game.line);
   EXPECT_EQ(w.port->sent,
             "\x16\x08\x0c\x14\x16\x07"
             "\x16\x01\x00\x16\x08\x10\x28 61"
@@ -195,12 +200,12 @@ TEST(ScreenAreas, AvatarClearsUseAvatarCodes) {
 TEST(StatusLine, ShowsNameRateVersionAndMinutesOnTheLocalScreenOnly) {
   CallerWorld w;
   w.MakeRemote();
-  ShowStatusLine(w.game);
+  ShowStatusLine(w.game.line);
   EXPECT_EQ(w.console.local_only, std::string(78, ' ') +
                                       "Jim Mack \xb3 38400  \xb3 Trotvane 1.50 \xb3"
                                       " 60 Min Left");
   EXPECT_EQ(w.port->sent, "");
-  EXPECT_EQ(w.game.StepNumber, 1760);
+  EXPECT_EQ(w.game.trap.marks.StepNumber, 1760);
 }
 
 TEST(ClosingSteps, ARemoteCallerGetsTwoSecondsBeforeTheEnd) {
@@ -212,7 +217,7 @@ TEST(ClosingSteps, ARemoteCallerGetsTwoSecondsBeforeTheEnd) {
       w.MakeRemote();
     ClosingSteps(w.game);
     EXPECT_EQ(w.clock.slept_ms(), local ? 0 : 2000);
-    EXPECT_EQ(w.game.StepNumber, 150);
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 150);
   }
 }
 

@@ -23,9 +23,9 @@ TEST(LoadConfig, NineLinesInOrder) {
   for (const char* end : {"\r\n", "\n"}) {
     FakeWorld w;
     w.files.files["tvconfig.dta"] = Lines(kNine, end);
-    w.game.StepNumber = 10;
-    LoadConfig(w.game);
-    const GameConfig& c = w.game.Config;
+    w.game.trap.marks.StepNumber = 10;
+    LoadConfig(w.game.store);
+    const GameConfig& c = w.game.store.Config;
     EXPECT_EQ(c.BBSName, "Dusty Trails BBS");
     EXPECT_EQ(c.SysopFirstName, "Mara");
     EXPECT_EQ(c.SysopLastName, "Quill");
@@ -35,7 +35,7 @@ TEST(LoadConfig, NineLinesInOrder) {
     EXPECT_EQ(c.PortConfigDir, "/bbs/ctl/");
     EXPECT_EQ(c.Reserved, "keep me");
     EXPECT_EQ(c.DaysBetweenRaces, "2");
-    EXPECT_EQ(w.game.LastFileName, "tvconfig.dta");
+    EXPECT_EQ(w.game.trap.marks.LastFileName, "tvconfig.dta");
   }
 }
 
@@ -43,11 +43,11 @@ TEST(LoadConfig, SevenLineLayoutAcceptedSilentlyAtStep10) {
   FakeWorld w;
   w.files.files["tvconfig.dta"] =
       Lines({"Old BBS", "Mara", "Quill", "/bbs/ansi.bul", "/bbs/ascii.bul", "res", "3"});
-  w.game.Config.AvatarBulletinPath = "stale";
-  w.game.Config.PortConfigDir = "stale/";
-  w.game.StepNumber = 10;
-  LoadConfig(w.game);
-  const GameConfig& c = w.game.Config;
+  w.game.store.Config.AvatarBulletinPath = "stale";
+  w.game.store.Config.PortConfigDir = "stale/";
+  w.game.trap.marks.StepNumber = 10;
+  LoadConfig(w.game.store);
+  const GameConfig& c = w.game.store.Config;
   EXPECT_EQ(c.BBSName, "Old BBS");
   EXPECT_EQ(c.AnsiBulletinPath, "/bbs/ansi.bul");
   EXPECT_EQ(c.AsciiBulletinPath, "/bbs/ascii.bul");
@@ -62,15 +62,15 @@ TEST(LoadConfig, SevenLineLayoutAcceptedSilentlyAtStep10) {
 TEST(LoadConfig, ShortFileOutsideStep10IsFatal) {
   FakeWorld w;
   w.files.files["tvconfig.dta"] = Lines({"Old BBS", "Mara", "Quill"});
-  w.game.StepNumber = 4000;
-  EXPECT_THROW(LoadConfig(w.game), EndVisit);
+  w.game.trap.marks.StepNumber = 4000;
+  EXPECT_THROW(LoadConfig(w.game.store), EndVisit);
   EXPECT_NE(w.files.files["tverror.log"].find("Input past end of file error # 62"), std::string::npos);
 }
 
 TEST(LoadConfig, MissingFileIsFatalWithItsName) {
   FakeWorld w;
-  w.game.StepNumber = 10;
-  EXPECT_THROW(LoadConfig(w.game), EndVisit);
+  w.game.trap.marks.StepNumber = 10;
+  EXPECT_THROW(LoadConfig(w.game.store), EndVisit);
   const std::string& log = w.files.files["tverror.log"];
   EXPECT_NE(log.find("File not found error # 53"), std::string::npos);
   EXPECT_NE(log.find("Last filename accessed = tvconfig.dta\r\n"), std::string::npos);
@@ -87,26 +87,26 @@ TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
     std::vector<std::string> lines = kNine;
     lines[8] = c.line;
     w.files.files["tvconfig.dta"] = Lines(lines);
-    w.game.StepNumber = 10;
-    LoadConfig(w.game);
-    EXPECT_EQ(w.game.Config.DaysBetweenRaces, c.want) << "'" << c.line << "'";
-    EXPECT_EQ(w.game.Config.Days(), std::stoi(c.want));
+    w.game.trap.marks.StepNumber = 10;
+    LoadConfig(w.game.store);
+    EXPECT_EQ(w.game.store.Config.DaysBetweenRaces, c.want) << "'" << c.line << "'";
+    EXPECT_EQ(w.game.store.Config.Days(), std::stoi(c.want));
   }
   // The clamp applies to the older layout's seventh line as well.
   FakeWorld w;
   w.files.files["tvconfig.dta"] = Lines({"B", "M", "Q", "", "", "", "7"});
-  w.game.StepNumber = 10;
-  LoadConfig(w.game);
-  EXPECT_EQ(w.game.Config.DaysBetweenRaces, "3");
+  w.game.trap.marks.StepNumber = 10;
+  LoadConfig(w.game.store);
+  EXPECT_EQ(w.game.store.Config.DaysBetweenRaces, "3");
 }
 
 TEST(SaveConfig, WritesNineCrLfLinesThatLoadBack) {
   FakeWorld w;
   w.files.files["tvconfig.dta"] = Lines(kNine, "\n");
-  w.game.StepNumber = 10;
-  LoadConfig(w.game);
-  w.game.Config.BBSName = "New Name";
-  SaveConfig(w.game);
+  w.game.trap.marks.StepNumber = 10;
+  LoadConfig(w.game.store);
+  w.game.store.Config.BBSName = "New Name";
+  SaveConfig(w.game.store);
   std::vector<std::string> want = kNine;
   want[0] = "New Name";
   EXPECT_EQ(w.files.files["tvconfig.dta"], Lines(want));

@@ -46,12 +46,12 @@ TEST(CountHorses, CountsLinesAndSizesTables) {
   for (const auto& c : cases) {
     FakeWorld w;
     w.files.files["tvhorses.dta"] = c.data;
-    CountHorses(w.game);
-    EXPECT_EQ(w.game.HorseCount, c.want);
-    EXPECT_EQ(w.game.Horses.size(), static_cast<size_t>(c.want) + 1);
-    EXPECT_EQ(w.game.WinRatio.size(), static_cast<size_t>(c.want) + 1);
-    EXPECT_EQ(w.game.RankTag.size(), static_cast<size_t>(c.want) + 1);
-    EXPECT_EQ(w.game.Jockeys.size(), 31u);
+    CountHorses(w.game.store, w.game.book);
+    EXPECT_EQ(w.game.book.HorseCount, c.want);
+    EXPECT_EQ(w.game.book.Horses.size(), static_cast<size_t>(c.want) + 1);
+    EXPECT_EQ(w.game.book.WinRatio.size(), static_cast<size_t>(c.want) + 1);
+    EXPECT_EQ(w.game.book.RankTag.size(), static_cast<size_t>(c.want) + 1);
+    EXPECT_EQ(w.game.book.Jockeys.size(), 31u);
   }
 }
 
@@ -59,26 +59,26 @@ TEST(LoadHorsesAndJockeys, ReadsEveryHorseAndThirtyJockeys) {
   FakeWorld w;
   w.files.files["tvhorses.dta"] = HorseLines(15);
   w.files.files["tvjocks.dta"] = JockeyLines(32);  // only the first 30 are read
-  CountHorses(w.game);
-  LoadHorsesAndJockeys(w.game);
-  const HorseRecord& h = w.game.Horses[14];
+  CountHorses(w.game.store, w.game.book);
+  LoadHorsesAndJockeys(w.game.store, w.game.book);
+  const HorseRecord& h = w.game.book.Horses[14];
   EXPECT_EQ(h.Name, "Horse 14");
   EXPECT_EQ(h.Speed, 51);
   EXPECT_EQ(h.WeatherPreference, 1);
   EXPECT_EQ(h.Wins, 14);
   EXPECT_EQ(h.Races, 28);
-  EXPECT_EQ(w.game.Jockeys[30].Name, "Rider 30");
-  EXPECT_EQ(w.game.Jockeys[30].Skill, -1);
-  EXPECT_EQ(w.game.Jockeys[1].Skill, 0);
+  EXPECT_EQ(w.game.book.Jockeys[30].Name, "Rider 30");
+  EXPECT_EQ(w.game.book.Jockeys[30].Skill, -1);
+  EXPECT_EQ(w.game.book.Jockeys[1].Skill, 0);
 }
 
 TEST(LoadHorsesAndJockeys, EmptyLastHorseLineStopsWithInputPastEnd) {
   FakeWorld w;
   w.files.files["tvhorses.dta"] = HorseLines(15) + "\r\n";
   w.files.files["tvjocks.dta"] = JockeyLines(30);
-  CountHorses(w.game);
-  w.game.StepNumber = 90;
-  EXPECT_THROW(LoadHorsesAndJockeys(w.game), EndVisit);
+  CountHorses(w.game.store, w.game.book);
+  w.game.trap.marks.StepNumber = 90;
+  EXPECT_THROW(LoadHorsesAndJockeys(w.game.store, w.game.book), EndVisit);
   const std::string& log = w.files.files["tverror.log"];
   EXPECT_NE(log.find("Input past end of file error # 62"), std::string::npos);
   EXPECT_NE(log.find("Last filename accessed = tvhorses.dta"), std::string::npos);
@@ -88,9 +88,9 @@ TEST(LoadHorsesAndJockeys, TooFewJockeysStopsWithInputPastEnd) {
   FakeWorld w;
   w.files.files["tvhorses.dta"] = HorseLines(15);
   w.files.files["tvjocks.dta"] = JockeyLines(29);
-  CountHorses(w.game);
-  w.game.StepNumber = 90;
-  EXPECT_THROW(LoadHorsesAndJockeys(w.game), EndVisit);
+  CountHorses(w.game.store, w.game.book);
+  w.game.trap.marks.StepNumber = 90;
+  EXPECT_THROW(LoadHorsesAndJockeys(w.game.store, w.game.book), EndVisit);
   EXPECT_NE(w.files.files["tverror.log"].find("Last filename accessed = tvjocks.dta"),
             std::string::npos);
 }
@@ -99,11 +99,11 @@ TEST(SaveHorses, OneCrLfLinePerHorseThatLoadsBack) {
   FakeWorld w;
   w.files.files["tvhorses.dta"] = "\"Old\",50,0,0,0\n\"Older, Still\",49,-1,3,9\n";
   w.files.files["tvjocks.dta"] = JockeyLines(30);
-  CountHorses(w.game);
-  LoadHorsesAndJockeys(w.game);
-  w.game.Horses[1].Wins = 2;
-  w.game.Horses[1].Races = 5;
-  SaveHorses(w.game);
+  CountHorses(w.game.store, w.game.book);
+  LoadHorsesAndJockeys(w.game.store, w.game.book);
+  w.game.book.Horses[1].Wins = 2;
+  w.game.book.Horses[1].Races = 5;
+  SaveHorses(w.game.store, w.game.book);
   EXPECT_EQ(w.files.files["tvhorses.dta"], "\"Old\",50,0,2,5\r\n\"Older, Still\",49,-1,3,9\r\n");
 }
 
@@ -120,14 +120,14 @@ TEST(SuppliedLists, HorsesAndJockeysLoadAndCoverEveryValue) {
         ASSERT_TRUE(i > 0 && d[i - 1] == '\r') << f << " at " << i;
       }
   }
-  CountHorses(w.game);
-  ASSERT_GE(w.game.HorseCount, 35);
-  LoadHorsesAndJockeys(w.game);
+  CountHorses(w.game.store, w.game.book);
+  ASSERT_GE(w.game.book.HorseCount, 35);
+  LoadHorsesAndJockeys(w.game.store, w.game.book);
   std::set<int> speeds, likings, skills;
   std::set<std::string> names;
   bool long_name = false;
-  for (int i = 1; i <= w.game.HorseCount; ++i) {
-    const HorseRecord& h = w.game.Horses[static_cast<size_t>(i)];
+  for (int i = 1; i <= w.game.book.HorseCount; ++i) {
+    const HorseRecord& h = w.game.book.Horses[static_cast<size_t>(i)];
     EXPECT_LE(h.Name.size(), 24u) << h.Name;
     EXPECT_FALSE(h.Name.empty());
     long_name |= h.Name.size() > 18;
@@ -139,17 +139,17 @@ TEST(SuppliedLists, HorsesAndJockeysLoadAndCoverEveryValue) {
   EXPECT_TRUE(long_name);
   EXPECT_EQ(speeds, (std::set<int>{49, 50, 51}));
   EXPECT_EQ(likings, (std::set<int>{-1, 0, 1}));
-  EXPECT_EQ(names.size(), static_cast<size_t>(w.game.HorseCount));
+  EXPECT_EQ(names.size(), static_cast<size_t>(w.game.book.HorseCount));
   EXPECT_EQ(SplitLines(w.files.files["tvjocks.dta"]).size(), 30u);
   for (int i = 1; i <= JockeyCount; ++i) {
-    const JockeyRecord& j = w.game.Jockeys[static_cast<size_t>(i)];
+    const JockeyRecord& j = w.game.book.Jockeys[static_cast<size_t>(i)];
     EXPECT_FALSE(j.Name.empty());
     EXPECT_LE(j.Name.size(), 24u) << j.Name;
     skills.insert(j.Skill);
     names.insert(j.Name);
   }
   EXPECT_EQ(skills, (std::set<int>{-1, 0, 1}));
-  EXPECT_EQ(names.size(), static_cast<size_t>(w.game.HorseCount + JockeyCount));
+  EXPECT_EQ(names.size(), static_cast<size_t>(w.game.book.HorseCount + JockeyCount));
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(ConvertLegacyPlayerFile, OldRecordsBecomeNewLayoutOnceOnly) {
   w.files.files["tvplayer.dta"] =
       Legacy("Ann Lee", 1234, {10, 20, 30, 1, 2, 3, 40, 50, 60, 4, 5, 6}) +
       Legacy("Bob Ray", -7, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  ConvertLegacyPlayerFile(w.game);
+  ConvertLegacyPlayerFile(w.game.store);
   const std::string once = w.files.files["tvplayer.dta"];
   ASSERT_EQ(once.size(), 256u);
   const PlayerRecord a = DecodePlayer(once.substr(0, 128));
@@ -108,7 +108,7 @@ TEST(ConvertLegacyPlayerFile, OldRecordsBecomeNewLayoutOnceOnly) {
   w.files.fault = [&](const std::string& op, const std::string&) {
     if (op == "writewhole" || op == "writeat") ++writes;
   };
-  ConvertLegacyPlayerFile(w.game);
+  ConvertLegacyPlayerFile(w.game.store);
   EXPECT_EQ(writes, 0);
   EXPECT_EQ(w.files.files["tvplayer.dta"], once);
 }
@@ -120,8 +120,8 @@ TEST(ConvertLegacyPlayerFile, FailedRewriteLeavesTheOldFileWhole) {
   w.files.fault = [](const std::string& op, const std::string&) {
     if (op == "writewhole" || op == "remove" || op == "rename") Raise(err::kDiskFull);
   };
-  w.game.StepNumber = 30;
-  EXPECT_THROW(ConvertLegacyPlayerFile(w.game), EndVisit);
+  w.game.trap.marks.StepNumber = 30;
+  EXPECT_THROW(ConvertLegacyPlayerFile(w.game.store), EndVisit);
   EXPECT_EQ(w.files.files["tvplayer.dta"], old);
   EXPECT_FALSE(w.files.files.count("playdata.tmp"));
   EXPECT_NE(w.files.files["tverror.log"].find("Disk full error # 61"), std::string::npos);
@@ -131,12 +131,12 @@ TEST(ConvertLegacyPlayerFile, MissingOrEmptyFileBecomesEmptyThenCallerIsRecordOn
   for (const bool missing : {true, false}) {
     FakeWorld w;
     if (!missing) w.files.files["tvplayer.dta"] = "";
-    ConvertLegacyPlayerFile(w.game);
+    ConvertLegacyPlayerFile(w.game.store);
     ASSERT_TRUE(w.files.files.count("tvplayer.dta")) << missing;
     EXPECT_EQ(w.files.files["tvplayer.dta"], "");
-    SignInPlayer(w.game, "Jim Mack");
-    EXPECT_EQ(w.game.MyRecordNumber, 1);
-    EXPECT_EQ(w.game.PlayerCount, 1);
+    SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+    EXPECT_EQ(w.game.players.MyRecordNumber, 1);
+    EXPECT_EQ(w.game.players.PlayerCount, 1);
     EXPECT_EQ(w.files.files["tvplayer.dta"].size(), 128u);
   }
 }
@@ -153,32 +153,32 @@ TEST(SignInPlayer, StakesBrokePlayersOnly) {
     FakeWorld w;
     w.files.files["tvplayer.dta"] =
         FileOf({Player("Ann Lee", 900), Player("Jim Mack", c.purse, c.b1, c.b2, c.b3)});
-    SignInPlayer(w.game, "Jim Mack                 ");
-    EXPECT_EQ(w.game.MyRecordNumber, 2);
-    EXPECT_EQ(w.game.PlayerCount, 2);
-    EXPECT_EQ(w.game.Player.Purse, c.want) << c.purse << "+" << c.b1 + c.b2 + c.b3;
-    EXPECT_EQ(w.game.Player.BetAmount[1], c.b1);
-    const PlayerRecord stored = ReadPlayer(w.game, 2);
+    SignInPlayer(w.game.store, w.game.players, "Jim Mack                 ");
+    EXPECT_EQ(w.game.players.MyRecordNumber, 2);
+    EXPECT_EQ(w.game.players.PlayerCount, 2);
+    EXPECT_EQ(w.game.players.Player.Purse, c.want) << c.purse << "+" << c.b1 + c.b2 + c.b3;
+    EXPECT_EQ(w.game.players.Player.BetAmount[1], c.b1);
+    const PlayerRecord stored = ReadPlayer(w.game.store, 2);
     EXPECT_EQ(stored.Purse, c.want);
     EXPECT_EQ(stored.ActiveFlag, 1);
-    EXPECT_EQ(ReadPlayer(w.game, 1).ActiveFlag, 0);  // the other record untouched
+    EXPECT_EQ(ReadPlayer(w.game.store, 1).ActiveFlag, 0);  // the other record untouched
   }
 }
 
 TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
   FakeWorld w;
   w.files.files["tvplayer.dta"] = FileOf({Player("Jim Mack", 700)});
-  SignInPlayer(w.game, "jim mack");  // letter case counts: a new player
-  EXPECT_EQ(w.game.MyRecordNumber, 2);
-  EXPECT_EQ(w.game.Player.Purse, 500);
-  EXPECT_EQ(w.game.Player.Name, NameField("jim mack"));
-  EXPECT_EQ(w.game.Player.BetAmount, (std::array<int16_t, 6>{}));
-  EXPECT_EQ(w.game.Player.Reserved, std::string(56, ' '));
-  SignInPlayer(w.game, "Jim Mack   ");
-  EXPECT_EQ(w.game.MyRecordNumber, 1);
-  EXPECT_EQ(w.game.Player.Purse, 700);
-  EXPECT_EQ(w.game.PlayerCount, 2);
-  EXPECT_EQ(CountPlayers(w.game), 2);
+  SignInPlayer(w.game.store, w.game.players, "jim mack");  // letter case counts: a new player
+  EXPECT_EQ(w.game.players.MyRecordNumber, 2);
+  EXPECT_EQ(w.game.players.Player.Purse, 500);
+  EXPECT_EQ(w.game.players.Player.Name, NameField("jim mack"));
+  EXPECT_EQ(w.game.players.Player.BetAmount, (std::array<int16_t, 6>{}));
+  EXPECT_EQ(w.game.players.Player.Reserved, std::string(56, ' '));
+  SignInPlayer(w.game.store, w.game.players, "Jim Mack   ");
+  EXPECT_EQ(w.game.players.MyRecordNumber, 1);
+  EXPECT_EQ(w.game.players.Player.Purse, 700);
+  EXPECT_EQ(w.game.players.PlayerCount, 2);
+  EXPECT_EQ(CountPlayers(w.game.store), 2);
 }
 
 TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
@@ -194,21 +194,21 @@ TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
       seen.emplace_back(op, w.files.lock_attempts);
     }
   };
-  SignInPlayer(w.game, "Jim Mack");
+  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].first, "read");
   EXPECT_EQ(seen[1].first, "writewhole");
   EXPECT_EQ(seen[0].second, seen[1].second);
   EXPECT_EQ(w.files.lock_depth(), 0);
-  EXPECT_EQ(w.game.MyRecordNumber, 2);
+  EXPECT_EQ(w.game.players.MyRecordNumber, 2);
 }
 
 TEST(SignInPlayer, WaitsOutAnotherNodesLock) {
   FakeWorld w;
   w.files.files["tvplayer.dta"] = "";
   w.files.lock_busy_attempts = 3;
-  SignInPlayer(w.game, "Jim Mack");
-  EXPECT_EQ(w.game.MyRecordNumber, 1);
+  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+  EXPECT_EQ(w.game.players.MyRecordNumber, 1);
   EXPECT_EQ(w.clock.slept_ms(), 3000);
   EXPECT_EQ(w.files.lock_depth(), 0);
 }
@@ -221,23 +221,23 @@ TEST(CountPlayers, LengthToNearestRecordHalvesToEven) {
   for (const auto& c : cases) {
     FakeWorld w;
     w.files.files["tvplayer.dta"] = std::string(c.length, ' ');
-    EXPECT_EQ(CountPlayers(w.game), c.want) << c.length;
+    EXPECT_EQ(CountPlayers(w.game.store), c.want) << c.length;
   }
   FakeWorld none;
-  EXPECT_EQ(CountPlayers(none.game), 0);
+  EXPECT_EQ(CountPlayers(none.game.store), 0);
 }
 
 TEST(PlayerFile, WholeFileReadAndWrittenBack) {
   FakeWorld w;
   const std::vector<PlayerRecord> players = {Player("A", 1), Player("B", 2), Player("C", 3)};
-  WriteAllPlayers(w.game, players);
+  WriteAllPlayers(w.game.store, players);
   EXPECT_EQ(w.files.files["tvplayer.dta"], FileOf(players));
-  const auto back = ReadAllPlayers(w.game);
+  const auto back = ReadAllPlayers(w.game.store);
   ASSERT_EQ(back.size(), 3u);
   EXPECT_EQ(back[2].Purse, 3);
-  WritePlayer(w.game, 2, Player("B", 99));
-  EXPECT_EQ(ReadPlayer(w.game, 2).Purse, 99);
-  EXPECT_EQ(ReadPlayer(w.game, 4).Purse, 0);  // past the end: a zero record
+  WritePlayer(w.game.store, 2, Player("B", 99));
+  EXPECT_EQ(ReadPlayer(w.game.store, 2).Purse, 99);
+  EXPECT_EQ(ReadPlayer(w.game.store, 4).Purse, 0);  // past the end: a zero record
 }
 
 TEST(Standings, AtSignInTiesKeepRecordOrderAndInactiveAreBlank) {
@@ -249,10 +249,10 @@ TEST(Standings, AtSignInTiesKeepRecordOrderAndInactiveAreBlank) {
       Player("Di", 800, 0, 0, 0, 1),
       Player("Ed", 300, 0, 0, 0, 1),
   });
-  BuildStandingsAtSignIn(w.game);
-  const auto& s = w.game.Standings;
+  BuildStandingsAtSignIn(w.game.store, w.game.players);
+  const auto& s = w.game.players.Standings;
   ASSERT_EQ(s.size(), 5u);
-  EXPECT_EQ(w.game.ActiveCount, 4);
+  EXPECT_EQ(w.game.players.ActiveCount, 4);
   const std::vector<std::pair<std::string, int>> want = {
       {NameField("Di"), 800}, {NameField("Ann"), 300}, {NameField("Cy"), 300},
       {NameField("Ed"), 300}, {"", 0}};
@@ -266,12 +266,12 @@ TEST(Standings, AfterRaceDayListsEveryoneByPurse) {
   FakeWorld w;
   const std::vector<PlayerRecord> players = {Player("Ann", 50, 0, 0, 0, 0), Player("Bob", 700, 0, 0, 0, 1),
                                              Player("Cy", 50, 0, 0, 0, 1)};
-  BuildStandingsAfterRaceDay(w.game, players);
-  ASSERT_EQ(w.game.Standings.size(), 3u);
-  EXPECT_EQ(w.game.ActiveCount, 2);
-  EXPECT_EQ(w.game.Standings[0].Name, NameField("Bob"));
-  EXPECT_EQ(w.game.Standings[1].Name, NameField("Ann"));
-  EXPECT_EQ(w.game.Standings[2].Name, NameField("Cy"));
+  BuildStandingsAfterRaceDay(w.game.players, players);
+  ASSERT_EQ(w.game.players.Standings.size(), 3u);
+  EXPECT_EQ(w.game.players.ActiveCount, 2);
+  EXPECT_EQ(w.game.players.Standings[0].Name, NameField("Bob"));
+  EXPECT_EQ(w.game.players.Standings[1].Name, NameField("Ann"));
+  EXPECT_EQ(w.game.players.Standings[2].Name, NameField("Cy"));
 }
 
 TEST(Standings, SortMatchesNeighbourSwapOrder) {

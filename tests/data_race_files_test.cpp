@@ -18,8 +18,8 @@ const char kSetup[] =
 TEST(RaceDaySetupFile, LoadsHeaderAndFifteenGatesAndSavesTheSameBytes) {
   FakeWorld w;
   w.files.files["tvsetup.dta"] = kSetup;
-  LoadRaceDaySetup(w.game);
-  const RaceDaySetup& s = w.game.RaceDay;
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  const RaceDaySetup& s = w.game.book.RaceDay;
   EXPECT_EQ(s.LeaderName, "Mara Quill");
   EXPECT_EQ(s.LeaderPurseText, "$ 5000");
   EXPECT_EQ(s.NextRaceDay, 1015);
@@ -31,16 +31,16 @@ TEST(RaceDaySetupFile, LoadsHeaderAndFifteenGatesAndSavesTheSameBytes) {
   EXPECT_EQ(s.Gates[2][3].HorseIndex, 20);
   EXPECT_EQ(s.Gates[3][5].Odds, 11);
   w.files.files.erase("tvsetup.dta");
-  SaveRaceDaySetup(w.game);
+  SaveRaceDaySetup(w.game.store, w.game.book);
   EXPECT_EQ(w.files.files["tvsetup.dta"], kSetup);
 }
 
 TEST(RaceDaySetupFile, ShortFileLeavesLaterGatesEmpty) {
   FakeWorld w;
-  w.game.RaceDay.Gates[3][5].HorseIndex = 99;  // nothing stale survives a load
+  w.game.book.RaceDay.Gates[3][5].HorseIndex = 99;  // nothing stale survives a load
   w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101,1,1\n1,2,3\n4,5,6\n";
-  LoadRaceDaySetup(w.game);
-  const RaceDaySetup& s = w.game.RaceDay;
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  const RaceDaySetup& s = w.game.book.RaceDay;
   EXPECT_EQ(s.NextRaceDay, 101);
   EXPECT_EQ(s.Gates[1][2].HorseIndex, 4);
   for (int race = 1; race <= 3; ++race)
@@ -54,8 +54,8 @@ TEST(RaceDaySetupFile, ShortFileLeavesLaterGatesEmpty) {
 TEST(RaceDaySetupFile, MissingHeaderItemIsInputPastEnd) {
   FakeWorld w;
   w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101\r\n";
-  w.game.StepNumber = 80;
-  EXPECT_THROW(LoadRaceDaySetup(w.game), EndVisit);
+  w.game.trap.marks.StepNumber = 80;
+  EXPECT_THROW(LoadRaceDaySetup(w.game.store, w.game.book), EndVisit);
   EXPECT_NE(w.files.files["tverror.log"].find("error # 62"), std::string::npos);
 }
 
@@ -63,17 +63,17 @@ TEST(RaceResultFile, FiveLinesOfFourNumbersPerRace) {
   FakeWorld w;
   std::array<RaceResultLine, 6> lines{};
   for (int p = 1; p <= 5; ++p) lines[p] = {10 + p, 20 + p, 100 - p, p + 1};
-  WriteRaceResult(w.game, 2, lines);
+  WriteRaceResult(w.game.store, 2, lines);
   EXPECT_EQ(w.files.files["tvresult.rc2"],
             "11,21,99,2\r\n12,22,98,3\r\n13,23,97,4\r\n14,24,96,5\r\n15,25,95,6\r\n");
-  const auto back = ReadRaceResult(w.game, 2);
+  const auto back = ReadRaceResult(w.game.store, 2);
   for (int p = 1; p <= 5; ++p) {
     EXPECT_EQ(back[p].FinishHorse, 10 + p);
     EXPECT_EQ(back[p].GateHorse, 20 + p);
     EXPECT_EQ(back[p].GateScore, 100 - p);
     EXPECT_EQ(back[p].GateOdds, p + 1);
   }
-  EXPECT_EQ(w.game.LastFileName, "tvresult.rc2");
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "tvresult.rc2");
   EXPECT_FALSE(w.files.files.count("tvresult.rc1"));
 }
 
@@ -91,7 +91,7 @@ TEST(FinishSeedFile, MatchingEntryOrTheLastOneRead) {
     int want_key, want_seed1;
   } cases[] = {{12345, 12345, 1}, {21435, 21435, 101}, {54321, 54321, 201}, {11111, 54321, 201}};
   for (const auto& c : cases) {
-    const FinishSeedEntry e = FindFinishSeed(w.game, c.key);
+    const FinishSeedEntry e = FindFinishSeed(w.game.store, c.key);
     EXPECT_EQ(e.FinishKey, c.want_key) << c.key;
     EXPECT_EQ(e.Seeds[1], c.want_seed1) << c.key;
     EXPECT_EQ(e.Seeds[15], c.want_seed1 + 14) << c.key;
@@ -103,9 +103,9 @@ TEST(FinishSeedFile, ReadsAtMost120EntriesAndFallsBackToThe120th) {
   std::string file;
   for (int i = 1; i <= 121; ++i) file += SeedEntry(10000 + i, 100 * i);
   w.files.files["raceseed.dta"] = file;
-  EXPECT_EQ(FindFinishSeed(w.game, 10000 + 120).Seeds[1], 12001);
+  EXPECT_EQ(FindFinishSeed(w.game.store, 10000 + 120).Seeds[1], 12001);
   // The 121st entry is never read: a key found only there gets the 120th.
-  const FinishSeedEntry e = FindFinishSeed(w.game, 10000 + 121);
+  const FinishSeedEntry e = FindFinishSeed(w.game.store, 10000 + 121);
   EXPECT_EQ(e.FinishKey, 10000 + 120);
   EXPECT_EQ(e.Seeds[1], 12001);
 }
@@ -113,19 +113,19 @@ TEST(FinishSeedFile, ReadsAtMost120EntriesAndFallsBackToThe120th) {
 TEST(RouteStepFile, TwentyByteRecordsOfRowAndColumnPairs) {
   FakeWorld w;
   w.files.files["tvroutes.dta"] = "12491349144915491649" "1250 950 8 1 7 1 6 1";
-  const RouteStepRecord a = ReadRouteStep(w.game, 1);
+  const RouteStepRecord a = ReadRouteStep(w.game.store, 1);
   for (int k = 1; k <= 5; ++k) {
     EXPECT_EQ(a.Row[k], 11 + k) << k;
     EXPECT_EQ(a.Column[k], 49) << k;
   }
-  const RouteStepRecord b = ReadRouteStep(w.game, 2);
+  const RouteStepRecord b = ReadRouteStep(w.game.store, 2);
   EXPECT_EQ(b.Row[1], 12);
   EXPECT_EQ(b.Column[1], 50);
   EXPECT_EQ(b.Row[2], 9);
   EXPECT_EQ(b.Column[2], 50);
   EXPECT_EQ(b.Row[3], 8);
   EXPECT_EQ(b.Column[3], 1);
-  const RouteStepRecord past = ReadRouteStep(w.game, 3);
+  const RouteStepRecord past = ReadRouteStep(w.game.store, 3);
   EXPECT_EQ(past.Row[1], 0);
   EXPECT_EQ(past.Column[5], 0);
 }

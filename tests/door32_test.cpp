@@ -28,10 +28,10 @@ struct Door32Result {
 
 Door32Result Read(const std::string& data, const std::string& path = "/bbs/door32.sys") {
   FakeWorld w;
-  w.game.PortNumber = 5;  // the reader always sets port 0
+  w.game.call.PortNumber = 5;  // the reader always sets port 0
   w.files.files[path] = data;
-  ReadDoor32Sys(w.game, path);
-  return {CallOf(w.game), w.game.Door32Call, w.game.Door32Handle};
+  ReadDoor32Sys(w.game.call, w.game.store, path);
+  return {CallOf(w.game), w.game.call.Door32Call, w.game.call.Door32Handle};
 }
 
 TEST(Door32SysTest, SetsEveryCallValue) {
@@ -77,8 +77,8 @@ TEST(Door32SysTest, SetsEveryCallValue) {
 TEST(Door32SysTest, MissingFileIsLoggedByName) {
   FakeWorld w;
   w.files.dirs.insert("/bbs");
-  w.game.StepNumber = 20;
-  EXPECT_THROW(ReadDoor32Sys(w.game, "/bbs/door32.sys"), EndVisit);
+  w.game.trap.marks.StepNumber = 20;
+  EXPECT_THROW(ReadDoor32Sys(w.game.call, w.game.store, "/bbs/door32.sys"), EndVisit);
   const std::string log = w.files.files["tverror.log"];
   EXPECT_NE(log.find("File not found error # 53 "), std::string::npos) << log;
   EXPECT_NE(log.find("Last filename accessed = /bbs/door32.sys\r\n"), std::string::npos) << log;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "control/error_trap.h"
+#include "app/error_trap.h"
 #include "base/errors.h"
-#include "control/startup.h"
+#include "app/startup.h"
 #include "support/dropfile_samples.h"
 #include "support/game_fixture.h"
 #include "support/startup_world.h"
@@ -26,13 +26,13 @@ using test::EditedFixture;
 using test::FakeWorld;
 using test::Record;
 
-using Reader = void (*)(Game&, const std::string&);
+using Reader = void (*)(CallInfo&, GameStore&, const std::string&);
 
 CallValues ReadWith(Reader reader, const std::string& path, const std::string& data) {
   FakeWorld w;
   w.files.files[path] = data;
-  w.game.StepNumber = 20;
-  reader(w.game, path);
+  w.game.trap.marks.StepNumber = 20;
+  reader(w.game.call, w.game.store, path);
   return CallOf(w.game);
 }
 
@@ -55,9 +55,9 @@ std::string FailureLog(Reader reader, const std::string& path, const std::string
   const size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) w.files.dirs.insert(path.substr(0, slash));
   if (data) w.files.files[path] = *data;
-  w.game.StepNumber = 20;
+  w.game.trap.marks.StepNumber = 20;
   try {
-    reader(w.game, path);
+    reader(w.game.call, w.game.store, path);
   } catch (const EndVisit&) {
     return w.files.files["tverror.log"];
   }
@@ -158,7 +158,7 @@ TEST(DoorSysTest, StartUpLogsAMissingOrShortFileByName) {
     test::StartWorld w;
     w.files.dirs.insert("/bbs/Node1");
     if (c.present) w.files.files[path] = EditedFixture("DOOR.SYS", {}, "\n", 19);
-    w.game.Args = {path, "-n1"};
+    w.game.call.Args = {path, "-n1"};
     RunVisitToEnd(w.game);
     const std::string& log = w.files.files["tverror.log"];
     EXPECT_TRUE(log.starts_with(ErrorText(c.number) + " error # " + std::to_string(c.number) +
@@ -294,9 +294,9 @@ TEST(LastUserTest, TerminalBitsAndRates) {
            {0, 9}, {0x100, 2}, {0x20, 1}, {0x04, 0}, {0x120, 1}, {0x104, 0}, {0x124, 0}}) {
     SCOPED_TRACE(b.flags);
     FakeWorld w;
-    w.game.TerminalMode = 9;
+    w.game.call.TerminalMode = 9;
     w.files.files["LASTUS01.DAT"] = record(b.flags, 2400);
-    ReadLastUser(w.game, "LASTUS01.DAT");
+    ReadLastUser(w.game.call, w.game.store, "LASTUS01.DAT");
     EXPECT_EQ(CallOf(w.game), Call("Alice Thorne", "Alice", "2400", 1, 45, b.mode, -1));
   }
   struct RateCase {
@@ -357,12 +357,12 @@ struct Dispatch {
       if (op == "read" || op == "readat") reads.push_back(path);
     };
     const std::string tail = CommandTail(args);
-    w.game.CommandTailAsTyped = tail;
-    w.game.DropFilePath = tail;
-    w.game.CommandTail = tail;
-    for (char& c : w.game.CommandTail)
+    w.game.call.CommandTailAsTyped = tail;
+    w.game.call.DropFilePath = tail;
+    w.game.call.CommandTail = tail;
+    for (char& c : w.game.call.CommandTail)
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    w.game.StepNumber = 20;
+    w.game.trap.marks.StepNumber = 20;
   }
 };
 
@@ -371,7 +371,7 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     SCOPED_TRACE("a DOOR.SYS path and a switch read only DOOR.SYS");
     Dispatch d({"/bbs/dropfiles/node1/DOOR.SYS", "/n1"});
     d.w.files.files["/bbs/dropfiles/node1/DOOR.SYS"] = EditedFixture("DOOR.SYS", {});
-    EXPECT_TRUE(ReadDropFiles(d.w.game));
+    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
     EXPECT_EQ(d.reads, std::vector<std::string>{"/bbs/dropfiles/node1/DOOR.SYS"});
     EXPECT_EQ(CallOf(d.w.game), Call("Alice May Thorne", "Alice", "19200", 1, 60, 1, -1));
   }
@@ -381,7 +381,7 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     ASSERT_GT(path.size(), 40u);
     Dispatch d({path});
     d.w.files.files[path] = EditedFixture("DOOR.SYS", {});
-    EXPECT_TRUE(ReadDropFiles(d.w.game));
+    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
     EXPECT_EQ(d.reads, std::vector<std::string>{path});
   }
   {
@@ -396,7 +396,7 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
                .Word(1030, 45)
                .bytes();
     d.w.files.files["DROPFILE.DAT"] = both;
-    EXPECT_TRUE(ReadDropFiles(d.w.game));
+    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
     EXPECT_EQ(d.reads.size(), 2u);
     EXPECT_EQ(CallOf(d.w.game), Call("Bob Stone", "Bob", "2400", 3, 20, 1, -1));
   }
@@ -404,13 +404,13 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     SCOPED_TRACE("DOOR32.SYS comes after the other keys");
     Dispatch d({"/bbs/door32.sys"});
     d.w.files.files["/bbs/door32.sys"] = EditedFixture("DOOR32.SYS", {});
-    EXPECT_TRUE(ReadDropFiles(d.w.game));
-    EXPECT_TRUE(d.w.game.Door32Call);
+    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
+    EXPECT_TRUE(d.w.game.call.Door32Call);
   }
   {
     SCOPED_TRACE("no key: nothing is read");
     Dispatch d({"/bbs/info.txt"});
-    EXPECT_FALSE(ReadDropFiles(d.w.game));
+    EXPECT_FALSE(ReadDropFiles(d.w.game.call, d.w.game.store));
     EXPECT_TRUE(d.reads.empty());
   }
 }
@@ -432,7 +432,7 @@ TEST(LocalLoginTest, AsksUntilANameIsTyped) {
     SCOPED_TRACE(c.lines.back());
     FakeWorld w;
     w.console.lines.assign(c.lines.begin(), c.lines.end());
-    LocalLogin(w.game, 10, 0, 30);
+    LocalLogin(w.game.call, w.game.line, 10, 0, 30);
     EXPECT_EQ(CallOf(w.game), Call(c.name, c.first, "LOCAL", 0, 30, 1, -1));
     std::string want;
     for (int i = 0; i < c.refusals; ++i)

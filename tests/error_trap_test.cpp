@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "control/error_trap.h"
+#include "app/error_trap.h"
 #include "base/errors.h"
-#include "control/game.h"
-#include "control/startup.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "data/game_files.h"
 #include "support/startup_world.h"
 
@@ -30,11 +30,11 @@ std::string FirstLine(const std::string& s) { return s.substr(0, s.find("\r\n"))
 struct TrapWorld : FakeWorld {
   TrapWorld() {
     MakeRemote();
-    game.Config.BBSName = "Test BBS";
-    game.Config.SysopFirstName = "Ada";
-    game.Config.SysopLastName = "Sysop";
-    game.Player.Name = NameField("Jim Mack");
-    game.StepNumber = 110;
+    game.store.Config.BBSName = "Test BBS";
+    game.store.Config.SysopFirstName = "Ada";
+    game.store.Config.SysopLastName = "Sysop";
+    game.players.Player.Name = NameField("Jim Mack");
+    game.trap.marks.StepNumber = 110;
   }
   std::string Log() { return files.files["tverror.log"]; }
 };
@@ -60,9 +60,9 @@ TEST(ErrorLog, AMissingConfigurationIsLoggedAndNoCallerHearsOfIt) {
 
 TEST(ErrorLog, AnErrorOutsideTheTableIsUntrapped) {
   TrapWorld w;
-  w.game.PortNumber = 1;
-  w.game.UseFossil = 0;
-  w.game.LastFileName = "tvsetup.dta";
+  w.game.call.PortNumber = 1;
+  w.game.line.UseFossil = 0;
+  w.game.trap.marks.LastFileName = "tvsetup.dta";
   EXPECT_THROW(FatalError(w.game, 6), EndVisit);
   EXPECT_EQ(w.Log(),
             "Untrapped error # 6 occured at program counter 110\r\n"
@@ -72,7 +72,7 @@ TEST(ErrorLog, AnErrorOutsideTheTableIsUntrapped) {
             "Current player: Jim Mack                 \r\n" +
                 kRule);
   EXPECT_EQ(w.port->sent, kGeneralMessage);
-  EXPECT_EQ(w.game.StepNumber, 10500);
+  EXPECT_EQ(w.game.trap.marks.StepNumber, 10500);
 }
 
 TEST(FatalPath, TheCallersMessageDependsOnTheStepAndTheError) {
@@ -92,7 +92,7 @@ TEST(FatalPath, TheCallersMessageDependsOnTheStepAndTheError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(c.step));
     TrapWorld w;
-    w.game.StepNumber = static_cast<int16_t>(c.step);
+    w.game.trap.marks.StepNumber = static_cast<int16_t>(c.step);
     EXPECT_THROW(FatalError(w.game, c.error), EndVisit);
     const std::string expected[] = {"", kGeneralMessage, kNetworkMessage};
     EXPECT_EQ(w.port->sent, expected[c.message]);
@@ -125,17 +125,17 @@ TEST(Trap, RepairsDependOnTheStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(c.step));
     TrapWorld w;
-    w.game.StepNumber = static_cast<int16_t>(c.step);
+    w.game.trap.marks.StepNumber = static_cast<int16_t>(c.step);
     int calls = 0;
     auto op = [&] {
       ++calls;
       Raise(c.error);
     };
     if (c.result == kFatal) {
-      EXPECT_THROW(Trapped(w.game, op), EndVisit);
+      EXPECT_THROW(Trapped(w.game.trap, op), EndVisit);
       EXPECT_TRUE(w.files.files.count("tverror.log"));
     } else {
-      const TrapOutcome got = Trapped(w.game, op);
+      const TrapOutcome got = Trapped(w.game.trap, op);
       EXPECT_EQ(got, c.result == kSkip ? TrapOutcome::kSkipped : TrapOutcome::kContinueAt);
       EXPECT_EQ(w.console.local_only, c.local);
       EXPECT_FALSE(w.files.files.count("tverror.log"));
@@ -147,9 +147,9 @@ TEST(Trap, RepairsDependOnTheStep) {
 
 TEST(Trap, ALockHeldForGoodIsFatalOnTheEleventhFailure) {
   TrapWorld w;
-  OpenFileStep(w.game, "tvplayer.dta");
+  OpenFileStep(w.game.trap, "tvplayer.dta");
   int calls = 0;
-  EXPECT_THROW(Trapped(w.game,
+  EXPECT_THROW(Trapped(w.game.trap,
                        [&] {
                          ++calls;
                          LockGuard lock(w.files, LockMode::kExclusive);
@@ -169,7 +169,7 @@ TEST(Trap, ALockHeldForGoodIsFatalOnTheEleventhFailure) {
 struct LockedPlayerFile {
   LockedPlayerFile(StartWorld& w, int busy) {
     w.files.fault = [&w, busy, this](const std::string& op, const std::string&) {
-      if (op != "lock" || w.game.LastFileName != "tvplayer.dta") return;
+      if (op != "lock" || w.game.trap.marks.LastFileName != "tvplayer.dta") return;
       ++attempts;
       if (busy < 0 || attempts <= busy) Raise(err::kPermissionDenied);
     };
@@ -186,7 +186,7 @@ TEST(LockedPlayerFile, ReleasedAfterThreeSecondsStartUpGoesOn) {
   EXPECT_FALSE(w.files.files.count("tverror.log"));
   EXPECT_EQ(w.clock.slept_ms(), 3'000 + 4'000);  // three retries, then the logo's pause
   EXPECT_NE(w.console.output.find("Returning you back to the board"), std::string::npos);
-  EXPECT_EQ(w.game.MyRecordNumber, 2);
+  EXPECT_EQ(w.game.players.MyRecordNumber, 2);
 }
 
 TEST(LockedPlayerFile, HeldForGoodEndsStartUpWithTheLogEntry) {
@@ -216,7 +216,7 @@ TEST(Trap, AFailureWhileTheTrapRunsStopsAtOnce) {
     RunVisitToEnd(w.game);
     EXPECT_NE(w.console.local_only.find("Error 61 while handling an error; stopping.\r\n"),
               std::string::npos);
-    EXPECT_EQ(w.game.StepNumber, 10500);
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 10500);
   }
   {
     // The caller's line is gone while the message is sent.
@@ -248,14 +248,14 @@ TEST(Trap, FailuresOutsideTheGamesNumbersAreLoggedToo) {
     w.LocalGame("jim mack", {});
     RunVisitToEnd(w.game);
     EXPECT_EQ(FirstLine(w.files.files["tverror.log"]), c.line);
-    EXPECT_EQ(w.game.StepNumber, 150);  // the closing steps ran
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 150);  // the closing steps ran
   }
 }
 
 TEST(Setup, TheFirstSetupRunsWithoutAConfigurationFile) {
   StartWorld w;
   w.files.files.erase("tvconfig.dta");
-  w.game.Args = {"SETUP"};
+  w.game.call.Args = {"SETUP"};
   RunVisitToEnd(w.game);  // the setup dialog ends when its scripted input does
   EXPECT_NE(FirstLine(w.files.files["tverror.log"]),
             "File not found error # 53 occured at program counter 10");

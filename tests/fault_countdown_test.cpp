@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/main_menu.h"
+#include "app/main_menu.h"
 #include "data/game_files.h"
 #include "support/fault_countdown.h"
 
@@ -43,9 +43,9 @@ FileMap GameFiles(int next_race_day, int month_end_flag) {
   w.files.dirs.insert("bbs");
   w.files.files["bbs/top.ans"] = "old ansi bulletin\r\n";
   if (month_end_flag != 0) {
-    LoadRaceDaySetup(w.game);
-    w.game.RaceDay.MonthEndFlag = month_end_flag;
-    SaveRaceDaySetup(w.game);
+    LoadRaceDaySetup(w.game.store, w.game.book);
+    w.game.book.RaceDay.MonthEndFlag = month_end_flag;
+    SaveRaceDaySetup(w.game.store, w.game.book);
   }
   w.files.files["tvplayer.dta"] =
       PlayerFile({Bettor("Ann Lee", 900, 1, 2, 100), Bettor("Bob Ray", 40, 0, 0, 0),
@@ -138,7 +138,7 @@ TEST(FaultCountdown, ASetupThatStartsTheGameAfresh) {
   s.name = "setup";
   s.initial = GameFiles(1223, 0);
   s.prepare = [](StartWorld& w) {
-    w.game.Args = {"SETUP"};
+    w.game.call.Args = {"SETUP"};
     w.console.lines = {"Test BBS",    "Ada", "Sysop", "bbs/top.ans", "bbs/top.avt",
                        "bbs/top.asc", "",    "2"};
     w.console.PushKeys("YNx");

@@ -28,21 +28,21 @@ class HorseReviewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     w.MakeRemote(1);
-    Game& g = w.game;
-    g.HorseCount = 15;
-    g.Horses.resize(16);
-    g.Jockeys.resize(31);
-    for (int i = 1; i <= 15; ++i) g.Horses[i] = {"Horse" + std::to_string(i), 50, 0, 1, 2};
-    for (int i = 1; i <= 30; ++i) g.Jockeys[i] = {"Jockey" + std::to_string(i), 0};
+    Session& g = w.game;
+    g.book.HorseCount = 15;
+    g.book.Horses.resize(16);
+    g.book.Jockeys.resize(31);
+    for (int i = 1; i <= 15; ++i) g.book.Horses[i] = {"Horse" + std::to_string(i), 50, 0, 1, 2};
+    for (int i = 1; i <= 30; ++i) g.book.Jockeys[i] = {"Jockey" + std::to_string(i), 0};
     for (int r = 1; r <= 3; ++r)
       for (int gate = 1; gate <= 5; ++gate)
-        g.RaceDay.Gates[r][gate] = {5 * (r - 1) + gate, 10 * (r - 1) + gate, gate + 1};
+        g.book.RaceDay.Gates[r][gate] = {5 * (r - 1) + gate, 10 * (r - 1) + gate, gate + 1};
   }
   // Gate g of race r as the page shows it, from the tables.
   std::string Page(int r, int gate) {
-    const GateEntry& e = w.game.RaceDay.Gates[r][gate];
-    const HorseRecord& h = w.game.Horses[e.HorseIndex];
-    const JockeyRecord& j = w.game.Jockeys[e.JockeyIndex];
+    const GateEntry& e = w.game.book.RaceDay.Gates[r][gate];
+    const HorseRecord& h = w.game.book.Horses[e.HorseIndex];
+    const JockeyRecord& j = w.game.book.Jockeys[e.JockeyIndex];
     return G + At(5, 24) + "Gate " + std::to_string(gate) + ": " + W + h.Name + G + " " +
            Speed(h.Speed) + G + At(6, 32) + Weather(h.WeatherPreference) + G + At(7, 32) +
            "Record at this track:" + Y + " " + std::to_string(h.Wins) + G + " wins in" + Y + " " +
@@ -71,7 +71,7 @@ class HorseReviewsTest : public ::testing::Test {
   std::string Run(const std::string& keys) {
     w.port->sent.clear();
     w.port->Type(keys);
-    HorseReviews(w.game);
+    HorseReviews(w.game.line, w.game.book);
     return w.port->sent;
   }
 
@@ -118,11 +118,11 @@ TEST_F(HorseReviewsTest, EveryPhrase) {
        "a new-comer to racing."},
   };
   for (const Case& c : cases) {
-    Game& g = w.game;
-    const GateEntry& e = g.RaceDay.Gates[1][1];
-    g.Horses[e.HorseIndex] = {"Copper Lantern", static_cast<int16_t>(c.speed),
+    Session& g = w.game;
+    const GateEntry& e = g.book.RaceDay.Gates[1][1];
+    g.book.Horses[e.HorseIndex] = {"Copper Lantern", static_cast<int16_t>(c.speed),
                               static_cast<int16_t>(c.weather), 3, 7};
-    g.Jockeys[e.JockeyIndex] = {"Nell Oduya", static_cast<int16_t>(c.skill)};
+    g.book.Jockeys[e.JockeyIndex] = {"Nell Oduya", static_cast<int16_t>(c.skill)};
     const std::string sent = Run("1qq");
     const std::string page =
         G + At(5, 24) + "Gate 1: " + W + "Copper Lantern" + G + " " + c.row5_tail + G + At(6, 32) +
@@ -143,8 +143,8 @@ TEST_F(HorseReviewsTest, NoRacesAndHalfwayOddsFromTheFile) {
       setup += std::to_string(5 * (r - 1) + gate) + "," + std::to_string(gate) + "," +
                odds[gate - 1] + "\r\n";
   w.files.files["tvsetup.dta"] = setup;
-  LoadRaceDaySetup(w.game);
-  w.game.Horses[1] = {"Rookie", 50, 0, 0, 0};
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  w.game.book.Horses[1] = {"Rookie", 50, 0, 0, 0};
   const std::string sent = Run("1nnqq");
   EXPECT_NE(sent.find("Record at this track:" + Y + " 0" + G + " wins in" + Y + " 0" + G),
             std::string::npos);
@@ -164,7 +164,7 @@ TEST_F(HorseReviewsTest, RaceSelectorForOtherFeatures) {
   for (const auto& [keys, race] : cases) {
     w.port->sent.clear();
     w.port->Type(keys);
-    EXPECT_EQ(RaceSelector(w.game), race) << keys;
+    EXPECT_EQ(RaceSelector(w.game.line), race) << keys;
     EXPECT_EQ(w.port->sent, menu_only) << keys;
   }
 }

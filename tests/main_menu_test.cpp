@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "control/caller_io.h"
+#include "door/caller_line.h"
 #include "base/errors.h"
-#include "control/main_menu.h"
+#include "app/main_menu.h"
 #include "support/game_fixture.h"
 
 namespace tv {
@@ -16,24 +16,24 @@ using test::FakeWorld;
 // caller's output, so the test sees exactly what the menu itself sends.
 bool g_results_untouched = true;
 
-void Mark(Game& g, const std::string& m) { Send(g, "<" + m + ">"); }
+void Mark(Session& g, const std::string& m) { Send(g.line, "<" + m + ">"); }
 
 struct StandIns {
   StandIns() : saved(MenuRoutineTable()) {
     MenuRoutineTable() = MenuRoutines{
-        [](Game& g) { Mark(g, "date"); },
-        [](Game& g) { Mark(g, "weather"); },
-        [](Game& g) { Mark(g, "box"); },
-        [](Game& g) { Mark(g, "H"); },
-        [](Game& g) { Mark(g, "B"); },
-        [](Game& g) {
+        [](Session& g) { Mark(g, "date"); },
+        [](Session& g) { Mark(g, "weather"); },
+        [](Session& g) { Mark(g, "box"); },
+        [](Session& g) { Mark(g, "H"); },
+        [](Session& g) { Mark(g, "B"); },
+        [](Session& g) {
           Mark(g, "R");
-          g.ScreenUntouched = g_results_untouched;
+          g.line.ScreenUntouched = g_results_untouched;
         },
-        [](Game& g) { Mark(g, "V"); },
-        [](Game& g) { Mark(g, "D"); },
-        [](Game& g) { Mark(g, "S"); },
-        [](Game& g) { Mark(g, "I"); },
+        [](Session& g) { Mark(g, "V"); },
+        [](Session& g) { Mark(g, "D"); },
+        [](Session& g) { Mark(g, "S"); },
+        [](Session& g) { Mark(g, "I"); },
     };
     g_results_untouched = true;
   }
@@ -45,9 +45,9 @@ struct StandIns {
 struct MenuWorld : FakeWorld {
   MenuWorld(const std::string& bbs = "Test BBS") {
     MakeRemote();
-    game.Config.BBSName = bbs;
-    game.Config.SysopFirstName = "Ada";
-    game.Config.SysopLastName = "Sysop";
+    game.store.Config.BBSName = bbs;
+    game.store.Config.SysopFirstName = "Ada";
+    game.store.Config.SysopLastName = "Sysop";
     files.files["tvmenu.scn"] = "MENU\r\n";
     game.FirstMenuVisit = 1;
   }
@@ -130,7 +130,7 @@ TEST(MainMenu, FirstDrawingIsTheWholeScreenThenTheKeyWait) {
   w.Run({"Q", "Y"});
   EXPECT_EQ(w.port->sent, WholeScreen() + QuitPrompt() + Farewell());
   EXPECT_EQ(w.game.FirstMenuVisit, 0);
-  EXPECT_EQ(w.game.LastFileName, "tvmenu.scn");
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "tvmenu.scn");
 }
 
 TEST(MainMenu, EachLetterResumesAtTheLevelItsFeatureNeeds) {
@@ -191,8 +191,8 @@ TEST(MainMenu, TheViewOfferComesOnlyOnTheFirstDrawingAfterARunRaceDay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MenuWorld w;
-    w.game.Player.BetAmount[2] = c.bet;
-    w.game.Player.LastBetAmount[3] = c.last_bet;
+    w.game.players.Player.BetAmount[2] = c.bet;
+    w.game.players.Player.LastBetAmount[3] = c.last_bet;
     w.Run(c.keys);
     EXPECT_EQ(w.port->sent, WholeScreenStart() + c.after_menu_file);
   }
@@ -200,7 +200,7 @@ TEST(MainMenu, TheViewOfferComesOnlyOnTheFirstDrawingAfterARunRaceDay) {
 
 TEST(MainMenu, AViewedRaceDayThatDrewOverTheMenuRedrawsItWithoutAnotherOffer) {
   MenuWorld w;
-  w.game.Player.LastBetAmount[1] = 10;
+  w.game.players.Player.LastBetAmount[1] = 10;
   g_results_untouched = false;
   w.Run({"\r", "Q", "Y"});
   EXPECT_EQ(w.port->sent,

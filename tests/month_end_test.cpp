@@ -29,8 +29,8 @@ struct MonthEnd : ::testing::Test {
 };
 
 TEST_F(MonthEnd, ListsEveryPurseThenKeepsTheBettorsAndTheCaller) {
-  w.game.RaceDay.MonthEndFlag = 2;
-  MonthEndRollover(w.game);
+  w.game.book.RaceDay.MonthEndFlag = 2;
+  MonthEndRollover(w.game.call, w.game.store, w.game.book, w.game.players);
   const std::string crlf = "\r\n";
   EXPECT_EQ(w.files.files["tvfinal.txt"],
             std::string(24, ' ') + "T R O T V A N E" + crlf + crlf + std::string(15, ' ') +
@@ -50,11 +50,11 @@ TEST_F(MonthEnd, ListsEveryPurseThenKeepsTheBettorsAndTheCaller) {
   EXPECT_EQ(kept[0].BetAmount[4], 3);
   EXPECT_EQ(kept[0].ActiveFlag, 0);
   EXPECT_EQ(kept[1].ActiveFlag, 1);
-  EXPECT_EQ(w.game.MyRecordNumber, 2);
-  EXPECT_EQ(w.game.PlayerCount, 3);
-  ASSERT_EQ(w.game.Standings.size(), 1u);
-  EXPECT_EQ(w.game.Standings[0].Worth, 500);
-  EXPECT_EQ(w.game.ActiveCount, 1);
+  EXPECT_EQ(w.game.players.MyRecordNumber, 2);
+  EXPECT_EQ(w.game.players.PlayerCount, 3);
+  ASSERT_EQ(w.game.players.Standings.size(), 1u);
+  EXPECT_EQ(w.game.players.Standings[0].Worth, 500);
+  EXPECT_EQ(w.game.players.ActiveCount, 1);
 }
 
 TEST_F(MonthEnd, OnlyTheFirstRaceDayOfAYearResetsTheHorses) {
@@ -65,13 +65,13 @@ TEST_F(MonthEnd, OnlyTheFirstRaceDayOfAYearResetsTheHorses) {
   for (const Case c : {Case{2, false}, Case{1, true}}) {
     SCOPED_TRACE(c.flag);
     RaceDayWorld fresh;
-    fresh.game.RaceDay.MonthEndFlag = c.flag;
-    MonthEndRollover(fresh.game);
-    LoadHorsesAndJockeys(fresh.game);
+    fresh.game.book.RaceDay.MonthEndFlag = c.flag;
+    MonthEndRollover(fresh.game.call, fresh.game.store, fresh.game.book, fresh.game.players);
+    LoadHorsesAndJockeys(fresh.game.store, fresh.game.book);
     int wins = 0, races = 0;
-    for (size_t i = 1; i < fresh.game.Horses.size(); ++i) {
-      wins += fresh.game.Horses[i].Wins;
-      races += fresh.game.Horses[i].Races;
+    for (size_t i = 1; i < fresh.game.book.Horses.size(); ++i) {
+      wins += fresh.game.book.Horses[i].Wins;
+      races += fresh.game.book.Horses[i].Races;
     }
     EXPECT_EQ(wins == 0 && races == 0, c.reset);
   }

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "control/game.h"
+#include "app/session.h"
 #include "data/game_files.h"
 #include "platform/files.h"
 #include "fakes/fake_clock.h"
@@ -175,12 +175,12 @@ TEST_F(PosixFiles, SignInWaitsUntilAnotherNodeReleasesTheLock) {
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   FakeClock clock;
   FakeConsole console(&clock);
-  Game g(Platform{clock, console, files_});
+  Session g(Platform{clock, console, files_});
   clock.on_sleep = [&](int64_t slept) {
     if (slept >= 3000) ::flock(other, LOCK_UN);
   };
-  SignInPlayer(g, "Jim Mack");
-  EXPECT_EQ(g.MyRecordNumber, 1);
+  SignInPlayer(g.store, g.players, "Jim Mack");
+  EXPECT_EQ(g.players.MyRecordNumber, 1);
   EXPECT_EQ(clock.slept_ms(), 3000);
   EXPECT_EQ(fs::file_size("tvplayer.dta"), 128u);
   ::close(other);

@@ -92,8 +92,8 @@ TEST(PortSettings, AMissingFileIsFatalAlsoForALocalCall) {
   test::FakeWorld w;
   w.MakeLocal();
   w.files.dirs.insert("cfg");
-  w.game.StepNumber = 40;
-  EXPECT_THROW(OpenPort(w.game, "cfg/doorctrl.ini"), EndVisit);
+  w.game.trap.marks.StepNumber = 40;
+  EXPECT_THROW(OpenPort(w.game.call, w.game.line, w.game.store, "cfg/doorctrl.ini"), EndVisit);
   const std::string log = w.files.files["tverror.log"];
   EXPECT_NE(log.find("File not found error # 53 occured at program counter 40"), std::string::npos)
       << log;
@@ -105,10 +105,10 @@ TEST(OpenPort, ALocalCallReadsTheFileAndOpensNothing) {
   test::FakeWorld w;
   w.MakeLocal();
   w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "fossil");
-  OpenPort(w.game, "doorctrl.ini");
-  EXPECT_EQ(w.game.Port, nullptr);
-  EXPECT_EQ(w.game.ConnectRate, "LOCAL ");
-  EXPECT_EQ(w.game.UseFossil, 0);
+  OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
+  EXPECT_EQ(w.game.line.Port, nullptr);
+  EXPECT_EQ(w.game.call.ConnectRate, "LOCAL ");
+  EXPECT_EQ(w.game.line.UseFossil, 0);
 }
 
 TEST(PortSettings, ThePathFollowsTheConfiguredDirectory) {
@@ -152,7 +152,7 @@ class CreateDoorCtrlTest : public ::testing::Test {
   void Run(const std::string& keys, std::initializer_list<const char*> lines) {
     w.console.PushKeys(keys);
     for (const char* l : lines) w.console.lines.emplace_back(l);
-    EXPECT_THROW(CreateDoorCtrl(w.game), EndVisit);
+    EXPECT_THROW(CreateDoorCtrl(w.game.line, w.game.store), EndVisit);
     EXPECT_TRUE(w.console.keys.empty()) << "keys left over";
     EXPECT_TRUE(w.console.lines.empty()) << "lines left over";
   }
@@ -160,7 +160,7 @@ class CreateDoorCtrlTest : public ::testing::Test {
 };
 
 TEST_F(CreateDoorCtrlTest, WritesAFossilPortAndAnInternalNullModem) {
-  w.game.Config.PortConfigDir = "ctl/";
+  w.game.store.Config.PortConfigDir = "ctl/";
   w.files.dirs.insert("ctl");
   // Create; COM1: locked 38400 typed with a leading zero, FOSSIL initialised,
   // hardware flow; COM2: null modem on the internal driver; no COM3, COM4.

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "raceday/race_rules.h"
 #include "base/errors.h"
-#include "control/startup.h"
+#include "app/startup.h"
 #include "data/game_files.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/raceday.h"
@@ -156,13 +157,13 @@ TEST(NextRaceDate, StartUpFindsItDueOnItsDay) {
 
 TEST(NextRaceDate, FromTheGameSettings) {
   test::FakeWorld w;
-  w.game.TodayMMDD = 1231;
-  w.game.Config.DaysBetweenRaces = "1";
-  NextRaceDate(w.game);
-  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 101);
-  EXPECT_EQ(w.game.RaceDay.MonthEndFlag, 1);
-  EXPECT_FALSE(IsRaceDayDue(1, 1231, w.game.RaceDay.NextRaceDay));
-  EXPECT_TRUE(IsRaceDayDue(1, 101, w.game.RaceDay.NextRaceDay));
+  w.game.book.TodayMMDD = 1231;
+  w.game.store.Config.DaysBetweenRaces = "1";
+  NextRaceDate(w.game.store, w.game.book);
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 101);
+  EXPECT_EQ(w.game.book.RaceDay.MonthEndFlag, 1);
+  EXPECT_FALSE(IsRaceDayDue(1, 1231, w.game.book.RaceDay.NextRaceDay));
+  EXPECT_TRUE(IsRaceDayDue(1, 101, w.game.book.RaceDay.NextRaceDay));
 }
 
 // ---- Drawing a race day.
@@ -170,26 +171,26 @@ TEST(NextRaceDate, FromTheGameSettings) {
 class PrepareRaceDayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Game& g = w.game;
-    g.HorseCount = 15;
-    g.Horses.resize(16);
+    Session& g = w.game;
+    g.book.HorseCount = 15;
+    g.book.Horses.resize(16);
     for (int i = 1; i <= 15; ++i)
-      g.Horses[i] = {"Horse " + std::to_string(i), static_cast<int16_t>(49 + i % 3),
+      g.book.Horses[i] = {"Horse " + std::to_string(i), static_cast<int16_t>(49 + i % 3),
                      static_cast<int16_t>(i % 3 - 1), 0, 0};
-    g.Jockeys.resize(31);
+    g.book.Jockeys.resize(31);
     for (int i = 1; i <= 30; ++i)
-      g.Jockeys[i] = {"Jockey " + std::to_string(i), static_cast<int16_t>(i % 3 - 1)};
-    g.TodayMMDD = 1230;
-    g.Config.DaysBetweenRaces = "3";
-    g.RaceDay.LeaderName = "Ann Lee";
-    g.RaceDay.LeaderPurseText = "$ 5000";
-    g.Rng.Seed(20261230);
+      g.book.Jockeys[i] = {"Jockey " + std::to_string(i), static_cast<int16_t>(i % 3 - 1)};
+    g.book.TodayMMDD = 1230;
+    g.store.Config.DaysBetweenRaces = "3";
+    g.book.RaceDay.LeaderName = "Ann Lee";
+    g.book.RaceDay.LeaderPurseText = "$ 5000";
+    g.book.Rng.Seed(20261230);
   }
 
   std::vector<int> Column(int GateEntry::*field) {
     std::vector<int> v;
     for (int r = 1; r <= 3; ++r)
-      for (int g = 1; g <= 5; ++g) v.push_back(w.game.RaceDay.Gates[r][g].*field);
+      for (int g = 1; g <= 5; ++g) v.push_back(w.game.book.RaceDay.Gates[r][g].*field);
     return v;
   }
 
@@ -199,7 +200,7 @@ class PrepareRaceDayTest : public ::testing::Test {
 TEST_F(PrepareRaceDayTest, FifteenHorsesAllRunAndJockeysNeverRepeat) {
   std::vector<int> previous;
   for (int day = 0; day < 20; ++day) {
-    PrepareRaceDay(w.game);
+    PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
     std::vector<int> horses = Column(&GateEntry::HorseIndex);
     const std::vector<int> order = horses;
     std::sort(horses.begin(), horses.end());
@@ -216,8 +217,8 @@ TEST_F(PrepareRaceDayTest, FifteenHorsesAllRunAndJockeysNeverRepeat) {
 
 TEST_F(PrepareRaceDayTest, DrawsInOrderAndSavesTheDay) {
   Random replay(20261230);
-  PrepareRaceDay(w.game);
-  const Game& g = w.game;
+  PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
+  const Session& g = w.game;
 
   // Horses gate by gate, redrawn on a repeat; then jockeys; then weather.
   std::vector<int> horses, jockeys;
@@ -235,37 +236,37 @@ TEST_F(PrepareRaceDayTest, DrawsInOrderAndSavesTheDay) {
   }
   EXPECT_EQ(Column(&GateEntry::HorseIndex), horses);
   EXPECT_EQ(Column(&GateEntry::JockeyIndex), jockeys);
-  EXPECT_EQ(g.RaceDay.Weather, replay.Int(-1, 1));
+  EXPECT_EQ(g.book.RaceDay.Weather, replay.Int(-1, 1));
 
-  EXPECT_EQ(g.RaceDay.NextRaceDay, 102);
-  EXPECT_EQ(g.RaceDay.MonthEndFlag, 1);
+  EXPECT_EQ(g.book.RaceDay.NextRaceDay, 102);
+  EXPECT_EQ(g.book.RaceDay.MonthEndFlag, 1);
   for (int r = 1; r <= 3; ++r) {
     std::array<int, 6> base{};
     for (int gate = 1; gate <= 5; ++gate) {
-      const GateEntry& e = g.RaceDay.Gates[r][gate];
+      const GateEntry& e = g.book.RaceDay.Gates[r][gate];
       base[gate] = (gate == 1 ? 1 : gate == 5 ? -1 : 0) +
-                   g.RaceDay.Weather * g.Horses[e.HorseIndex].WeatherPreference +
-                   g.Horses[e.HorseIndex].Speed + g.Jockeys[e.JockeyIndex].Skill;
-      EXPECT_EQ(BaseScore(g, r, gate), base[gate]);
+                   g.book.RaceDay.Weather * g.book.Horses[e.HorseIndex].WeatherPreference +
+                   g.book.Horses[e.HorseIndex].Speed + g.book.Jockeys[e.JockeyIndex].Skill;
+      EXPECT_EQ(BaseScore(g.book, r, gate), base[gate]);
     }
     for (int gate = 1; gate <= 5; ++gate)
-      EXPECT_EQ(g.RaceDay.Gates[r][gate].Odds, ReferenceOdds(base, gate));
+      EXPECT_EQ(g.book.RaceDay.Gates[r][gate].Odds, ReferenceOdds(base, gate));
   }
 
   // The file holds exactly this day, the leader untouched.
-  const RaceDaySetup drawn = g.RaceDay;
-  w.game.RaceDay = {};
-  LoadRaceDaySetup(w.game);
-  EXPECT_EQ(w.game.RaceDay.LeaderName, "Ann Lee");
-  EXPECT_EQ(w.game.RaceDay.LeaderPurseText, "$ 5000");
-  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 102);
-  EXPECT_EQ(w.game.RaceDay.MonthEndFlag, 1);
-  EXPECT_EQ(w.game.RaceDay.Weather, drawn.Weather);
+  const RaceDaySetup drawn = g.book.RaceDay;
+  w.game.book.RaceDay = {};
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  EXPECT_EQ(w.game.book.RaceDay.LeaderName, "Ann Lee");
+  EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText, "$ 5000");
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 102);
+  EXPECT_EQ(w.game.book.RaceDay.MonthEndFlag, 1);
+  EXPECT_EQ(w.game.book.RaceDay.Weather, drawn.Weather);
   for (int r = 1; r <= 3; ++r)
     for (int gate = 1; gate <= 5; ++gate) {
-      EXPECT_EQ(w.game.RaceDay.Gates[r][gate].HorseIndex, drawn.Gates[r][gate].HorseIndex);
-      EXPECT_EQ(w.game.RaceDay.Gates[r][gate].JockeyIndex, drawn.Gates[r][gate].JockeyIndex);
-      EXPECT_EQ(w.game.RaceDay.Gates[r][gate].Odds, drawn.Gates[r][gate].Odds);
+      EXPECT_EQ(w.game.book.RaceDay.Gates[r][gate].HorseIndex, drawn.Gates[r][gate].HorseIndex);
+      EXPECT_EQ(w.game.book.RaceDay.Gates[r][gate].JockeyIndex, drawn.Gates[r][gate].JockeyIndex);
+      EXPECT_EQ(w.game.book.RaceDay.Gates[r][gate].Odds, drawn.Gates[r][gate].Odds);
     }
 }
 
@@ -285,18 +286,18 @@ TEST_F(PrepareRaceDayTest, ProgressLinesOnlyForTheSysopsSetup) {
   for (const Case& c : cases) {
     w.console.local_only.clear();
     w.console.output.clear();
-    w.game.CommandTail = c.tail;
-    PrepareRaceDay(w.game);
+    w.game.call.CommandTail = c.tail;
+    PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
     EXPECT_EQ(w.console.local_only, c.shown ? lines : "") << c.tail;
     EXPECT_EQ(w.console.output, "") << c.tail;  // never sent to a caller
   }
 }
 
 TEST_F(PrepareRaceDayTest, TooFewHorsesStopsInsteadOfDrawingForever) {
-  w.game.HorseCount = 14;
-  w.game.Horses.resize(15);
+  w.game.book.HorseCount = 14;
+  w.game.book.Horses.resize(15);
   try {
-    PrepareRaceDay(w.game);
+    PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
     FAIL() << "no error";
   } catch (const GameError& e) {
     EXPECT_EQ(e.number(), err::kNotEnoughHorses);
@@ -319,15 +320,15 @@ TEST(MainScreenTexts, DateAndWeather) {
                             {909, "Sep. 9"},    {1111, "Nov. 11"}, {1225, "Dec. 25"}};
   for (const DateCase& d : dates) {
     w.port->sent.clear();
-    w.game.RaceDay.NextRaceDay = d.mmdd;
-    NextRaceDayText(w.game);
+    w.game.book.RaceDay.NextRaceDay = d.mmdd;
+    NextRaceDayText(w.game.call, w.game.line, w.game.book);
     EXPECT_EQ(w.port->sent, white + "\x1b[16;63H" + d.text);
   }
   const std::pair<int, std::string> weathers[] = {{-1, "Rain"}, {0, "Light Drizzle"}, {1, "Sunny"}};
   for (const auto& [value, text] : weathers) {
     w.port->sent.clear();
-    w.game.RaceDay.Weather = value;
-    WeatherText(w.game);
+    w.game.book.RaceDay.Weather = value;
+    WeatherText(w.game.line, w.game.book);
     EXPECT_EQ(w.port->sent, white + "\x1b[18;62H" + text);
   }
 }
@@ -335,9 +336,9 @@ TEST(MainScreenTexts, DateAndWeather) {
 TEST(MainScreenTexts, SetupPrintsTheDateLocally) {
   test::FakeWorld w;
   w.MakeLocal(1);
-  w.game.CommandTail = "SETUP";
-  w.game.RaceDay.NextRaceDay = 102;
-  NextRaceDayText(w.game);
+  w.game.call.CommandTail = "SETUP";
+  w.game.book.RaceDay.NextRaceDay = 102;
+  NextRaceDayText(w.game.call, w.game.line, w.game.book);
   EXPECT_EQ(w.console.local_only, "Next race day: Jan. 2\r\n");
   EXPECT_EQ(w.console.output, "");
 }

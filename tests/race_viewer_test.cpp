@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/errors.h"
-#include "control/game.h"
+#include "app/session.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/race_animation.h"
@@ -107,31 +107,32 @@ struct ViewerWorld {
   Keys keys;
   Keyboard console{&clock, keys};
   FakeFileSystem files;
-  Game game{Platform{clock, console, files}};
+  Session game{Platform{clock, console, files}};
   Line* line = nullptr;
 
   explicit ViewerWorld(bool remote = true) {
     if (remote) {
       auto p = std::make_unique<Line>(keys);
       line = p.get();
-      game.Port = std::move(p);
-      game.ConnectRate = "38400 ";
+      game.line.Port = std::move(p);
+      game.call.ConnectRate = "38400 ";
     } else {
       console.local = true;
-      game.ConnectRate = "LOCAL ";
+      game.call.ConnectRate = "LOCAL ";
     }
-    game.TerminalMode = 1;
-    game.MinutesLeft = 60;
-    game.MinuteMarker = clock.TimeText().substr(3, 2);
-    PrepareControlTexts(game);
-    game.Config.SysopLastName = "Smith";
-    game.SeedIndex = 4;
-    game.Horses.resize(13);
+    game.call.TerminalMode = 1;
+    game.call.MinutesLeft = 60;
+    Attach(game.line, game.call);
+    game.line.MinuteMarker = clock.TimeText().substr(3, 2);
+    PrepareControlTexts(game.line);
+    game.store.Config.SysopLastName = "Smith";
+    game.book.SeedIndex = 4;
+    game.book.Horses.resize(13);
     const char* names[13] = {"",          "Bay Lantern", "Cold Supper", "Dusty Ledger",
                              "Fen Runner", "Gale Hopper", "Iron Kettle", "Juniper Wake",
                              "Lamp Oil",   "Marsh Tune",  "Nettle Bloom", "Oat Cracker",
                              "Pebble Dash"};
-    for (int i = 1; i <= 12; ++i) game.Horses[i].Name = names[i];
+    for (int i = 1; i <= 12; ++i) game.book.Horses[i].Name = names[i];
     files.files["raceseed.dta"] = Asset("raceseed.dta");
     files.files["tvroutes.dta"] = Asset("tvroutes.dta");
     files.files["tvtrack.scn"] = Asset("tvtrack.scn");
@@ -149,15 +150,15 @@ struct ViewerWorld {
   }
 
   void Bet(int race, int stake, int horse) {
-    game.Player.LastBetAmount[race] = static_cast<int16_t>(stake);
-    game.Player.LastBetHorse[race] = static_cast<int16_t>(horse);
+    game.players.Player.LastBetAmount[race] = static_cast<int16_t>(stake);
+    game.players.Player.LastBetHorse[race] = static_cast<int16_t>(horse);
   }
   const std::string& Sent() const { return line ? line->sent : console.output; }
   // Runs the feature with these keys; it ends when they are used up.
   void Run(const std::string& typed) {
     for (char c : typed) keys.keys.push_back(c);
     try {
-      RaceResults(game);
+      RaceResults(game.line, game.store, game.book, game.players);
     } catch (const FakeConsole::ScriptEnded&) {
     }
   }
@@ -189,7 +190,7 @@ TEST(RaceViewer, FirstMenuQuitLeavesTheMenuScreen) {
   w.Bet(1, 10, 3);
   w.Bet(3, 20, 9);
   w.Run("xQ");
-  EXPECT_TRUE(w.game.ScreenUntouched);
+  EXPECT_TRUE(w.game.line.ScreenUntouched);
   std::string want;
   for (int row = 12; row >= 3; --row) want += At(row, 20) + "\x1b[K";
   want += Ansi(1, 2, 0, 0) + At(3, 43) + "Race Results";
@@ -213,7 +214,7 @@ TEST(RaceViewer, RaceNotRunFromTheFirstMenuThenAnotherRace) {
   // The menu still answers: race 1 is shown on the track screen.
   ViewerWorld v;
   v.Run("21");
-  EXPECT_FALSE(v.game.ScreenUntouched);
+  EXPECT_FALSE(v.game.line.ScreenUntouched);
   EXPECT_EQ(v.ScreenNow().Text(2, 46, 7), "Race: 1");
 }
 
@@ -228,7 +229,7 @@ TEST(RaceViewer, TrackScreenTitleStartersAndOdds) {
   EXPECT_EQ(s.Text(2, 46, 7), "Race: 1");
   static constexpr int kColour[6] = {0, 4, 2, 6, 1, 5};
   for (int gate = 1; gate <= 5; ++gate) {
-    const std::string& name = w.game.Horses[kGateHorse[gate]].Name;
+    const std::string& name = w.game.book.Horses[kGateHorse[gate]].Name;
     EXPECT_EQ(s.Text(18 + gate, 33, static_cast<int>(name.size())), name);
     EXPECT_EQ(s.At(18 + gate, 33).fg, kColour[gate]);
   }
@@ -248,7 +249,7 @@ TEST(RaceViewer, TrackScreenTitleStartersAndOdds) {
 TEST(RaceViewer, RaceEndsInTheStoredOrderWithTheResultLines) {
   for (int seed_index : {1, 4, 15}) {
     ViewerWorld w;
-    w.game.SeedIndex = seed_index;
+    w.game.book.SeedIndex = seed_index;
     w.Run("1");
     const TrackScreen s = w.ScreenAtResults();
     // Gate i's place digit on row 11 + i of the starting line: key 31524.
@@ -350,8 +351,8 @@ TEST(RaceViewer, FramesWaitAfterTheMovePass) {
 
 TEST(RaceViewer, AvatarCallerGetsTheAvatarTrack) {
   ViewerWorld w;
-  w.game.TerminalMode = 2;
-  PrepareControlTexts(w.game);
+  w.game.line.TerminalMode = 2;
+  PrepareControlTexts(w.game.line);
   w.Run("1");
   const std::string avt = Asset("tvtrack.avt");
   const std::string first_line = avt.substr(0, avt.find("\r\n") + 2);
@@ -379,13 +380,13 @@ TEST(RaceViewer, TrackMenuChecksAndNotRunOnRowThree) {
   const size_t at = w.Sent().rfind(message);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(w.Sent().substr(at + message.size()), At(3, 25) + "\x1b[K");
-  EXPECT_FALSE(w.game.ScreenUntouched);
+  EXPECT_FALSE(w.game.line.ScreenUntouched);
 }
 
 TEST(RaceViewer, AnotherRaceOnTheSameTrackScreen) {
   ViewerWorld w;
   w.Run("1 3 Q");  // race 1, a key, race 3, a key, quit
-  EXPECT_FALSE(w.game.ScreenUntouched);
+  EXPECT_FALSE(w.game.line.ScreenUntouched);
   const TrackScreen s = w.ScreenAtResults(2);
   EXPECT_EQ(s.Text(2, 46, 7), "Race: 3");
   EXPECT_EQ(std::string() + s.At(12, 49).ch + s.At(13, 49).ch + s.At(14, 49).ch +
@@ -397,7 +398,7 @@ TEST(RaceViewer, AnotherRaceOnTheSameTrackScreen) {
   // No minutes figure is drawn over the hidden main screen.
   EXPECT_EQ(w.Sent().find(Ansi(0, 0, 0, 0) + At(16, 40)), std::string::npos);
   EXPECT_EQ(w.Sent().find(Ansi(1, 7, 0, 0) + At(16, 40)), std::string::npos);
-  EXPECT_LT(w.game.MinutesLeft, 60);
+  EXPECT_LT(w.game.line.MinutesLeft, 60);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/game.h"
+#include "app/session.h"
 #include "data/game_files.h"
 #include "support/game_fixture.h"
 
@@ -30,15 +30,15 @@ struct RaceDayWorld : FakeWorld {
   RaceDayWorld() {
     files.files["tvhorses.dta"] = AssetText("tvhorses.dta");
     files.files["tvjocks.dta"] = AssetText("tvjocks.dta");
-    game.Config.BBSName = "Test BBS";
-    game.Config.SysopFirstName = "Ada";
-    game.Config.SysopLastName = "Sysop";
-    game.Config.DaysBetweenRaces = "1";
+    game.store.Config.BBSName = "Test BBS";
+    game.store.Config.SysopFirstName = "Ada";
+    game.store.Config.SysopLastName = "Sysop";
+    game.store.Config.DaysBetweenRaces = "1";
     MakeLocal();
-    CountHorses(game);
-    LoadHorsesAndJockeys(game);
+    CountHorses(game.store, game.book);
+    LoadHorsesAndJockeys(game.store, game.book);
     // Race r gate p: horse 5(r-1)+p, jockey likewise, odds 2 + p.
-    RaceDaySetup& s = game.RaceDay;
+    RaceDaySetup& s = game.book.RaceDay;
     s.LeaderName = "Ada Sysop";
     s.LeaderPurseText = "$ 5000";
     s.NextRaceDay = 1222;
@@ -46,12 +46,12 @@ struct RaceDayWorld : FakeWorld {
     s.Weather = 1;
     for (int r = 1; r <= 3; ++r)
       for (int p = 1; p <= 5; ++p) s.Gates[r][p] = {5 * (r - 1) + p, 5 * (r - 1) + p, 2 + p};
-    game.TodayMMDD = 1222;
+    game.book.TodayMMDD = 1222;
   }
 
-  void SaveSetup() { SaveRaceDaySetup(game); }
-  void SavePlayers(const std::vector<PlayerRecord>& players) { WriteAllPlayers(game, players); }
-  std::vector<PlayerRecord> Players() { return ReadAllPlayers(game); }
+  void SaveSetup() { SaveRaceDaySetup(game.store, game.book); }
+  void SavePlayers(const std::vector<PlayerRecord>& players) { WriteAllPlayers(game.store, players); }
+  std::vector<PlayerRecord> Players() { return ReadAllPlayers(game.store); }
 };
 
 }  // namespace tv::test

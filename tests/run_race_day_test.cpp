@@ -79,10 +79,10 @@ TEST(PayPlayer, NoBetIsNeverPaidEvenWhereAPlaceIsEmpty) {
 
 // Scores for race 1 set by hand; the order is drawn for ties only.
 std::vector<int> FinishFor(RaceDayWorld& w, const std::vector<int>& scores, uint32_t seed) {
-  w.game.Rng.Seed(seed);
+  w.game.book.Rng.Seed(seed);
   RaceOutcome out;
   for (int p = 1; p <= 5; ++p) out.GateScore[1][p] = scores[p - 1];
-  OrderFinish(w.game, out);
+  OrderFinish(w.game.book, out);
   std::vector<int> finish;
   for (int p = 1; p <= 5; ++p) finish.push_back(out.FinishHorse[1][p]);
   return finish;
@@ -128,14 +128,14 @@ TEST(OrderFinish, EqualScoresShareFirstPlaceFairly) {
 
 TEST(DecideRaces, DrawsTwoTermsPerGateInGateThenRaceOrder) {
   RaceDayWorld w;
-  w.game.Rng.Seed(4242);
-  const RaceOutcome out = DecideRaces(w.game);
+  w.game.book.Rng.Seed(4242);
+  const RaceOutcome out = DecideRaces(w.game.book);
   Random r(4242);
-  const RaceDaySetup& s = w.game.RaceDay;
+  const RaceDaySetup& s = w.game.book.RaceDay;
   for (int race = 1; race <= 3; ++race)
     for (int gate = 1; gate <= 5; ++gate) {
-      const HorseRecord& h = w.game.Horses[s.Gates[race][gate].HorseIndex];
-      const int skill = w.game.Jockeys[s.Gates[race][gate].JockeyIndex].Skill;
+      const HorseRecord& h = w.game.book.Horses[s.Gates[race][gate].HorseIndex];
+      const int skill = w.game.book.Jockeys[s.Gates[race][gate].JockeyIndex].Skill;
       const int bonus = gate == 1 ? 1 : gate == 5 ? -1 : 0;
       const int r1 = r.Int(-2, 2);
       const int r2 = r.Int(-2, 2);
@@ -164,13 +164,13 @@ struct RunFixture : ::testing::Test {
 };
 
 TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
-  w.game.Rng.Seed(7);
-  RunRaceDay(w.game);
+  w.game.book.Rng.Seed(7);
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
   const std::vector<PlayerRecord> players = w.Players();
   ASSERT_EQ(players.size(), 3u);
   // Each bet paid from the stored result of its race.
   auto expected = [&](int race, int horse, int stake, int32_t purse) {
-    const auto lines = ReadRaceResult(w.game, race);
+    const auto lines = ReadRaceResult(w.game.store, race);
     int odds = 0;
     for (int p = 1; p <= 5; ++p)
       if (lines[p].GateHorse == horse) odds = lines[p].GateOdds;
@@ -187,29 +187,29 @@ TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
   EXPECT_EQ(players[1].LastBetAmount[2], 10);
   EXPECT_EQ(players[1].ActiveFlag, 0);
   // Listed, but not counted as active.
-  EXPECT_EQ(w.game.Standings.size(), 3u);
-  EXPECT_EQ(w.game.ActiveCount, 2);
-  EXPECT_TRUE(std::is_sorted(w.game.Standings.begin(), w.game.Standings.end(),
+  EXPECT_EQ(w.game.players.Standings.size(), 3u);
+  EXPECT_EQ(w.game.players.ActiveCount, 2);
+  EXPECT_TRUE(std::is_sorted(w.game.players.Standings.begin(), w.game.players.Standings.end(),
                              [](const StandingEntry& a, const StandingEntry& b) { return a.Worth > b.Worth; }));
-  EXPECT_EQ(w.game.MyRecordNumber, 3);
+  EXPECT_EQ(w.game.players.MyRecordNumber, 3);
   // The next race day is on file, and the journal is gone.
   EXPECT_FALSE(w.files.files.count("tvrace.jnl"));
-  LoadRaceDaySetup(w.game);
-  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 1223);
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);
 }
 
 TEST_F(RunFixture, CountsTheRacesAndWinsOfTheHorsesThatRan) {
-  std::vector<HorseRecord> before = w.game.Horses;
-  RunRaceDay(w.game);
-  LoadHorsesAndJockeys(w.game);
+  std::vector<HorseRecord> before = w.game.book.Horses;
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  LoadHorsesAndJockeys(w.game.store, w.game.book);
   int wins = 0;
   for (int h = 1; h < static_cast<int>(before.size()); ++h) {
-    EXPECT_EQ(w.game.Horses[h].Races - before[h].Races, h <= 15 ? 1 : 0) << "horse " << h;
-    wins += w.game.Horses[h].Wins - before[h].Wins;
+    EXPECT_EQ(w.game.book.Horses[h].Races - before[h].Races, h <= 15 ? 1 : 0) << "horse " << h;
+    wins += w.game.book.Horses[h].Wins - before[h].Wins;
   }
   EXPECT_EQ(wins, 3);
   for (int race = 1; race <= 3; ++race) {
-    const auto lines = ReadRaceResult(w.game, race);
+    const auto lines = ReadRaceResult(w.game.store, race);
     std::set<int> finish;
     for (int p = 1; p <= 5; ++p) {
       finish.insert(lines[p].FinishHorse);
@@ -220,49 +220,49 @@ TEST_F(RunFixture, CountsTheRacesAndWinsOfTheHorsesThatRan) {
     }
     EXPECT_EQ(finish.size(), 5u);
     const int winner = lines[1].FinishHorse;
-    EXPECT_EQ(w.game.Horses[winner].Wins, before[winner].Wins + 1);
+    EXPECT_EQ(w.game.book.Horses[winner].Wins, before[winner].Wins + 1);
   }
 }
 
 TEST_F(RunFixture, ARaceDayAnotherNodeRanMeanwhileIsNotRunAgain) {
   // The other node's run is on file: the next race day is tomorrow.
-  w.game.RaceDay.NextRaceDay = 1223;
+  w.game.book.RaceDay.NextRaceDay = 1223;
   w.SaveSetup();
-  w.game.RaceDay.NextRaceDay = 1222;  // what this node read before the lock
+  w.game.book.RaceDay.NextRaceDay = 1222;  // what this node read before the lock
   const std::string players_before = w.files.files["tvplayer.dta"];
-  RunRaceDay(w.game);
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
   EXPECT_EQ(w.files.files["tvplayer.dta"], players_before);
-  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 1223);
-  EXPECT_EQ(w.game.MyRecordNumber, 3);
-  EXPECT_EQ(w.game.Standings.size(), 3u);
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);
+  EXPECT_EQ(w.game.players.MyRecordNumber, 3);
+  EXPECT_EQ(w.game.players.Standings.size(), 3u);
 }
 
 TEST_F(RunFixture, ABusyLockIsRetriedAndALockHeldForGoodEndsTheVisit) {
   w.files.lock_busy_attempts = 5;
-  RunRaceDay(w.game);
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
   EXPECT_EQ(w.Players()[0].BetAmount[1], 0);
 
   RaceDayWorld held;
   held.SaveSetup();
   held.files.lock_held_elsewhere = true;
-  EXPECT_THROW(RunRaceDay(held.game), EndVisit);
+  EXPECT_THROW(RunRaceDay(held.game.call, held.game.line, held.game.store, held.game.book, held.game.players), EndVisit);
   EXPECT_NE(held.files.files["tverror.log"].find("Permission denied error # 70"), std::string::npos);
 }
 
 TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
-  w.game.RaceDay.MonthEndFlag = 2;
+  w.game.book.RaceDay.MonthEndFlag = 2;
   w.SaveSetup();
-  RunRaceDay(w.game);
-  LoadRaceDaySetup(w.game);
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  LoadRaceDaySetup(w.game.store, w.game.book);
   const std::vector<PlayerRecord> players = w.Players();
   // Ann and Idle bet, Jim is the caller: all kept, all at 500.
   ASSERT_EQ(players.size(), 3u);
   for (const PlayerRecord& p : players) EXPECT_EQ(p.Purse, 500);
-  EXPECT_EQ(w.game.RaceDay.LeaderPurseText.substr(0, 2), "$ ");
+  EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText.substr(0, 2), "$ ");
   EXPECT_TRUE(w.files.files.count("tvfinal.txt"));
-  EXPECT_NE(w.files.files["tvfinal.txt"].find(TrimRight(w.game.RaceDay.LeaderName)), std::string::npos);
-  EXPECT_EQ(w.game.Standings.size(), 1u);
-  EXPECT_EQ(TrimRight(w.game.Standings[0].Name), "Jim Mack");
+  EXPECT_NE(w.files.files["tvfinal.txt"].find(TrimRight(w.game.book.RaceDay.LeaderName)), std::string::npos);
+  EXPECT_EQ(w.game.players.Standings.size(), 1u);
+  EXPECT_EQ(TrimRight(w.game.players.Standings[0].Name), "Jim Mack");
 }
 
 // A crash at any write of the race day: the next run pays every bet once
@@ -273,8 +273,8 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
   const std::map<std::string, std::string> start = Files();
   RaceDayWorld clean;
   clean.files.files = start;
-  clean.game.Rng.Seed(11);
-  RunRaceDay(clean.game);
+  clean.game.book.Rng.Seed(11);
+  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book, clean.game.players);
   const auto& want = clean.files.files;
   const std::vector<std::string> kept = {"tvplayer.dta", "tvhorses.dta", "tvresult.rc1", "tvresult.rc2",
                                          "tvresult.rc3"};
@@ -284,14 +284,14 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     SCOPED_TRACE("crash at write " + std::to_string(crash_at));
     RaceDayWorld first;
     first.files.files = start;
-    first.game.Rng.Seed(11);
+    first.game.book.Rng.Seed(11);
     int writes = 0;
     first.files.fault = [&](const std::string& op, const std::string&) {
       if (op == "writewhole" || op == "writeat" || op == "remove" || op == "rename")
         if (++writes == crash_at) throw Crash{};
     };
     try {
-      RunRaceDay(first.game);
+      RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book, first.game.players);
       completed = true;
     } catch (const Crash&) {
       replays += first.files.files.count("tvrace.jnl") ? 1 : 0;
@@ -300,15 +300,15 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     RaceDayWorld next;
     next.files.files = first.files.files;
     EXPECT_EQ(next.files.files["tvplayer.dta"].size() % 128, 0u);
-    LoadRaceDaySetup(next.game);
-    LoadHorsesAndJockeys(next.game);
+    LoadRaceDaySetup(next.game.store, next.game.book);
+    LoadHorsesAndJockeys(next.game.store, next.game.book);
     if (!completed) {
       // A caller signs in before the race day is run again.
-      SignInPlayer(next.game, "Jim Mack");
-      next.game.Rng.Seed(11);
-      next.game.TodayMMDD = 1222;
-      next.game.RaceDay.NextRaceDay = 1222;
-      RunRaceDay(next.game);
+      SignInPlayer(next.game.store, next.game.players, "Jim Mack");
+      next.game.book.Rng.Seed(11);
+      next.game.book.TodayMMDD = 1222;
+      next.game.book.RaceDay.NextRaceDay = 1222;
+      RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book, next.game.players);
     }
     for (const std::string& f : kept) EXPECT_EQ(next.files.files[f], want.at(f)) << f;
     ASSERT_LT(crash_at, 100);

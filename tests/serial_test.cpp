@@ -86,24 +86,24 @@ TEST(InternalDriver, ANullModemLineCarriesTheCall) {
   Pty pty;
   test::FakeWorld w;
   w.MakeRemote();
-  w.game.Port.reset();
+  w.game.line.Port.reset();
   w.port = nullptr;
-  w.game.PortNumber = 0;
+  w.game.call.PortNumber = 0;
   w.files.files["doorctrl.ini"] = Section("1", pty.slave, "null modem", "xonxoff");
-  OpenPort(w.game, "doorctrl.ini");
-  ASSERT_NE(w.game.Port, nullptr);
-  EXPECT_EQ(w.game.UseFossil, 0);
-  EXPECT_EQ(w.game.PortNumber, 1);  // the COM number from here on
-  w.game.Port->Send("Main Menu");
-  w.game.Port->SendFileLine("line");
+  OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
+  ASSERT_NE(w.game.line.Port, nullptr);
+  EXPECT_EQ(w.game.line.UseFossil, 0);
+  EXPECT_EQ(w.game.call.PortNumber, 1);  // the COM number from here on
+  w.game.line.Port->Send("Main Menu");
+  w.game.line.Port->SendFileLine("line");
   EXPECT_EQ(pty.Read(), "Main Menuline\r\n");
-  EXPECT_FALSE(w.game.Port->CharWaiting());
+  EXPECT_FALSE(w.game.line.Port->CharWaiting());
   ASSERT_EQ(::write(pty.master, "b", 1), 1);
-  pollfd p{w.game.Port->WaitFd(), POLLIN, 0};
+  pollfd p{w.game.line.Port->WaitFd(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
-  EXPECT_TRUE(w.game.Port->CharWaiting());
-  EXPECT_EQ(w.game.Port->ReadChar(), 'b');
-  w.game.Port->Close();
+  EXPECT_TRUE(w.game.line.Port->CharWaiting());
+  EXPECT_EQ(w.game.line.Port->ReadChar(), 'b');
+  w.game.line.Port->Close();
 }
 
 TEST(InternalDriver, WatchedModemLinesOnADeviceThatCannotReportThemTimeOut) {
@@ -120,13 +120,13 @@ TEST(InternalDriver, WatchedModemLinesOnADeviceThatCannotReportThemTimeOut) {
     Pty pty;
     test::FakeWorld w;
     w.MakeRemote();
-    w.game.Port.reset();
-    w.game.PortNumber = 1;
+    w.game.line.Port.reset();
+    w.game.call.PortNumber = 1;
     w.files.files["doorctrl.ini"] = Section("2", pty.slave, c.dte, c.flow);
     const int64_t before = w.clock.MonotonicMs();
     const int e = ErrorOf([&] {
-      OpenPort(w.game, "doorctrl.ini");
-      w.game.Port->Send("x");
+      OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
+      w.game.line.Port->Send("x");
     });
     EXPECT_EQ(e, err::kDeviceTimeout);
     EXPECT_EQ(w.clock.MonotonicMs() - before, 3000);
@@ -144,12 +144,12 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
     table.entry[2] = 0;
     test::FakeWorld w;
     w.MakeRemote();
-    w.game.Port.reset();
-    w.game.PortNumber = 2;
+    w.game.line.Port.reset();
+    w.game.call.PortNumber = 2;
     w.files.files["doorctrl.ini"] = Section("3", c.address, "null modem", "xonxoff");
-    const int e = ErrorOf([&] { OpenPort(w.game, "doorctrl.ini"); });
+    const int e = ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); });
     EXPECT_EQ(table.entry[2], c.entry) << c.address;
-    EXPECT_EQ(w.game.PortNumber, 3) << "the log shows the COM number";
+    EXPECT_EQ(w.game.call.PortNumber, 3) << "the log shows the COM number";
     // No address at all: the device is unavailable before anything is opened.
     if (c.entry == 0) {
       EXPECT_EQ(e, err::kDeviceUnavailable);
@@ -161,10 +161,10 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
 TEST(InternalDriver, AMissingDeviceIsUnavailable) {
   test::FakeWorld w;
   w.MakeRemote();
-  w.game.Port.reset();
-  w.game.PortNumber = 0;
+  w.game.line.Port.reset();
+  w.game.call.PortNumber = 0;
   w.files.files["doorctrl.ini"] = Section("1", "/nonexistent/ttyX", "null modem", "xonxoff");
-  EXPECT_EQ(ErrorOf([&] { OpenPort(w.game, "doorctrl.ini"); }), err::kDeviceUnavailable);
+  EXPECT_EQ(ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); }), err::kDeviceUnavailable);
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "control/caller_io.h"
+#include "raceday/race_rules.h"
+#include "door/caller_line.h"
 #include "base/errors.h"
-#include "control/game.h"
-#include "control/startup.h"
+#include "app/session.h"
+#include "app/startup.h"
 #include "data/game_files.h"
 #include "support/startup_world.h"
 
@@ -52,7 +53,7 @@ TEST(Usage, ATailThatNamesNothingPrintsTheUsageAndTouchesNoFile) {
   for (const auto& args : tails) {
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
     FakeWorld w;
-    w.game.Args = args;
+    w.game.call.Args = args;
     RunVisitToEnd(w.game);
     EXPECT_EQ(w.console.output, kUsage);
     EXPECT_EQ(w.console.clears, 1);
@@ -66,7 +67,7 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
     SCOPED_TRACE(word);
     StartWorld w;
     w.LocalGame("jim smith", {"Q", "Y"});
-    w.game.Args = {word};
+    w.game.call.Args = {word};
     RunVisitToEnd(w.game);
 
     const std::string& rec = w.files.files["tvplayer.dta"];
@@ -75,8 +76,8 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
     EXPECT_EQ(rec.substr(2, 25), "Jim Smith                ");
     EXPECT_EQ(rec.substr(27, 4), "\xf4\x01\x00\x00"s);  // 500 dollars
     EXPECT_EQ(rec[71], 1);                               // active
-    EXPECT_EQ(w.game.MyRecordNumber, 1);
-    EXPECT_EQ(w.game.Standings.size(), 1u);
+    EXPECT_EQ(w.game.players.MyRecordNumber, 1);
+    EXPECT_EQ(w.game.players.Standings.size(), 1u);
 
     const std::string logo =
         "LOGO\r\n"
@@ -98,7 +99,7 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
               std::string::npos);
     EXPECT_EQ(w.clock.slept_ms(), 4000);  // the logo's pause; a local visit ends at once
     EXPECT_FALSE(w.files.files.count("tverror.log"));
-    EXPECT_EQ(w.game.StepNumber, 150);
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 150);
   }
 }
 
@@ -129,14 +130,14 @@ TEST(LocalVisit, ARaceDayDueIsRunAndABrokePlayerIsStakedAfterIt) {
   p.Purse = 10;
   p.BetAmount[1] = 100;
   p.BetHorse[1] = 15;
-  WriteAllPlayers(w.game, {p});
+  WriteAllPlayers(w.game.store, {p});
   w.LocalGame("jim smith", {"Q", "Y"});
   RunVisitToEnd(w.game);
   EXPECT_FALSE(w.files.files.count("tverror.log")) << w.files.files["tverror.log"];
-  EXPECT_EQ(w.game.Player.Purse, 500);
+  EXPECT_EQ(w.game.players.Player.Purse, 500);
   ASSERT_EQ(w.files.files["tvplayer.dta"].size(), 128u);
   EXPECT_EQ(DecodePlayer(w.files.files["tvplayer.dta"]).Purse, 500);
-  EXPECT_NE(w.game.RaceDay.NextRaceDay, 1222);
+  EXPECT_NE(w.game.book.RaceDay.NextRaceDay, 1222);
 }
 
 TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
@@ -162,7 +163,7 @@ TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
       EXPECT_THROW(AskTerminalMode(w.game), EndVisit);
     } else {
       AskTerminalMode(w.game);
-      EXPECT_EQ(w.game.TerminalMode, c.mode);
+      EXPECT_EQ(w.game.line.TerminalMode, c.mode);
     }
     const std::string question =
         "\r\n\r\n\r\nThis game requires that your communications program\r\n"
@@ -172,7 +173,7 @@ TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
     EXPECT_EQ(w.port->sent.substr(0, question.size()), question);
     EXPECT_EQ(w.port->sent.find("You want to quit? (y/N) ") != std::string::npos,
               c.asked_to_quit);
-    EXPECT_EQ(w.game.StepNumber >= 50, true);
+    EXPECT_EQ(w.game.trap.marks.StepNumber >= 50, true);
   }
 }
 
@@ -181,7 +182,7 @@ TEST(TerminalQuestion, NotAskedWhenTheDropFileGaveTheMode) {
   w.MakeRemote(2);
   AskTerminalMode(w.game);
   EXPECT_EQ(w.port->sent, "");
-  EXPECT_EQ(w.game.TerminalMode, 2);
+  EXPECT_EQ(w.game.line.TerminalMode, 2);
 }
 
 TEST(HorseRanking, BestRatioFirstUnracedLastTiesInIndexOrder) {
@@ -191,15 +192,15 @@ TEST(HorseRanking, BestRatioFirstUnracedLastTiesInIndexOrder) {
   // Ratios: 0.5, none, 0.75, 0.5, 0, none, 2 (a damaged record).
   const std::vector<Horse> horses = {{1, 2}, {0, 0}, {3, 4}, {2, 4}, {0, 5}, {4, 0}, {2, 1}};
   FakeWorld w;
-  w.game.HorseCount = static_cast<int>(horses.size());
-  w.game.Horses.resize(horses.size() + 1);
+  w.game.book.HorseCount = static_cast<int>(horses.size());
+  w.game.book.Horses.resize(horses.size() + 1);
   for (size_t i = 0; i < horses.size(); ++i) {
-    w.game.Horses[i + 1].Wins = horses[i].wins;
-    w.game.Horses[i + 1].Races = horses[i].races;
+    w.game.book.Horses[i + 1].Wins = horses[i].wins;
+    w.game.book.Horses[i + 1].Races = horses[i].races;
   }
-  RankHorses(w.game);
-  EXPECT_EQ(w.game.RankTag, (std::vector<int>{0, 7, 3, 1, 4, 5, 2, 6}));
-  EXPECT_EQ(w.game.WinRatio, (std::vector<float>{0, 2, 0.75f, 0.5f, 0.5f, 0, 0, 0}));
+  RankHorses(w.game.book);
+  EXPECT_EQ(w.game.book.RankTag, (std::vector<int>{0, 7, 3, 1, 4, 5, 2, 6}));
+  EXPECT_EQ(w.game.book.WinRatio, (std::vector<float>{0, 2, 0.75f, 0.5f, 0.5f, 0, 0, 0}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "control/game.h"
+#include "app/session.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
 #include "features/features.h"
@@ -56,13 +56,13 @@ size_t Count(const std::string& all, const std::string& what) {
 struct World : FakeWorld {
   World() {
     MakeRemote(1);
-    game.HorseCount = 15;
-    game.Horses.resize(16);
+    game.book.HorseCount = 15;
+    game.book.Horses.resize(16);
     for (int i = 1; i <= 15; ++i)
-      game.Horses[static_cast<size_t>(i)].Name = "Horse " + std::to_string(i);
+      game.book.Horses[static_cast<size_t>(i)].Name = "Horse " + std::to_string(i);
     for (int race = 1; race <= 3; ++race)
       for (int gate = 1; gate <= 5; ++gate) {
-        GateEntry& e = game.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+        GateEntry& e = game.book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
         e.HorseIndex = (race - 1) * 5 + gate;
         e.Odds = gate == 5 ? 12 : gate * 2;
       }
@@ -125,7 +125,7 @@ TEST(BetStatisticsTest, SixBetsToAPage) {
     World w;
     w.Players(c.players);
     w.Keys("2 NQ");
-    BetStatistics(w.game);
+    BetStatistics(w.game.line, w.game.store, w.game.book);
     EXPECT_EQ(Between(w.Sent(), kBetsTitle, kViewPrompt), c.listing);
     // "N" goes back to the race choice, where "Q" leaves.
     EXPECT_EQ(Count(w.Sent(), kChoiceTitle), 2u);
@@ -140,7 +140,7 @@ TEST(BetStatisticsTest, StatisticsPageTotalsEveryGate) {
     w.Players(
         {Bettor(1, 3, 100, 11), Bettor(2, 3, 250, 11), Bettor(3, 3, 7, 15), Bettor(4, 1, 9, 11)});
     w.Keys("3" + yes + " Q");
-    BetStatistics(w.game);
+    BetStatistics(w.game.line, w.game.store, w.game.book);
     std::string page = Clear(12, 3) + kGreen + At(3, 41) + "Betting Statistics";
     page += kYellow + At(5, 24) + "Race 3" + kWhite + "   Horse 11" + kGreen + At(5, 52) + "$" +
             std::string(6, ' ') + " 350" + kYellow + At(5, 67) + "  2:1";
@@ -160,7 +160,7 @@ TEST(BetStatisticsTest, QuitAtTheRaceChoice) {
   World w;
   w.Players({Bettor(1, 1, 50, 1)});
   w.Keys("Q");
-  BetStatistics(w.game);
+  BetStatistics(w.game.line, w.game.store, w.game.book);
   EXPECT_EQ(w.Sent().find("Current Bets"), std::string::npos);
 }
 
@@ -168,11 +168,11 @@ TEST(BetStatisticsTest, QuitAtTheRaceChoice) {
 
 struct ScoreWorld : World {
   explicit ScoreWorld(int players) {
-    game.RaceDay.LeaderName = "Alice Thorne";
-    game.RaceDay.LeaderPurseText = "$ 5000";
+    game.book.RaceDay.LeaderName = "Alice Thorne";
+    game.book.RaceDay.LeaderPurseText = "$ 5000";
     for (int n = 1; n <= players; ++n)
-      game.Standings.push_back({Pad("Player " + std::to_string(n), 25), 10000 - n});
-    game.ActiveCount = players;
+      game.players.Standings.push_back({Pad("Player " + std::to_string(n), 25), 10000 - n});
+    game.players.ActiveCount = players;
   }
 };
 
@@ -190,7 +190,7 @@ const std::string kPressKey22 = kYellow + At(22, 43) + "Press a key...";
 TEST(ScoreSheetTest, FifteenToAPage) {
   ScoreWorld w(16);
   w.Keys("  ");
-  ScoreSheet(w.game);
+  ScoreSheet(w.game.line, w.game.book, w.game.players);
   const std::string& sent = w.Sent();
   const std::string head = kGreen + At(1, 35) + "TRO " + kYellow + "TVA " + kGreen + "NE" + kWhite +
                            " Score Sheet" + kGreen + At(2, 34) +
@@ -208,7 +208,7 @@ TEST(ScoreSheetTest, FifteenToAPage) {
 TEST(ScoreSheetTest, QuitEndsTheListAtOnce) {
   ScoreWorld w(16);
   w.Keys("q");
-  ScoreSheet(w.game);
+  ScoreSheet(w.game.line, w.game.book, w.game.players);
   const std::string& sent = w.Sent();
   EXPECT_TRUE(sent.ends_with(ScoreLine(20, 15) + kListPrompt));
   EXPECT_EQ(sent.find("Press a key..."), std::string::npos);
@@ -227,10 +227,10 @@ TEST(ScoreSheetTest, LeaderLineIsCentred) {
                                          {"", "$ 500", 44}}) {
     SCOPED_TRACE(c.name);
     ScoreWorld w(1);
-    w.game.RaceDay.LeaderName = c.name;
-    w.game.RaceDay.LeaderPurseText = c.purse;
+    w.game.book.RaceDay.LeaderName = c.name;
+    w.game.book.RaceDay.LeaderPurseText = c.purse;
     w.Keys(" ");
-    ScoreSheet(w.game);
+    ScoreSheet(w.game.line, w.game.book, w.game.players);
     EXPECT_NE(w.Sent().find(kWhite + At(3, c.column) + TrimRight(c.name)), std::string::npos);
   }
 }
@@ -245,17 +245,17 @@ struct RankWorld : World {
     int races;
   };
   explicit RankWorld(const std::vector<Horse>& horses) {
-    game.HorseCount = static_cast<int>(horses.size());
-    game.Horses.assign(horses.size() + 1, HorseRecord{});
-    game.WinRatio.assign(horses.size() + 1, 0.0f);
-    game.RankTag.assign(horses.size() + 1, 0);
+    game.book.HorseCount = static_cast<int>(horses.size());
+    game.book.Horses.assign(horses.size() + 1, HorseRecord{});
+    game.book.WinRatio.assign(horses.size() + 1, 0.0f);
+    game.book.RankTag.assign(horses.size() + 1, 0);
     for (size_t i = 1; i <= horses.size(); ++i) {
-      HorseRecord& h = game.Horses[i];
+      HorseRecord& h = game.book.Horses[i];
       h.Name = horses[i - 1].name;
       h.Wins = static_cast<int16_t>(horses[i - 1].wins);
       h.Races = static_cast<int16_t>(horses[i - 1].races);
-      game.WinRatio[i] = static_cast<float>(h.Wins) / static_cast<float>(h.Races);
-      game.RankTag[i] = static_cast<int>(i);
+      game.book.WinRatio[i] = static_cast<float>(h.Wins) / static_cast<float>(h.Races);
+      game.book.RankTag[i] = static_cast<int>(i);
     }
   }
 };
@@ -277,7 +277,7 @@ TEST(HorseRankingsTest, EqualRatiosShareARank) {
                {"Mudlark Maximilian Jr", 3, 6},
                {"Slow Poke", 1, 4}});
   w.Keys(" ");
-  HorseRankings(w.game);
+  HorseRankings(w.game.line, w.game.book);
   const std::string want =
       kGreen + At(1, 41) + "TRO " + kYellow + "TVA " + kGreen + "NE" + kWhite + At(2, 36) +
       "Horse Rankings (Wins/Races)" + RankLine(4, 1, "Quick Silver", 2, 4) +
@@ -295,7 +295,7 @@ TEST(HorseRankingsTest, SeventeenToAPage) {
     SCOPED_TRACE(key);
     RankWorld w(horses);
     w.Keys(key + " ");
-    HorseRankings(w.game);
+    HorseRankings(w.game.line, w.game.book);
     const std::string& sent = w.Sent();
     const std::string page_end = RankLine(20, 17, "Horse 17", 2, 20) + kListPrompt;
     if (key == "Q") {
@@ -341,7 +341,7 @@ TEST(InstructionsTest, TenLinesAPage) {
     for (int n = 1; n <= c.lines; ++n) doc += "line " + std::to_string(n) + (n % 2 ? "\r\n" : "\n");
     w.files.files["tvplayer.doc"] = doc;
     w.Keys(c.keys);
-    InstructionsViewer(w.game);
+    InstructionsViewer(w.game.line, w.game.store);
     EXPECT_EQ(w.Sent(), c.want);
     EXPECT_TRUE(w.port->incoming.empty());  // returns at once after the last line
   }

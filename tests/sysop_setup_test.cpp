@@ -25,9 +25,9 @@ std::string Fixture(const std::string& name) {
 
 struct Setup : ::testing::Test {
   RaceDayWorld w;
-  GameConfig& c = w.game.Config;
+  GameConfig& c = w.game.store.Config;
   void SetUp() override {
-    w.game.CommandTail = "SETUP";
+    w.game.call.CommandTail = "SETUP";
     w.files.dirs.insert("bbs");
     w.files.dirs.insert("ports");
     c.AnsiBulletinPath = "bbs/top.ans";
@@ -48,7 +48,7 @@ struct Setup : ::testing::Test {
     w.console.lines = std::deque<std::string>(answers.begin(), answers.end());
     w.console.PushKeys(key);
     try {
-      SysopSetup(w.game);
+      SysopSetup(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
     } catch (const EndVisit&) {
     } catch (const FakeConsole::ScriptEnded&) {
     } catch (const GameError& e) {
@@ -67,7 +67,7 @@ struct Setup : ::testing::Test {
 
 TEST_F(Setup, EnterEverywhereKeepsAndSavesTheSettingsAndStillWarns) {
   const GameConfig before = c;
-  SaveConfig(w.game);
+  SaveConfig(w.game.store);
   const std::string saved = w.files.files["tvconfig.dta"];
   w.files.files.erase("tvconfig.dta");
   const std::string setup_before = w.files.files["tvsetup.dta"];
@@ -92,7 +92,7 @@ TEST_F(Setup, NewAnswersAreSavedEvenWhenTheInitialisationIsDeclined) {
   EXPECT_EQ(w.files.files["tvconfig.dta"],
             "Night Owl, West\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\nports/\r\n"
             "kept as read\r\n3\r\n");
-  EXPECT_EQ(ReadAllPlayers(w.game)[0].BetAmount[1], 30);
+  EXPECT_EQ(ReadAllPlayers(w.game.store)[0].BetAmount[1], 30);
 }
 
 TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
@@ -118,10 +118,10 @@ TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
   for (int i = 0; i < 5; ++i) zeros += "0,0,0,0\r\n";
   for (const char* f : {"tvresult.rc1", "tvresult.rc2", "tvresult.rc3"}) EXPECT_EQ(w.files.files[f], zeros) << f;
   EXPECT_FALSE(w.files.files.count("tvplayer.dta"));
-  LoadRaceDaySetup(w.game);
-  EXPECT_EQ(w.game.RaceDay.NextRaceDay, 1224);  // 22 December + 2 days
-  EXPECT_EQ(w.game.RaceDay.LeaderName, "Ada Sysop");
-  EXPECT_EQ(w.game.RaceDay.LeaderPurseText, "$ 5000");
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1224);  // 22 December + 2 days
+  EXPECT_EQ(w.game.book.RaceDay.LeaderName, "Ada Sysop");
+  EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText, "$ 5000");
   EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans and bbs/top.asc\r\n"), std::string::npos);
   EXPECT_NE(w.console.local_only.find("Next race day: Dec. 24"), std::string::npos);
 }
@@ -133,7 +133,7 @@ TEST_F(Setup, TooFewHorsesStopsBeforeAnythingIsDrawn) {
   w.console.lines = {"", "", "", "", "", "", "", ""};
   w.console.PushKeys("Y");
   try {
-    SysopSetup(w.game);
+    SysopSetup(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
     FAIL() << "setup went on";
   } catch (const GameError& e) {
     EXPECT_EQ(e.number(), err::kNotEnoughHorses);
@@ -145,7 +145,7 @@ TEST_F(Setup, TooFewHorsesStopsBeforeAnythingIsDrawn) {
 TEST_F(Setup, TheEndOfTheAnswersIsAnErrorNotALoop) {
   w.console.lines = {"", "", ""};
   try {
-    SysopSetup(w.game);
+    SysopSetup(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
     FAIL() << "setup went on";
   } catch (const GameError& e) {
     EXPECT_EQ(e.number(), err::kInputPastEnd);

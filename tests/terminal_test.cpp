@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "control/game.h"
+#include "app/session.h"
 #include "door/terminal.h"
 #include "support/game_fixture.h"
 #include "fakes/fake_remote_port.h"
@@ -66,14 +66,14 @@ TEST(PrepareControlTexts, GivesEachModeItsCodes) {
   };
   for (const auto& c : cases) {
     test::FakeWorld w;
-    w.game.TerminalMode = static_cast<int16_t>(c.mode);
-    PrepareControlTexts(w.game);
-    EXPECT_EQ(w.game.EraseLeft, c.erase_left) << c.mode;
-    EXPECT_EQ(w.game.CursorLeft, c.cursor_left) << c.mode;
-    EXPECT_EQ(w.game.ClearEol, c.clear_eol) << c.mode;
-    EXPECT_EQ(w.game.ClearScreen, c.clear_screen) << c.mode;
-    EXPECT_EQ(w.game.Csi, "\x1b[");
-    EXPECT_EQ(w.game.CrLf, "\r\n");
+    w.game.line.TerminalMode = static_cast<int16_t>(c.mode);
+    PrepareControlTexts(w.game.line);
+    EXPECT_EQ(w.game.line.EraseLeft, c.erase_left) << c.mode;
+    EXPECT_EQ(w.game.line.CursorLeft, c.cursor_left) << c.mode;
+    EXPECT_EQ(w.game.line.ClearEol, c.clear_eol) << c.mode;
+    EXPECT_EQ(w.game.line.ClearScreen, c.clear_screen) << c.mode;
+    EXPECT_EQ(w.game.line.Csi, "\x1b[");
+    EXPECT_EQ(w.game.line.CrLf, "\r\n");
   }
 }
 
@@ -109,14 +109,14 @@ TEST(ShowFile, SendsEachLineWithCrLfToTheLocalScreenAndTheCaller) {
     } else {
       w.MakeLocal(1);
     }
-    w.game.Port = std::move(port);
-    w.game.LocalDisplay = c.local_display;
+    w.game.line.Port = std::move(port);
+    w.game.line.LocalDisplay = c.local_display;
     w.files.files["tvlogo.scn"] = "\x1b[2Jone\n\r\ntwo";  // LF, CR LF, and no end on the last
-    ShowFile(w.game, "tvlogo.scn");
+    ShowFile(w.game.line, w.game.store, "tvlogo.scn");
     EXPECT_EQ(w.console.output, c.local) << c.what;
     EXPECT_EQ(rec->sent, c.remote_sent) << c.what;
     EXPECT_EQ(rec->file_lines, c.lines) << c.what;
-    EXPECT_EQ(w.game.LastFileName, "tvlogo.scn");
+    EXPECT_EQ(w.game.trap.marks.LastFileName, "tvlogo.scn");
   }
 }
 
@@ -127,8 +127,8 @@ TEST(ScreenFileName, AnsiTakesScnEveryOtherModeAvt) {
     const char* want;
   } cases[] = {{1, "tvmenu.scn"}, {2, "tvmenu.avt"}, {5, "tvmenu.avt"}, {0, "tvmenu.avt"}};
   for (const auto& c : cases) {
-    w.game.TerminalMode = static_cast<int16_t>(c.mode);
-    EXPECT_EQ(ScreenFileName(w.game, "tvmenu"), c.want);
+    w.game.line.TerminalMode = static_cast<int16_t>(c.mode);
+    EXPECT_EQ(ScreenFileName(w.game.line, "tvmenu"), c.want);
   }
 }
 

@@ -1,5 +1,5 @@
 // Failures are error numbers carried by exceptions; the one error trap
-// (control/error_trap.h) decides what happens to them.
+// (base/trap.h, decided in app/) decides what happens to them.
 #pragma once
 
 #include <stdexcept>
@@ -53,6 +53,10 @@ class GameError : public std::runtime_error {
 // Thrown to leave the visit (quit, time up, fatal error, usage text).
 // Only main catches it; it runs the closing steps there.
 struct EndVisit {};
+
+// Thrown by the key wait when the caller's minutes are spent, after the
+// time-up message: the visit says its farewell, then ends (EndVisit).
+struct TimeIsUp {};
 
 // Thrown when a failure happens inside the error trap itself: the process
 // stops at once, without the closing steps.

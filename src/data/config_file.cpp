@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "control/error_trap.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "data/game_store.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
 
@@ -39,15 +39,15 @@ std::string ClampedDays(const std::string& text) {
 
 }  // namespace
 
-void LoadConfig(Game& g) {
-  OpenFileStep(g, kConfigFile);
+void LoadConfig(GameStore& store) {
+  OpenFileStep(store.trap, kConfigFile);
   std::vector<std::string> lines;
-  const TrapOutcome outcome = Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    lines = SplitLines(g.files.ReadAll(kConfigFile));
+  const TrapOutcome outcome = Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    lines = SplitLines(store.files.ReadAll(kConfigFile));
     if (lines.size() < kConfigLines) Raise(err::kInputPastEnd, "tvconfig.dta: fewer than nine lines");
   });
-  GameConfig& c = g.Config;
+  GameConfig& c = store.Config;
   c.BBSName = LineOr(lines, 1);
   c.SysopFirstName = LineOr(lines, 2);
   c.SysopLastName = LineOr(lines, 3);
@@ -70,8 +70,8 @@ void LoadConfig(Game& g) {
   c.DaysBetweenRaces = ClampedDays(c.DaysBetweenRaces);
 }
 
-void SaveConfig(Game& g) {
-  const GameConfig& c = g.Config;
+void SaveConfig(GameStore& store) {
+  const GameConfig& c = store.Config;
   std::string out;
   for (const std::string* line :
        {&c.BBSName, &c.SysopFirstName, &c.SysopLastName, &c.AnsiBulletinPath,
@@ -80,10 +80,10 @@ void SaveConfig(Game& g) {
     out += *line;
     out += "\r\n";
   }
-  OpenFileStep(g, kConfigFile);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    g.files.WriteWhole(kConfigFile, out);
+  OpenFileStep(store.trap, kConfigFile);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    store.files.WriteWhole(kConfigFile, out);
   });
 }
 

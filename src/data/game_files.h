@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "data/records.h"
 
 namespace tv {
 
-struct Game;
+struct GameStore;
+struct RaceBook;
+struct PlayerBook;
 
 // ---- Item text.
 
@@ -44,43 +47,41 @@ void AppendEncodedPlayer(std::string& out, const PlayerRecord& r);  // the same,
 PlayerRecord DecodePlayer(std::string_view bytes);         // 128 bytes
 // The 25-character field: cut or blank-filled.
 std::string NameField(const std::string& name);
-// Trailing blanks removed.
-std::string TrimRight(const std::string& s);
 
 // ---- Operations.
 
-void LoadConfig(Game& g);   // steps 10 and 15: nine lines, or the older seven
-void SaveConfig(Game& g);
-void CountHorses(Game& g);  // HorseCount, sizes the tables
-void LoadHorsesAndJockeys(Game& g);
-void SaveHorses(Game& g);
+void LoadConfig(GameStore& store);   // steps 10 and 15: nine lines, or the older seven
+void SaveConfig(GameStore& store);
+void CountHorses(GameStore& store, RaceBook& book);  // HorseCount, sizes the tables
+void LoadHorsesAndJockeys(GameStore& store, RaceBook& book);
+void SaveHorses(GameStore& store, RaceBook& book);
 
-void ConvertLegacyPlayerFile(Game& g);
+void ConvertLegacyPlayerFile(GameStore& store);
 // Finds or appends the caller's record, stakes a broke player, marks the
 // record active, writes it; sets Player, MyRecordNumber, PlayerCount.
-void SignInPlayer(Game& g, const std::string& caller_name);
-PlayerRecord ReadPlayer(Game& g, int n);
-void WritePlayer(Game& g, int n, const PlayerRecord& r);
-int CountPlayers(Game& g);  // file length / 128, to the nearest whole number
+void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
+PlayerRecord ReadPlayer(GameStore& store, int n);
+void WritePlayer(GameStore& store, int n, const PlayerRecord& r);
+int CountPlayers(GameStore& store);  // file length / 128, to the nearest whole number
 // The whole player file in one read, and replaced whole in one rename
 // (race day, month end).
-std::vector<PlayerRecord> ReadAllPlayers(Game& g);
-void WriteAllPlayers(Game& g, const std::vector<PlayerRecord>& players);
+std::vector<PlayerRecord> ReadAllPlayers(GameStore& store);
+void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records);
 
-void LoadRaceDaySetup(Game& g);  // into g.RaceDay
-void SaveRaceDaySetup(Game& g);  // from g.RaceDay
+void LoadRaceDaySetup(GameStore& store, RaceBook& book);  // into book.RaceDay
+void SaveRaceDaySetup(GameStore& store, RaceBook& book);  // from book.RaceDay
 
 // Lines [1..5] of tvresult.rc<race>.
-std::array<RaceResultLine, 6> ReadRaceResult(Game& g, int race);
-void WriteRaceResult(Game& g, int race, const std::array<RaceResultLine, 6>& lines);
+std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race);
+void WriteRaceResult(GameStore& store, int race, const std::array<RaceResultLine, 6>& lines);
 
 // The entry whose key matches; when none does, the last entry read (the
 // 120th of a whole file).
-FinishSeedEntry FindFinishSeed(Game& g, int32_t key);
-RouteStepRecord ReadRouteStep(Game& g, int n);
+FinishSeedEntry FindFinishSeed(GameStore& store, int32_t key);
+RouteStepRecord ReadRouteStep(GameStore& store, int n);
 
-void BuildStandingsAtSignIn(Game& g);
-void BuildStandingsAfterRaceDay(Game& g, const std::vector<PlayerRecord>& players);
+void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players);
+void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records);
 // Descending worth, ties in record order (stable).
 void SortStandings(std::vector<StandingEntry>& s);
 

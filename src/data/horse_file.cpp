@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/error_trap.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
 
@@ -21,35 +22,35 @@ int16_t Int16Item(ItemReader& r) {
                                                   std::numeric_limits<int16_t>::max()));
 }
 
-void SizeTables(Game& g) {
-  const size_t n = static_cast<size_t>(g.HorseCount) + 1;
-  g.Horses.resize(n);
-  g.WinRatio.resize(n);
-  g.RankTag.resize(n);
-  g.Jockeys.resize(JockeyCount + 1);
+void SizeTables(RaceBook& book) {
+  const size_t n = static_cast<size_t>(book.HorseCount) + 1;
+  book.Horses.resize(n);
+  book.WinRatio.resize(n);
+  book.RankTag.resize(n);
+  book.Jockeys.resize(JockeyCount + 1);
 }
 
 }  // namespace
 
-void CountHorses(Game& g) {
-  OpenFileStep(g, kHorseFile);
+void CountHorses(GameStore& store, RaceBook& book) {
+  OpenFileStep(store.trap, kHorseFile);
   int count = 0;
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    count = static_cast<int>(SplitLines(g.files.ReadAll(kHorseFile)).size());
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    count = static_cast<int>(SplitLines(store.files.ReadAll(kHorseFile)).size());
   });
-  g.HorseCount = count;
-  SizeTables(g);
+  book.HorseCount = count;
+  SizeTables(book);
 }
 
-void LoadHorsesAndJockeys(Game& g) {
-  SizeTables(g);
-  OpenFileStep(g, kHorseFile);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    ItemReader in(g.files.ReadAll(kHorseFile));
-    for (int i = 1; i <= g.HorseCount; ++i) {
-      HorseRecord& h = g.Horses[static_cast<size_t>(i)];
+void LoadHorsesAndJockeys(GameStore& store, RaceBook& book) {
+  SizeTables(book);
+  OpenFileStep(store.trap, kHorseFile);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    ItemReader in(store.files.ReadAll(kHorseFile));
+    for (int i = 1; i <= book.HorseCount; ++i) {
+      HorseRecord& h = book.Horses[static_cast<size_t>(i)];
       h.Name = in.Text();
       h.Speed = Int16Item(in);
       h.WeatherPreference = Int16Item(in);
@@ -58,29 +59,29 @@ void LoadHorsesAndJockeys(Game& g) {
     }
   });
   // Supplied with the game and never written: no lock needed.
-  OpenFileStep(g, kJockeyFile);
-  Trapped(g, [&] {
-    ItemReader in(g.files.ReadAll(kJockeyFile));
+  OpenFileStep(store.trap, kJockeyFile);
+  Trapped(store.trap, [&] {
+    ItemReader in(store.files.ReadAll(kJockeyFile));
     for (int i = 1; i <= JockeyCount; ++i) {
-      JockeyRecord& j = g.Jockeys[static_cast<size_t>(i)];
+      JockeyRecord& j = book.Jockeys[static_cast<size_t>(i)];
       j.Name = in.Text();
       j.Skill = Int16Item(in);
     }
   });
 }
 
-void SaveHorses(Game& g) {
+void SaveHorses(GameStore& store, RaceBook& book) {
   std::string out;
-  for (int i = 1; i <= g.HorseCount && static_cast<size_t>(i) < g.Horses.size(); ++i) {
-    const HorseRecord& h = g.Horses[static_cast<size_t>(i)];
+  for (int i = 1; i <= book.HorseCount && static_cast<size_t>(i) < book.Horses.size(); ++i) {
+    const HorseRecord& h = book.Horses[static_cast<size_t>(i)];
     out += QuotedItem(h.Name) + "," + std::to_string(h.Speed) + "," +
            std::to_string(h.WeatherPreference) + "," + std::to_string(h.Wins) + "," +
            std::to_string(h.Races) + "\r\n";
   }
-  OpenFileStep(g, kHorseFile);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    g.files.WriteWhole(kHorseFile, out);
+  OpenFileStep(store.trap, kHorseFile);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    store.files.WriteWhole(kHorseFile, out);
   });
 }
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/error_trap.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
 #include "data/game_files.h"
 
 namespace tv {
@@ -17,7 +18,6 @@ constexpr const char* kConvertFile = "playdata.tmp";
 constexpr uint8_t kSignature0 = 240;
 constexpr uint8_t kSignature1 = 253;
 constexpr int kNewPlayerPurse = 500;
-constexpr int kStakeBelow = 50;
 
 // Field offsets of the 128-byte record.
 constexpr size_t kOffName = 2;
@@ -116,10 +116,10 @@ bool HasSignature(const std::string& head) {
   return head.size() >= 2 && Byte(head, 0) == kSignature0 && Byte(head, 1) == kSignature1;
 }
 
-std::string ReadPlayerFileWhole(Game& g) {
+std::string ReadPlayerFileWhole(GameStore& store) {
   // No player file yet (setup deleted it): no players.
-  if (!g.files.Exists(kPlayerFile)) return {};
-  return g.files.ReadAll(kPlayerFile);
+  if (!store.files.Exists(kPlayerFile)) return {};
+  return store.files.ReadAll(kPlayerFile);
 }
 
 // Record n (from 1) changed in the file image `data`, and the file replaced
@@ -130,21 +130,16 @@ std::string ReadPlayerFileWhole(Game& g) {
 // A damaged file's partial last record becomes what the game reads it as:
 // a whole record filled out with zero bytes when it is counted, nothing
 // when it is not, so the new file holds whole records only.
-void ReplaceRecord(Game& g, std::string data, int n, const std::string& bytes) {
+void ReplaceRecord(GameStore& store, std::string data, int n, const std::string& bytes) {
   const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
   data.resize(static_cast<size_t>(count) * PlayerRecordSize, '\0');
   const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
   if (data.size() < at + PlayerRecordSize) data.resize(at + PlayerRecordSize, '\0');
   data.replace(at, PlayerRecordSize, bytes);
-  g.files.WriteWhole(kPlayerFile, data);
+  store.files.WriteWhole(kPlayerFile, data);
 }
 
 }  // namespace
-
-std::string TrimRight(const std::string& s) {
-  const auto end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
 
 std::string NameField(const std::string& name) { return Fixed(name, NameWidth); }
 
@@ -205,112 +200,112 @@ PlayerRecord DecodePlayer(std::string_view bytes) {
 
 // ---- Conversion of the older layout.
 
-void ConvertLegacyPlayerFile(Game& g) {
+void ConvertLegacyPlayerFile(GameStore& store) {
   // The usual case, a file already in the 128-byte layout, needs only a
   // shared look at its first two bytes.
-  OpenFileStep(g, kPlayerFile);
+  OpenFileStep(store.trap, kPlayerFile);
   bool converted = false;
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    converted = g.files.Exists(kPlayerFile) && HasSignature(g.files.ReadAt(kPlayerFile, 0, 2));
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    converted = store.files.Exists(kPlayerFile) && HasSignature(store.files.ReadAt(kPlayerFile, 0, 2));
   });
   if (converted) return;
 
   // The new file is built in memory and installed with one atomic
   // replacement, under the exclusive lock: a crash leaves the old file or
   // the whole new one, and a node that converted meanwhile is seen.
-  OpenFileStep(g, kConvertFile);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    const std::string old = ReadPlayerFileWhole(g);
+  OpenFileStep(store.trap, kConvertFile);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    const std::string old = ReadPlayerFileWhole(store);
     if (HasSignature(old.substr(0, 2))) return;
     const int count = RecordCount(static_cast<int64_t>(old.size()), LegacyRecordSize);
     std::string out;
     out.reserve(static_cast<size_t>(count) * PlayerRecordSize);
     for (int i = 1; i <= count; ++i)
       out += EncodePlayer(FromLegacy(RecordBytes(old, i, LegacyRecordSize)));
-    g.files.WriteWhole(kPlayerFile, out);
+    store.files.WriteWhole(kPlayerFile, out);
   });
 }
 
 // ---- Record access.
 
-int CountPlayers(Game& g) {
-  OpenFileStep(g, kPlayerFile);
+int CountPlayers(GameStore& store) {
+  OpenFileStep(store.trap, kPlayerFile);
   int count = 0;
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    count = g.files.Exists(kPlayerFile)
-                ? RecordCount(g.files.Length(kPlayerFile), PlayerRecordSize)
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    count = store.files.Exists(kPlayerFile)
+                ? RecordCount(store.files.Length(kPlayerFile), PlayerRecordSize)
                 : 0;
   });
   return count;
 }
 
-PlayerRecord ReadPlayer(Game& g, int n) {
+PlayerRecord ReadPlayer(GameStore& store, int n) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
-  OpenFileStep(g, kPlayerFile);
+  OpenFileStep(store.trap, kPlayerFile);
   PlayerRecord r;
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
     // A record past the end reads as zero bytes, as a record file gives it.
-    r = DecodePlayer(g.files.ReadAt(kPlayerFile, static_cast<int64_t>(n - 1) * PlayerRecordSize,
+    r = DecodePlayer(store.files.ReadAt(kPlayerFile, static_cast<int64_t>(n - 1) * PlayerRecordSize,
                                     PlayerRecordSize));
   });
   return r;
 }
 
-void WritePlayer(Game& g, int n, const PlayerRecord& r) {
+void WritePlayer(GameStore& store, int n, const PlayerRecord& r) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
-  OpenFileStep(g, kPlayerFile);
+  OpenFileStep(store.trap, kPlayerFile);
   const std::string bytes = EncodePlayer(r);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    ReplaceRecord(g, ReadPlayerFileWhole(g), n, bytes);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    ReplaceRecord(store, ReadPlayerFileWhole(store), n, bytes);
   });
 }
 
-std::vector<PlayerRecord> ReadAllPlayers(Game& g) {
-  OpenFileStep(g, kPlayerFile);
+std::vector<PlayerRecord> ReadAllPlayers(GameStore& store) {
+  OpenFileStep(store.trap, kPlayerFile);
   std::string data;
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    data = ReadPlayerFileWhole(g);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    data = ReadPlayerFileWhole(store);
   });
   const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
-  std::vector<PlayerRecord> players;
-  players.reserve(static_cast<size_t>(count));
+  std::vector<PlayerRecord> records;
+  records.reserve(static_cast<size_t>(count));
   for (int n = 1; n <= count; ++n) {
     const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
     // Whole records are decoded in place; only a cut-off last one is copied.
-    players.push_back(at + PlayerRecordSize <= data.size()
+    records.push_back(at + PlayerRecordSize <= data.size()
                           ? DecodePlayer(std::string_view(data).substr(at, PlayerRecordSize))
                           : DecodePlayer(RecordBytes(data, n, PlayerRecordSize)));
   }
-  return players;
+  return records;
 }
 
-void WriteAllPlayers(Game& g, const std::vector<PlayerRecord>& players) {
-  OpenFileStep(g, kPlayerFile);
+void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records) {
+  OpenFileStep(store.trap, kPlayerFile);
   std::string out;
-  out.reserve(players.size() * PlayerRecordSize);
-  for (const PlayerRecord& r : players) AppendEncodedPlayer(out, r);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    g.files.WriteWhole(kPlayerFile, out);
+  out.reserve(records.size() * PlayerRecordSize);
+  for (const PlayerRecord& r : records) AppendEncodedPlayer(out, r);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    store.files.WriteWhole(kPlayerFile, out);
   });
 }
 
 // ---- Signing in.
 
-void SignInPlayer(Game& g, const std::string& caller_name) {
+void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
   const std::string wanted = TrimRight(caller_name);
-  OpenFileStep(g, kPlayerFile);
+  OpenFileStep(store.trap, kPlayerFile);
   // One exclusive hold for read, decide and write: two nodes signing in two
   // new callers at once can never both take the same new record number.
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    const std::string data = ReadPlayerFileWhole(g);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    const std::string data = ReadPlayerFileWhole(store);
     const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
     int found = 0;
     for (int n = 1; n <= count && found == 0; ++n) {
@@ -322,20 +317,20 @@ void SignInPlayer(Game& g, const std::string& caller_name) {
     PlayerRecord r;
     if (found > 0) {
       r = DecodePlayer(RecordBytes(data, found, PlayerRecordSize));
-      g.PlayerCount = count;
+      players.PlayerCount = count;
     } else {
       r = PlayerRecord{};
       r.Name = NameField(wanted);
       r.Purse = kNewPlayerPurse;
       found = count + 1;
-      g.PlayerCount = count + 1;
+      players.PlayerCount = count + 1;
     }
     // A broke player is staked again.
     if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
     r.ActiveFlag = 1;
-    ReplaceRecord(g, data, found, EncodePlayer(r));
-    g.Player = r;
-    g.MyRecordNumber = found;
+    ReplaceRecord(store, data, found, EncodePlayer(r));
+    players.Player = r;
+    players.MyRecordNumber = found;
   });
 }
 
@@ -349,16 +344,16 @@ void SortStandings(std::vector<StandingEntry>& s) {
   });
 }
 
-void BuildStandingsAtSignIn(Game& g) {
-  OpenFileStep(g, kPlayerFile);
+void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players) {
+  OpenFileStep(store.trap, kPlayerFile);
   std::string data;
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    data = ReadPlayerFileWhole(g);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    data = ReadPlayerFileWhole(store);
   });
   const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
-  g.Standings.assign(static_cast<size_t>(count), StandingEntry{});
-  g.ActiveCount = 0;
+  players.Standings.assign(static_cast<size_t>(count), StandingEntry{});
+  players.ActiveCount = 0;
   for (int n = 1; n <= count; ++n) {
     // Only the fields the table needs are taken from each record.
     const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
@@ -373,23 +368,23 @@ void BuildStandingsAtSignIn(Game& g) {
     if (Byte(rec, kOffActive) != 1) continue;
     const int64_t worth = static_cast<int64_t>(GetInt32(rec, kOffPurse)) + GetInt16(rec, kOffBetAmount) +
                           GetInt16(rec, kOffBetAmount + 2) + GetInt16(rec, kOffBetAmount + 4);
-    StandingEntry& e = g.Standings[static_cast<size_t>(n - 1)];
+    StandingEntry& e = players.Standings[static_cast<size_t>(n - 1)];
     e.Name = std::string(rec.substr(kOffName, NameWidth));
     e.Worth = Saturate32(worth);
-    ++g.ActiveCount;
+    ++players.ActiveCount;
   }
-  SortStandings(g.Standings);
+  SortStandings(players.Standings);
 }
 
-void BuildStandingsAfterRaceDay(Game& g, const std::vector<PlayerRecord>& players) {
-  g.Standings.clear();
-  g.Standings.reserve(players.size());
-  g.ActiveCount = 0;
-  for (const PlayerRecord& r : players) {
-    g.Standings.push_back(StandingEntry{r.Name, r.Purse});
-    if (r.ActiveFlag == 1) ++g.ActiveCount;
+void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records) {
+  players.Standings.clear();
+  players.Standings.reserve(records.size());
+  players.ActiveCount = 0;
+  for (const PlayerRecord& r : records) {
+    players.Standings.push_back(StandingEntry{r.Name, r.Purse});
+    if (r.ActiveFlag == 1) ++players.ActiveCount;
   }
-  SortStandings(g.Standings);
+  SortStandings(players.Standings);
 }
 
 }  // namespace tv

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "control/error_trap.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
 #include "data/game_files.h"
 
 namespace tv {
@@ -50,12 +51,12 @@ int TwoDigitField(std::string_view f) {
 
 }  // namespace
 
-void LoadRaceDaySetup(Game& g) {
-  OpenFileStep(g, kSetupFile);
+void LoadRaceDaySetup(GameStore& store, RaceBook& book) {
+  OpenFileStep(store.trap, kSetupFile);
   RaceDaySetup s;
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    ItemReader in(g.files.ReadAll(kSetupFile));
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    ItemReader in(store.files.ReadAll(kSetupFile));
     s = RaceDaySetup{};
     s.LeaderName = in.Text();
     s.LeaderPurseText = in.Text();
@@ -73,11 +74,11 @@ void LoadRaceDaySetup(Game& g) {
       }
     }
   });
-  g.RaceDay = s;
+  book.RaceDay = s;
 }
 
-void SaveRaceDaySetup(Game& g) {
-  const RaceDaySetup& s = g.RaceDay;
+void SaveRaceDaySetup(GameStore& store, RaceBook& book) {
+  const RaceDaySetup& s = book.RaceDay;
   std::string out = QuotedItem(s.LeaderName) + "," + QuotedItem(s.LeaderPurseText) + "," +
                     N(s.NextRaceDay) + "," + N(s.MonthEndFlag) + "," + N(s.Weather) + "\r\n";
   for (int race = 1; race <= RaceCountConst; ++race) {
@@ -86,20 +87,20 @@ void SaveRaceDaySetup(Game& g) {
       out += N(e.HorseIndex) + "," + N(e.JockeyIndex) + "," + N(e.Odds) + "\r\n";
     }
   }
-  OpenFileStep(g, kSetupFile);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    g.files.WriteWhole(kSetupFile, out);
+  OpenFileStep(store.trap, kSetupFile);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    store.files.WriteWhole(kSetupFile, out);
   });
 }
 
-std::array<RaceResultLine, 6> ReadRaceResult(Game& g, int race) {
+std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race) {
   const std::string name = ResultFile(race);
-  OpenFileStep(g, name);
+  OpenFileStep(store.trap, name);
   std::array<RaceResultLine, 6> lines{};
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kShared);
-    ItemReader in(g.files.ReadAll(name));
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    ItemReader in(store.files.ReadAll(name));
     lines = {};
     for (int p = 1; p <= kResultLines; ++p) {
       RaceResultLine& l = lines[static_cast<size_t>(p)];
@@ -112,7 +113,7 @@ std::array<RaceResultLine, 6> ReadRaceResult(Game& g, int race) {
   return lines;
 }
 
-void WriteRaceResult(Game& g, int race, const std::array<RaceResultLine, 6>& lines) {
+void WriteRaceResult(GameStore& store, int race, const std::array<RaceResultLine, 6>& lines) {
   const std::string name = ResultFile(race);
   std::string out;
   for (int p = 1; p <= kResultLines; ++p) {
@@ -120,19 +121,19 @@ void WriteRaceResult(Game& g, int race, const std::array<RaceResultLine, 6>& lin
     out += N(l.FinishHorse) + "," + N(l.GateHorse) + "," + N(l.GateScore) + "," + N(l.GateOdds) +
            "\r\n";
   }
-  OpenFileStep(g, name);
-  Trapped(g, [&] {
-    LockGuard lock(g.files, LockMode::kExclusive);
-    g.files.WriteWhole(name, out);
+  OpenFileStep(store.trap, name);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    store.files.WriteWhole(name, out);
   });
 }
 
-FinishSeedEntry FindFinishSeed(Game& g, int32_t key) {
+FinishSeedEntry FindFinishSeed(GameStore& store, int32_t key) {
   // Supplied with the game and never written: no lock needed.
-  OpenFileStep(g, kSeedFile);
+  OpenFileStep(store.trap, kSeedFile);
   FinishSeedEntry found;
-  Trapped(g, [&] {
-    ItemReader in(g.files.ReadAll(kSeedFile));
+  Trapped(store.trap, [&] {
+    ItemReader in(store.files.ReadAll(kSeedFile));
     found = FinishSeedEntry{};
     for (int n = 1; n <= kSeedEntries && !in.AtEnd(); ++n) {
       FinishSeedEntry e;
@@ -148,13 +149,13 @@ FinishSeedEntry FindFinishSeed(Game& g, int32_t key) {
   return found;
 }
 
-RouteStepRecord ReadRouteStep(Game& g, int n) {
+RouteStepRecord ReadRouteStep(GameStore& store, int n) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "route step " + N(n));
   // Supplied with the game and never written: no lock needed.
-  OpenFileStep(g, kRouteFile);
+  OpenFileStep(store.trap, kRouteFile);
   std::string bytes;
-  Trapped(g, [&] {
-    bytes = g.files.ReadAt(kRouteFile, static_cast<int64_t>(n - 1) * kRouteRecordSize,
+  Trapped(store.trap, [&] {
+    bytes = store.files.ReadAt(kRouteFile, static_cast<int64_t>(n - 1) * kRouteRecordSize,
                            kRouteRecordSize);
   });
   // A record past the end reads as blanks, as a record file gives it.

@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tv {
+#include "base/formats.h"
 
-inline constexpr int RaceCountConst = 3;
-inline constexpr int GateCount = 5;
-inline constexpr int JockeyCount = 30;  // 10 per race
-inline constexpr int PlayerRecordSize = 128;
-inline constexpr int LegacyRecordSize = 53;
-inline constexpr int NameWidth = 25;
+namespace tv {
 
 struct GameConfig {
   std::string BBSName;

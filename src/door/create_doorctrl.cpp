@@ -2,10 +2,10 @@
 // the BBS uses.
 #include <string>
 
-#include "control/caller_io.h"
-#include "control/error_trap.h"
+#include "door/caller_line.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "data/game_store.h"
 #include "door/port.h"
 #include "door/port_config.h"
 
@@ -17,36 +17,36 @@ constexpr int kWhite = 15;
 constexpr int kGreen = 10;
 constexpr int kYellow = 14;
 
-void Say(Game& g, const std::string& text, int fg) { g.console.WriteColored(text, fg, 0); }
+void Say(CallerLine& line, const std::string& text, int fg) { line.console.WriteColored(text, fg, 0); }
 
 // Waits for one of the `keys` (Enter gives `enter`); other keys are ignored.
-char AskKey(Game& g, const std::string& keys, char enter) {
+char AskKey(CallerLine& line, const std::string& keys, char enter) {
   for (;;) {
-    GetLocalKey(g);
-    if (g.KeyIn == "\r") return enter;
-    if (g.KeyIn.size() == 1 && keys.find(g.KeyIn[0]) != std::string::npos) return g.KeyIn[0];
+    GetLocalKey(line);
+    if (line.KeyIn == "\r") return enter;
+    if (line.KeyIn.size() == 1 && keys.find(line.KeyIn[0]) != std::string::npos) return line.KeyIn[0];
   }
 }
 
 // A key answer, echoed in yellow with a line end.
-char AskEchoed(Game& g, const std::string& question, const std::string& keys, char enter) {
-  Say(g, question, kGreen);
-  const char answer = AskKey(g, keys, enter);
-  Say(g, std::string(1, answer) + "\r\n", kYellow);
+char AskEchoed(CallerLine& line, const std::string& question, const std::string& keys, char enter) {
+  Say(line, question, kGreen);
+  const char answer = AskKey(line, keys, enter);
+  Say(line, std::string(1, answer) + "\r\n", kYellow);
   return answer;
 }
 
 // A line answer after "Default = [value] -> "; an empty line keeps the value.
-std::string AskLine(Game& g, const std::string& shown_default, const std::string& value) {
-  Say(g, "Default = [", kGreen);
-  Say(g, shown_default, kWhite);
-  Say(g, "] -> ", kGreen);
-  Say(g, "", kYellow);  // the typing shows in yellow
-  const std::string line = g.console.ReadLine(64);
-  return line.empty() ? value : line;
+std::string AskLine(CallerLine& line, const std::string& shown_default, const std::string& value) {
+  Say(line, "Default = [", kGreen);
+  Say(line, shown_default, kWhite);
+  Say(line, "] -> ", kGreen);
+  Say(line, "", kYellow);  // the typing shows in yellow
+  const std::string typed = line.console.ReadLine(64);
+  return typed.empty() ? value : typed;
 }
 
-void OutOfRange(Game& g) { Say(g, "That value is out of range! Please retry.\r\n", kWhite); }
+void OutOfRange(CallerLine& line) { Say(line, "That value is out of range! Please retry.\r\n", kWhite); }
 
 bool LockedRate(int64_t rate) {
   return rate == 4800 || rate == 9600 || rate == 19200 || rate == 38400 || rate == 57600 ||
@@ -54,49 +54,49 @@ bool LockedRate(int64_t rate) {
 }
 
 // The questions for COM n; returns its seven lines.
-std::string AskPort(Game& g, int n, std::string& last_init) {
+std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   const std::string com = std::to_string(n);
-  g.console.Clear();
-  Say(g, "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
+  line.console.Clear();
+  Say(line, "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
       kGreen);
-  const std::string address = AskLine(g, StandardAddress(n - 1), StandardAddress(n - 1));
+  const std::string address = AskLine(line, StandardAddress(n - 1), StandardAddress(n - 1));
 
   std::string irq;
   for (;;) {
-    Say(g, "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
+    Say(line, "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
                "If unsure, hit enter for the default.\r\n",
         kGreen);
-    irq = AskLine(g, StandardIrq(n - 1), StandardIrq(n - 1));
+    irq = AskLine(line, StandardIrq(n - 1), StandardIrq(n - 1));
     const int64_t value = LeadingNumber(irq);
     if (value >= 2 && value <= 15) break;
-    OutOfRange(g);
+    OutOfRange(line);
   }
 
   std::string dte;
-  if (AskEchoed(g, "Will COM" + com + " be accessed at a locked baud rate? (Y/n) ", "YN", 'Y') ==
+  if (AskEchoed(line, "Will COM" + com + " be accessed at a locked baud rate? (Y/n) ", "YN", 'Y') ==
       'Y') {
     for (;;) {
-      Say(g, "Enter the locked baud rate for COM" + com + ".\r\n" +
+      Say(line, "Enter the locked baud rate for COM" + com + ".\r\n" +
                  "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
           kGreen);
-      const int64_t rate = LeadingNumber(AskLine(g, "19200 ", "19200"));
+      const int64_t rate = LeadingNumber(AskLine(line, "19200 ", "19200"));
       if (LockedRate(rate)) {
         dte = std::to_string(rate);
         break;
       }
-      OutOfRange(g);
+      OutOfRange(line);
     }
   } else {
-    dte = AskEchoed(g, "Does COM" + com + " connect to a NULL Modem? (y/N)", "YN", 'N') == 'Y'
+    dte = AskEchoed(line, "Does COM" + com + " connect to a NULL Modem? (y/N)", "YN", 'N') == 'Y'
               ? "null modem"
               : "connect rate";
   }
 
   std::string driver = "internal";
   std::string init = last_init;
-  if (AskEchoed(g, "Use a FOSSIL driver for COM" + com + "? (Y/n) ", "YN", 'Y') == 'Y') {
+  if (AskEchoed(line, "Use a FOSSIL driver for COM" + com + "? (Y/n) ", "YN", 'Y') == 'Y') {
     driver = "fossil";
-    init = AskEchoed(g,
+    init = AskEchoed(line,
                      "Initialize the FOSSIL driver when executing TROTVANE on COM" + com +
                          "? (Y/n) ",
                      "YN", 'Y') == 'Y'
@@ -107,7 +107,7 @@ std::string AskPort(Game& g, int n, std::string& last_init) {
 
   std::string flow = "xonxoff";
   if (dte != "null modem" &&
-      AskEchoed(g, "Use hardware or software flow control for COM" + com + "? (H/s) ", "HS",
+      AskEchoed(line, "Use hardware or software flow control for COM" + com + "? (H/s) ", "HS",
                 'H') == 'H')
     flow = "cts";
 
@@ -118,32 +118,32 @@ std::string AskPort(Game& g, int n, std::string& last_init) {
 
 }  // namespace
 
-void CreateDoorCtrl(Game& g) {
-  Say(g,
+void CreateDoorCtrl(CallerLine& line, GameStore& store) {
+  Say(line,
       "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
       "Create a new DOORCTRL.INI file? (y/N)",
       kWhite);
-  if (AskKey(g, "YN", 'N') == 'Y') {
-    g.console.Clear();
+  if (AskKey(line, "YN", 'N') == 'Y') {
+    line.console.Clear();
     std::string text;
     std::string last_init = "false";
     for (int n = 1; n <= 4; ++n) {
-      if (AskEchoed(g, "\r\nDoes your BBS use COM" + std::to_string(n) + "? (Y/n) ", "YN", 'Y') ==
+      if (AskEchoed(line, "\r\nDoes your BBS use COM" + std::to_string(n) + "? (Y/n) ", "YN", 'Y') ==
           'Y')
-        text += AskPort(g, n, last_init);
+        text += AskPort(line, n, last_init);
     }
     // Written whole once every answer is in: a dialog broken off leaves
     // the old file as it was.
-    const std::string path = DoorCtrlPath(g.Config);
-    OpenFileStep(g, path);
-    Trapped(g, [&] {
-      LockGuard lock(g.files, LockMode::kExclusive);
-      g.files.WriteWhole(path, text);
+    const std::string path = DoorCtrlPath(store.Config);
+    OpenFileStep(store.trap, path);
+    Trapped(store.trap, [&] {
+      LockGuard lock(store.files, LockMode::kExclusive);
+      store.files.WriteWhole(path, text);
     });
   }
-  Say(g, "\r\nHit any key...", kWhite);
+  Say(line, "\r\nHit any key...", kWhite);
   try {
-    GetLocalKey(g);
+    GetLocalKey(line);
   } catch (const GameError& e) {
     // A scripted set-up whose input has ended is finished all the same.
     if (e.number() != err::kInputPastEnd) throw;

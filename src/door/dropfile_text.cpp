@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/errors.h"
-#include "control/game.h"
+#include "door/call_info.h"
 #include "data/text_file.h"
 #include "door/dropfiles.h"
 #include "base/money_date.h"
@@ -37,28 +37,6 @@ int16_t Clamp16(int64_t value) {
 
 int16_t ClampMinutes(int64_t minutes) { return Clamp16(minutes); }
 
-std::string Fit(std::string text, size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-std::string TrimTrailingBlanks(std::string_view text) {
-  const size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
-
-std::string TrimBlanks(std::string_view text) {
-  const size_t start = text.find_first_not_of(' ');
-  if (start == std::string_view::npos) return {};
-  return TrimTrailingBlanks(text.substr(start));
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string CleanName(std::string name, bool keep_zero) {
   for (char& c : name) {
     const auto b = static_cast<unsigned char>(c);
@@ -67,25 +45,25 @@ std::string CleanName(std::string name, bool keep_zero) {
   return name;
 }
 
-void SetLastName(Game& g) {
-  const std::string name = TrimTrailingBlanks(g.CallerName);
+void SetLastName(CallInfo& call) {
+  const std::string name = TrimRight(call.CallerName);
   const size_t blank = name.find(' ');
-  g.CallerLastName =
+  call.CallerLastName =
       blank == std::string::npos ? std::string() : TrimBlanks(name.substr(blank + 1));
 }
 
-void SplitCallerName(Game& g, const std::string& raw) {
+void SplitCallerName(CallInfo& call, const std::string& raw) {
   const std::string field = Fit(raw, NameWidth);
   const size_t blank = field.find(' ');
   if (blank != std::string::npos) {
-    g.CallerFirstName = Fit(NameCase(field.substr(0, blank)), kFirstNameWidth);
-    g.CallerName = Fit(NameCase(TrimTrailingBlanks(field)), NameWidth);
+    call.CallerFirstName = Fit(NameCase(field.substr(0, blank)), kFirstNameWidth);
+    call.CallerName = Fit(NameCase(TrimRight(field)), NameWidth);
   } else {
     // A name that fills the whole field keeps its letters as read.
-    g.CallerFirstName = Fit(NameCase(field), kFirstNameWidth);
-    g.CallerName = field;
+    call.CallerFirstName = Fit(NameCase(field), kFirstNameWidth);
+    call.CallerName = field;
   }
-  SetLastName(g);
+  SetLastName(call);
 }
 
 DropLines::DropLines(std::string_view data) : lines_(SplitLines(data)) {}

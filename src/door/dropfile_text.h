@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/formats.h"
+#include "base/text.h"
+
 namespace tv {
 
-struct Game;
+struct CallInfo;
 
 namespace dropfile {
-
-inline constexpr size_t kFirstNameWidth = 15;
-inline constexpr size_t kRateWidth = 6;
 
 // The number at the start of a text: leading blanks skipped, an optional
 // sign, digits and a fraction (taken to the nearest whole number, halves
@@ -26,11 +26,6 @@ int16_t ClampMinutes(int64_t minutes);
 // A 16-bit value such as a port number, clamped the same way.
 int16_t Clamp16(int64_t value);
 
-// Cut to `width` or filled with blanks on the right.
-std::string Fit(std::string text, size_t width);
-std::string TrimTrailingBlanks(std::string_view text);
-std::string TrimBlanks(std::string_view text);
-std::string Upper(std::string text);
 
 // A control byte (below 32, or 127) in a name becomes a blank, so no
 // terminal code from a drop file or the keyboard reaches a screen, a
@@ -41,9 +36,9 @@ std::string CleanName(std::string name, bool keep_zero = false);
 // The name splitting of the text readers: `raw` into the 25-character
 // CallerName field, then CallerFirstName and CallerName by the game's
 // rules, and CallerLastName after them.
-void SplitCallerName(Game& g, const std::string& raw);
+void SplitCallerName(CallInfo& call, const std::string& raw);
 // CallerLastName: what follows the first blank of CallerName, trimmed.
-void SetLastName(Game& g);
+void SetLastName(CallInfo& call);
 
 // The lines of a text drop file; asking for a line past the end raises
 // "Input past end of file" (62).

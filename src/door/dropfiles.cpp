@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "control/error_trap.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "door/call_info.h"
+#include "door/caller_line.h"
+#include "data/game_store.h"
 #include "door/dropfile_text.h"
 
 namespace tv {
@@ -18,12 +20,7 @@ namespace tv {
 using dropfile::CleanName;
 using dropfile::DropLines;
 using dropfile::FirstItem;
-using dropfile::Fit;
-using dropfile::kFirstNameWidth;
-using dropfile::kRateWidth;
 using dropfile::NumericValue;
-using dropfile::TrimTrailingBlanks;
-using dropfile::Upper;
 
 namespace {
 
@@ -38,19 +35,19 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 
 // Reads the whole drop file under the error trap, so that a missing or
 // short file is logged with its name, and hands it to `parse`.
-void ReadUnderTrap(Game& g, const std::string& path,
+void ReadUnderTrap(GameStore& store, const std::string& path,
                    const std::function<void(const std::string&)>& parse) {
-  OpenFileStep(g, path);
-  Trapped(g, [&] { parse(g.files.ReadAll(path)); });
+  OpenFileStep(store.trap, path);
+  Trapped(store.trap, [&] { parse(store.files.ReadAll(path)); });
 }
 
 // A fixed binary record at the start of the file; a file too short for the
 // fields the reader uses is "Input past end of file".
-void ReadRecordUnderTrap(Game& g, const std::string& path, size_t record, size_t needed,
+void ReadRecordUnderTrap(GameStore& store, const std::string& path, size_t record, size_t needed,
                          const std::function<void(const std::string&)>& parse) {
-  OpenFileStep(g, path);
-  Trapped(g, [&] {
-    const std::string bytes = g.files.ReadAt(path, 0, record);
+  OpenFileStep(store.trap, path);
+  Trapped(store.trap, [&] {
+    const std::string bytes = store.files.ReadAt(path, 0, record);
     if (bytes.size() < needed) Raise(err::kInputPastEnd, path + " is shorter than its record");
     parse(bytes);
   });
@@ -86,7 +83,7 @@ std::string FileNamePart(const std::string& path) {
 }
 
 bool Equals(std::string_view line, std::string_view word) {
-  return TrimTrailingBlanks(line) == word;
+  return TrimRight(line) == word;
 }
 
 }  // namespace
@@ -110,153 +107,153 @@ std::string NameCase(const std::string& name) {
   return out;
 }
 
-void ReadPcboardSys(Game& g, const std::string& path) {
+void ReadPcboardSys(CallInfo& call, GameStore& store, const std::string& path) {
   constexpr size_t kRecord = 128;
   constexpr size_t kNeeded = 126;  // through the port digit at offset 125
-  ReadRecordUnderTrap(g, path, kRecord, kNeeded, [&](const std::string& r) {
-    g.LocalDisplay = dropfile::Clamp16(NumericValue(r.substr(0, 2)));
-    g.TerminalMode = r[11] == 'Y' ? 1 : 0;
-    g.ConnectRate = Fit(Upper(TrimTrailingBlanks(r.substr(18, 5))), kRateWidth);
-    g.CallerFirstName =
-        Fit(NameCase(TrimTrailingBlanks(CleanName(r.substr(25, 15)))), kFirstNameWidth);
-    g.CallerName = Fit(NameCase(TrimTrailingBlanks(CleanName(r.substr(84, 25)))), NameWidth);
-    dropfile::SetLastName(g);
-    g.MinutesLeft = Word(r, 109);
-    g.PortNumber = static_cast<int16_t>(CharValue(r, 125) - 1);
+  ReadRecordUnderTrap(store, path, kRecord, kNeeded, [&](const std::string& r) {
+    call.LocalDisplay = dropfile::Clamp16(NumericValue(r.substr(0, 2)));
+    call.TerminalMode = r[11] == 'Y' ? 1 : 0;
+    call.ConnectRate = Fit(Upper(TrimRight(r.substr(18, 5))), kRateWidth);
+    call.CallerFirstName =
+        Fit(NameCase(TrimRight(CleanName(r.substr(25, 15)))), kFirstNameWidth);
+    call.CallerName = Fit(NameCase(TrimRight(CleanName(r.substr(84, 25)))), NameWidth);
+    dropfile::SetLastName(call);
+    call.MinutesLeft = Word(r, 109);
+    call.PortNumber = static_cast<int16_t>(CharValue(r, 125) - 1);
   });
 }
 
-void ReadDoorSys(Game& g, const std::string& path) {
-  ReadUnderTrap(g, path, [&](const std::string& data) {
+void ReadDoorSys(CallInfo& call, GameStore& store, const std::string& path) {
+  ReadUnderTrap(store, path, [&](const std::string& data) {
     const DropLines f(data);
     const std::string& port = f.Line(1);
-    g.ConnectRate = Fit(f.Line(2), kRateWidth);
+    call.ConnectRate = Fit(f.Line(2), kRateWidth);
     if (port.find('0') != std::string::npos) {
-      g.ConnectRate = kLocalRate;
+      call.ConnectRate = kLocalRate;
     } else {
-      g.PortNumber = static_cast<int16_t>(CharValue(port, 3) - 1);
+      call.PortNumber = static_cast<int16_t>(CharValue(port, 3) - 1);
     }
-    g.LocalDisplay = Equals(f.Line(6), "Y") ? -1 : 0;
-    dropfile::SplitCallerName(g, CleanName(f.Line(10)));
-    g.MinutesLeft = dropfile::ClampMinutes(NumericValue(f.Line(19)));
-    g.TerminalMode = Equals(f.Line(20), "GR") ? 1 : 0;
+    call.LocalDisplay = Equals(f.Line(6), "Y") ? -1 : 0;
+    dropfile::SplitCallerName(call, CleanName(f.Line(10)));
+    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(f.Line(19)));
+    call.TerminalMode = Equals(f.Line(20), "GR") ? 1 : 0;
   });
 }
 
-void ReadDorinfo(Game& g, const std::string& path) {
+void ReadDorinfo(CallInfo& call, GameStore& store, const std::string& path) {
   const bool rbs = Upper(FileNamePart(path)).find("RBS") != std::string::npos;
-  ReadUnderTrap(g, path, [&](const std::string& data) {
+  ReadUnderTrap(store, path, [&](const std::string& data) {
     const DropLines f(data);
-    g.PortNumber = static_cast<int16_t>(LastPortDigit(f.Line(4)) - 1);
+    call.PortNumber = static_cast<int16_t>(LastPortDigit(f.Line(4)) - 1);
     const std::string& rate = f.Line(5);
-    if (g.PortNumber == -1) {
-      g.ConnectRate = kLocalRate;
+    if (call.PortNumber == -1) {
+      call.ConnectRate = kLocalRate;
     } else {
       const size_t blank = rate.find(' ');
       if (blank == std::string::npos) Raise(err::kIllegalFunctionCall, "no blank in the rate line");
-      g.ConnectRate = Fit(rate.substr(0, blank), kRateWidth);
+      call.ConnectRate = Fit(rate.substr(0, blank), kRateWidth);
     }
-    const std::string first = TrimTrailingBlanks(CleanName(f.Line(7)));
-    g.CallerFirstName = Fit(NameCase(first), kFirstNameWidth);
-    g.CallerName = Fit(NameCase(first + " " + CleanName(f.Line(8))), NameWidth);
-    dropfile::SetLastName(g);
+    const std::string first = TrimRight(CleanName(f.Line(7)));
+    call.CallerFirstName = Fit(NameCase(first), kFirstNameWidth);
+    call.CallerName = Fit(NameCase(first + " " + CleanName(f.Line(8))), NameWidth);
+    dropfile::SetLastName(call);
     int mode = static_cast<int>(NumericValue(FirstItem(f.Line(10))));
     if (rbs) {
       if (mode == 1) mode = 0;
       if (mode == 2) mode = 1;
     }
     if (mode == 3) mode = 2;
-    g.TerminalMode = dropfile::Clamp16(mode);
+    call.TerminalMode = dropfile::Clamp16(mode);
     (void)f.Line(11);  // its first item is not used, but the line must be there
-    g.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(12))));
-    g.LocalDisplay = -1;
+    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(12))));
+    call.LocalDisplay = -1;
   });
 }
 
-void ReadCallinfo(Game& g, const std::string& path) {
-  ReadUnderTrap(g, path, [&](const std::string& data) {
+void ReadCallinfo(CallInfo& call, GameStore& store, const std::string& path) {
+  ReadUnderTrap(store, path, [&](const std::string& data) {
     const DropLines f(data);
     const bool wildcat = f.Count() >= 30;
-    dropfile::SplitCallerName(g, CleanName(f.Line(1)));
+    dropfile::SplitCallerName(call, CleanName(f.Line(1)));
     switch (NumericValue(FirstItem(f.Line(2)))) {
       case 0:
-        g.ConnectRate = "2400  ";
+        call.ConnectRate = "2400  ";
         break;
       case 1:
-        g.ConnectRate = "300   ";
+        call.ConnectRate = "300   ";
         break;
       case 2:
-        g.ConnectRate = "1200  ";
+        call.ConnectRate = "1200  ";
         break;
       case 3:
-        g.ConnectRate = "9600  ";
+        call.ConnectRate = "9600  ";
         break;
       case 4:
-        g.ConnectRate = wildcat ? "      " : "19200 ";
+        call.ConnectRate = wildcat ? "      " : "19200 ";
         break;
       case 5:
-        g.ConnectRate = wildcat ? kLocalRate : "      ";
+        call.ConnectRate = wildcat ? kLocalRate : "      ";
         break;
       default:
-        g.ConnectRate = "      ";
+        call.ConnectRate = "      ";
         break;
     }
-    g.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(5))));
-    g.TerminalMode = FirstItem(f.Line(6)) == "COLOR" ? 1 : 0;
+    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(5))));
+    call.TerminalMode = FirstItem(f.Line(6)) == "COLOR" ? 1 : 0;
     if (wildcat) {
       if (Equals(f.Line(28), "LOCAL")) {
-        g.ConnectRate = kLocalRate;
+        call.ConnectRate = kLocalRate;
       } else {
-        g.PortNumber = static_cast<int16_t>(LastPortDigit(f.Line(29)) - 1);
+        call.PortNumber = static_cast<int16_t>(LastPortDigit(f.Line(29)) - 1);
       }
     } else {
       if (Equals(f.Line(21), "LOCAL")) {
-        g.ConnectRate = kLocalRate;
+        call.ConnectRate = kLocalRate;
       } else {
-        g.PortNumber = dropfile::Clamp16(NumericValue(f.Line(21)) - 1);
+        call.PortNumber = dropfile::Clamp16(NumericValue(f.Line(21)) - 1);
       }
     }
-    g.LocalDisplay = -1;
+    call.LocalDisplay = -1;
   });
 }
 
-void ReadLastUser(Game& g, const std::string& path) {
+void ReadLastUser(CallInfo& call, GameStore& store, const std::string& path) {
   constexpr size_t kRecord = 1083;
   constexpr size_t kNeeded = 1032;  // through the minutes at offset 1030
-  ReadRecordUnderTrap(g, path, kRecord, kNeeded, [&](const std::string& r) {
+  ReadRecordUnderTrap(store, path, kRecord, kNeeded, [&](const std::string& r) {
     // The record fills the name with zero bytes; they count as part of the
     // field while it is split and become blanks afterwards.
-    dropfile::SplitCallerName(g, CleanName(r.substr(0, NameWidth), /*keep_zero=*/true));
-    g.CallerName = CleanName(g.CallerName);
-    g.CallerFirstName = CleanName(g.CallerFirstName);
-    dropfile::SetLastName(g);
+    dropfile::SplitCallerName(call, CleanName(r.substr(0, NameWidth), /*keep_zero=*/true));
+    call.CallerName = CleanName(call.CallerName);
+    call.CallerFirstName = CleanName(call.CallerFirstName);
+    dropfile::SetLastName(call);
     const int flags = static_cast<uint16_t>(Word(r, 146));
-    if (flags & 0x100) g.TerminalMode = 2;
-    if (flags & 0x20) g.TerminalMode = 1;
-    if (flags & 0x04) g.TerminalMode = 0;
+    if (flags & 0x100) call.TerminalMode = 2;
+    if (flags & 0x20) call.TerminalMode = 1;
+    if (flags & 0x04) call.TerminalMode = 0;
     switch (const int rate = Word(r, 1024)) {
       case 0:
-        g.ConnectRate = kLocalRate;
+        call.ConnectRate = kLocalRate;
         break;
       case 300:
       case 1200:
       case 2400:
       case 9600:
       case 19200:
-        g.ConnectRate = Fit(std::to_string(rate), kRateWidth);
+        call.ConnectRate = Fit(std::to_string(rate), kRateWidth);
         break;
       default:
-        g.ConnectRate = "      ";
+        call.ConnectRate = "      ";
         break;
     }
-    g.PortNumber = Word(r, 1026);
-    g.MinutesLeft = Word(r, 1030);
-    g.LocalDisplay = -1;
+    call.PortNumber = Word(r, 1026);
+    call.MinutesLeft = Word(r, 1030);
+    call.LocalDisplay = -1;
   });
 }
 
-void ReadDropfileKeywords(Game& g, const std::string& path) {
-  ReadUnderTrap(g, path, [&](const std::string& data) {
+void ReadDropfileKeywords(CallInfo& call, GameStore& store, const std::string& path) {
+  ReadUnderTrap(store, path, [&](const std::string& data) {
     enum Seen { kUser = 1, kTime = 2, kModes = 4, kBaud = 8, kPort = 16, kLocal = 32, kAll = 63 };
     int seen = 0;
     const DropLines f(data);
@@ -271,38 +268,38 @@ void ReadDropfileKeywords(Game& g, const std::string& path) {
       auto starts = [&](std::string_view word) { return key.rfind(word, 0) == 0; };
       if (starts("USERAKA") || starts("PORTADDR") || starts("PORTIRQ")) continue;
       if (starts("USER")) {
-        dropfile::SplitCallerName(g, CleanName(value_trimmed));
+        dropfile::SplitCallerName(call, CleanName(value_trimmed));
         seen |= kUser;
       } else if (starts("TIMELEFT")) {
-        g.MinutesLeft = dropfile::ClampMinutes(NumericValue(value));
+        call.MinutesLeft = dropfile::ClampMinutes(NumericValue(value));
         seen |= kTime;
       } else if (starts("MODES")) {
         const std::string upper = Upper(line);
-        if (upper.find("ANSI") != std::string::npos) g.TerminalMode = 1;
-        if (upper.find("AVATAR") != std::string::npos) g.TerminalMode = 2;
+        if (upper.find("ANSI") != std::string::npos) call.TerminalMode = 1;
+        if (upper.find("AVATAR") != std::string::npos) call.TerminalMode = 2;
         seen |= kModes;
       } else if (starts("BAUD")) {
-        g.ConnectRate = Fit(value_trimmed, kRateWidth);
+        call.ConnectRate = Fit(value_trimmed, kRateWidth);
         seen |= kBaud;
       } else if (starts("PORT")) {
         const size_t colon = line.find(':');
         if (colon == std::string::npos || colon == 0)
           Raise(err::kIllegalFunctionCall, "no port before a colon");
-        g.PortNumber = static_cast<int16_t>(CharValue(line, colon - 1) - 1);
+        call.PortNumber = static_cast<int16_t>(CharValue(line, colon - 1) - 1);
         seen |= kPort;
       } else if (starts("LOCALDIS")) {
-        g.LocalDisplay = NumericValue(value_trimmed) != 0 ? -1 : 0;
+        call.LocalDisplay = NumericValue(value_trimmed) != 0 ? -1 : 0;
         seen |= kLocal;
       }
     }
-    if (!(seen & kLocal)) g.LocalDisplay = -1;
+    if (!(seen & kLocal)) call.LocalDisplay = -1;
   });
 }
 
-bool ReadDropFiles(Game& g) {
+bool ReadDropFiles(CallInfo& call, GameStore& store) {
   struct Key {
     const char* text;
-    void (*reader)(Game&, const std::string&);
+    void (*reader)(CallInfo&, GameStore&, const std::string&);
   };
   // Tested in this order; a name holding two keys runs both readers, the
   // later one overwriting what the earlier set.
@@ -312,13 +309,13 @@ bool ReadDropFiles(Game& g) {
       {".DAT", ReadLastUser},          {"DROPFILE", ReadDropfileKeywords},
       {"DOOR32.SYS", ReadDoor32Sys},
   };
-  const std::string name = FileNamePart(TrimTrailingBlanks(g.CommandTail));
+  const std::string name = FileNamePart(TrimRight(call.CommandTail));
   const std::string path =
-      TrimTrailingBlanks(g.DropFilePath.empty() ? g.CommandTailAsTyped : g.DropFilePath);
+      TrimRight(call.DropFilePath.empty() ? call.CommandTailAsTyped : call.DropFilePath);
   bool matched = false;
   for (const Key& key : kKeys) {
     if (name.find(key.text) == std::string::npos) continue;
-    key.reader(g, path);
+    key.reader(call, store, path);
     matched = true;
   }
   return matched;

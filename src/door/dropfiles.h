@@ -6,23 +6,25 @@
 
 namespace tv {
 
-struct Game;
+struct CallInfo;
+struct CallerLine;
+struct GameStore;
 
-// Step 20's drop-file tests on g.CommandTail, in table order; every reader
-// whose key matches runs on g.DropFilePath. True when any matched.
-bool ReadDropFiles(Game& g);
+// Step 20's drop-file tests on call.CommandTail, in table order; every reader
+// whose key matches runs on call.DropFilePath. True when any matched.
+bool ReadDropFiles(CallInfo& call, GameStore& store);
 
-void ReadPcboardSys(Game& g, const std::string& path);
-void ReadDoorSys(Game& g, const std::string& path);
-void ReadDorinfo(Game& g, const std::string& path);
-void ReadCallinfo(Game& g, const std::string& path);
-void ReadLastUser(Game& g, const std::string& path);
-void ReadDropfileKeywords(Game& g, const std::string& path);
-void ReadDoor32Sys(Game& g, const std::string& path);
+void ReadPcboardSys(CallInfo& call, GameStore& store, const std::string& path);
+void ReadDoorSys(CallInfo& call, GameStore& store, const std::string& path);
+void ReadDorinfo(CallInfo& call, GameStore& store, const std::string& path);
+void ReadCallinfo(CallInfo& call, GameStore& store, const std::string& path);
+void ReadLastUser(CallInfo& call, GameStore& store, const std::string& path);
+void ReadDropfileKeywords(CallInfo& call, GameStore& store, const std::string& path);
+void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path);
 
 // The local login: asks for the name on the local keyboard, echoing it in
 // the colours `foreground` on `background`, and gives `minutes`.
-void LocalLogin(Game& g, int foreground, int background, int minutes);
+void LocalLogin(CallInfo& call, CallerLine& line, int foreground, int background, int minutes);
 
 // Capitalises a name by the game's rules.
 std::string NameCase(const std::string& name);

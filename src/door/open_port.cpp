@@ -1,7 +1,9 @@
 #include "door/open_port.h"
 
 #include "base/errors.h"
-#include "control/game.h"
+#include "door/call_info.h"
+#include "door/caller_line.h"
+#include "data/game_store.h"
 #include "platform/fossil.h"
 #include "door/fossil_port.h"
 #include "door/port.h"
@@ -38,24 +40,24 @@ void InitFossil(Fossil& f, int16_t port_number, const PortSettings& s,
 
 namespace {
 
-void OpenFossil(Game& g, const PortSettings& s) {
+void OpenFossil(CallInfo& call, CallerLine& line, GameStore& store, const PortSettings& s) {
   std::unique_ptr<Fossil> fossil;
-  if (g.Door32Call && IsOpenSocket(g.Door32Handle)) {
-    fossil = std::make_unique<StdioFossil>(g.Door32Handle, g.Door32Handle, true);
+  if (call.Door32Call && IsOpenSocket(call.Door32Handle)) {
+    fossil = std::make_unique<StdioFossil>(call.Door32Handle, call.Door32Handle, true);
   } else {
     // The connection a Linux BBS hands a native door. When it is also the
     // controlling terminal there is no separate local screen: the caller's
     // terminal gets every byte once, and keys are read once, from here.
-    if (StdinIsControllingTerminal()) g.console.SetPresent(false);
+    if (StdinIsControllingTerminal()) line.console.SetPresent(false);
     fossil = std::make_unique<StdioFossil>(0, 1, IsOpenSocket(0));
   }
-  InitFossil(*fossil, g.PortNumber, s, g.ConnectRate);
-  g.Port = std::make_unique<FossilPort>(g.clock, std::move(fossil), g.PortNumber);
+  InitFossil(*fossil, call.PortNumber, s, call.ConnectRate);
+  line.Port = std::make_unique<FossilPort>(store.clock, std::move(fossil), call.PortNumber);
 }
 
-void OpenInternal(Game& g, const PortSettings& s) {
+void OpenInternal(CallInfo& call, CallerLine& line, GameStore& store, const PortSettings& s) {
   const bool device_path = !s.BaseAddress.empty() && s.BaseAddress[0] == '/';
-  const int port = g.PortNumber;
+  const int port = call.PortNumber;
   bool no_address = false;
   if (!device_path && port >= 0 && port < 4) {
     BiosPortTable& table = BiosPortTable::Instance();
@@ -63,28 +65,28 @@ void OpenInternal(Game& g, const PortSettings& s) {
       table.entry[port] = static_cast<uint16_t>(HexValue(s.BaseAddress) & 0xFFFF);
     no_address = table.entry[port] == 0;
   }
-  g.PortNumber = static_cast<int16_t>(g.PortNumber + 1);
+  call.PortNumber = static_cast<int16_t>(call.PortNumber + 1);
   // The driver takes the port's address from the table; the failure is
   // logged with the COM number, as every failure of the open port is.
   if (no_address) Raise(err::kDeviceUnavailable, "no address for the port");
-  const std::string descriptor = PortDescriptor(g.PortNumber, g.ConnectRate, s);
+  const std::string descriptor = PortDescriptor(call.PortNumber, call.ConnectRate, s);
   const SerialOptions options = ParseDescriptor(descriptor);
-  g.Port = SerialPort::Open(g.clock, SerialDevicePath(options.com, s.BaseAddress), options);
+  line.Port = SerialPort::Open(store.clock, SerialDevicePath(options.com, s.BaseAddress), options);
 }
 
 }  // namespace
 
-void OpenPort(Game& g, const std::string& ini_path) {
-  g.UseFossil = 0;
-  const PortSettings s = ReadPortSettings(g, ini_path);
+void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::string& ini_path) {
+  line.UseFossil = 0;
+  const PortSettings s = ReadPortSettings(call, store, ini_path);
   // A DOOR32.SYS call hands over an open connection: there is no port to
   // drive, whatever the section says.
-  g.UseFossil = g.Door32Call ? 1 : s.UseFossil;
-  if (g.IsLocal()) return;
-  if (g.UseFossil == 1)
-    OpenFossil(g, s);
+  line.UseFossil = call.Door32Call ? 1 : s.UseFossil;
+  if (call.IsLocal()) return;
+  if (line.UseFossil == 1)
+    OpenFossil(call, line, store, s);
   else
-    OpenInternal(g, s);
+    OpenInternal(call, line, store, s);
 }
 
 }  // namespace tv

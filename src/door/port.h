@@ -6,13 +6,15 @@
 
 namespace tv {
 
-struct Game;
+struct CallInfo;
+struct CallerLine;
+struct GameStore;
 
 // Reads the caller's section of the port configuration file at `ini_path`
 // and opens the port (nothing is opened for a local visit).
-void OpenPort(Game& g, const std::string& ini_path);
+void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::string& ini_path);
 
 // The sysop dialog that writes doorctrl.ini; never returns (ends the run).
-[[noreturn]] void CreateDoorCtrl(Game& g);
+[[noreturn]] void CreateDoorCtrl(CallerLine& line, GameStore& store);
 
 }  // namespace tv

@@ -2,9 +2,11 @@
 
 #include <vector>
 
-#include "control/error_trap.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "door/call_info.h"
+#include "data/game_store.h"
+#include "base/text.h"
 #include "data/text_file.h"
 
 namespace tv {
@@ -19,11 +21,6 @@ constexpr const char* kIrq[4] = {"4", "3", "4", "3"};
 std::string ValueOf(const std::string& line) {
   const auto eq = line.find('=');
   return eq == std::string::npos ? line : line.substr(eq + 1);
-}
-
-std::string TrimRightBlanks(const std::string& s) {
-  const auto end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
 }  // namespace
@@ -95,20 +92,20 @@ PortSettings ParsePortSettings(std::string_view text, int port_number, std::stri
   return s;
 }
 
-PortSettings ReadPortSettings(Game& g, const std::string& path) {
+PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::string& path) {
   PortSettings s;
-  OpenFileStep(g, path);
+  OpenFileStep(store.trap, path);
   // A file the sysop writes, but it may be replaced while another node
   // reads it: read under the shared lock like every game file.
-  Trapped(g, [&] {
+  Trapped(store.trap, [&] {
     std::string text;
     {
-      LockGuard lock(g.files, LockMode::kShared);
-      text = g.files.ReadAll(path);
+      LockGuard lock(store.files, LockMode::kShared);
+      text = store.files.ReadAll(path);
     }
-    std::string rate = g.ConnectRate;
-    s = ParsePortSettings(text, g.PortNumber, rate);
-    g.ConnectRate = rate;
+    std::string rate = call.ConnectRate;
+    s = ParsePortSettings(text, call.PortNumber, rate);
+    call.ConnectRate = rate;
   });
   return s;
 }
@@ -116,7 +113,7 @@ PortSettings ReadPortSettings(Game& g, const std::string& path) {
 int32_t HexValue(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return 0;
-  const std::string digits = TrimRightBlanks(text.substr(first));
+  const std::string digits = TrimRight(text.substr(first));
   if (digits.size() > 8) return 0;
   uint32_t value = 0;
   for (char c : digits) {
@@ -135,7 +132,7 @@ int32_t HexValue(const std::string& text) {
 }
 
 std::string PortDescriptor(int com, const std::string& connect_rate, const PortSettings& s) {
-  std::string d = "COM" + std::to_string(com) + ": " + TrimRightBlanks(connect_rate) + ",N,8,1";
+  std::string d = "COM" + std::to_string(com) + ": " + TrimRight(connect_rate) + ",N,8,1";
   d += s.HardwareFlow ? ",CS3000" : ",CS0";
   d += s.NullModem ? ",DS0,CD0" : ",DS3000,CD3000";
   d += ",DT";

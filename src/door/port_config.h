@@ -8,7 +8,8 @@
 
 namespace tv {
 
-struct Game;
+struct CallInfo;
+struct GameStore;
 struct GameConfig;
 
 // How the caller's port is driven. Without a matching section every field
@@ -38,8 +39,8 @@ std::string DoorCtrlPath(const GameConfig& config);
 PortSettings ParsePortSettings(std::string_view text, int port_number, std::string& connect_rate);
 
 // Reads doorctrl.ini at `path` for the caller (under the error trap: a
-// missing file is fatal) and may replace g.ConnectRate.
-PortSettings ReadPortSettings(Game& g, const std::string& path);
+// missing file is fatal) and may replace call.ConnectRate.
+PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::string& path);
 
 // The value of a hexadecimal text, blanks around it ignored. A text that
 // holds anything but hexadecimal digits, or too many of them for 32 bits,

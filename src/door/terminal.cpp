@@ -1,8 +1,8 @@
 #include "door/terminal.h"
 
-#include "control/caller_io.h"
-#include "control/error_trap.h"
-#include "control/game.h"
+#include "door/caller_line.h"
+#include "base/trap.h"
+#include "data/game_store.h"
 #include "data/text_file.h"
 
 namespace tv {
@@ -46,42 +46,42 @@ std::string CursorCodeFor(int mode, int row, int column) {
   return {};
 }
 
-std::string ColorCode(const Game& g, int attribute, int foreground, int background, int blink) {
-  return ColorCodeFor(g.TerminalMode, attribute, foreground, background, blink);
+std::string ColorCode(const CallerLine& line, int attribute, int foreground, int background, int blink) {
+  return ColorCodeFor(line.TerminalMode, attribute, foreground, background, blink);
 }
 
-std::string CursorCode(const Game& g, int row, int column) {
-  return CursorCodeFor(g.TerminalMode, row, column);
+std::string CursorCode(const CallerLine& line, int row, int column) {
+  return CursorCodeFor(line.TerminalMode, row, column);
 }
 
-void PrepareControlTexts(Game& g) {
-  if (g.TerminalMode == 1) {
-    g.EraseLeft = "\x1b[1D \x1b[1D";
-    g.CursorLeft = "\x1b[1D";
-    g.ClearEol = "\x1b[K";
-    g.ClearScreen = "\x1b[2J";
+void PrepareControlTexts(CallerLine& line) {
+  if (line.TerminalMode == 1) {
+    line.EraseLeft = "\x1b[1D \x1b[1D";
+    line.CursorLeft = "\x1b[1D";
+    line.ClearEol = "\x1b[K";
+    line.ClearScreen = "\x1b[2J";
   } else {
-    g.EraseLeft = "\x16\x05 \x16\x05";
-    g.CursorLeft = "\x16\x05";
-    g.ClearEol = "\x16\x07";
-    g.ClearScreen = "\x0c";
+    line.EraseLeft = "\x16\x05 \x16\x05";
+    line.CursorLeft = "\x16\x05";
+    line.ClearEol = "\x16\x07";
+    line.ClearScreen = "\x0c";
   }
 }
 
-std::string ScreenFileName(const Game& g, const std::string& base) {
-  return base + (g.TerminalMode == 1 ? ".scn" : ".avt");
+std::string ScreenFileName(const CallerLine& line, const std::string& base) {
+  return base + (line.TerminalMode == 1 ? ".scn" : ".avt");
 }
 
-void ShowFile(Game& g, const std::string& path) {
+void ShowFile(CallerLine& line, GameStore& store, const std::string& path) {
   std::string data;
-  OpenFileStep(g, path);
-  Trapped(g, [&] { data = g.files.ReadAll(path); });
-  for (const std::string& line : SplitLines(data)) {
-    if (g.LocalDisplay == -1) {
-      g.console.Write(line);
-      g.console.Write("\r\n");
+  OpenFileStep(store.trap, path);
+  Trapped(store.trap, [&] { data = store.files.ReadAll(path); });
+  for (const std::string& text : SplitLines(data)) {
+    if (line.LocalDisplay == -1) {
+      line.console.Write(text);
+      line.console.Write("\r\n");
     }
-    if (!g.IsLocal() && g.Port) g.Port->SendFileLine(line);
+    if (!line.IsLocal() && line.Port) line.Port->SendFileLine(text);
   }
 }
 

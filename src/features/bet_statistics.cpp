@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "control/caller_io.h"
-#include "control/game.h"
+#include "door/caller_line.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
+#include "data/player_book.h"
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "features/features.h"
@@ -27,96 +29,96 @@ std::string Fill(int width, const std::string& number_text) {
   return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string();
 }
 
-std::string HorseName(const Game& g, int horse) {
-  if (horse < 1 || horse >= static_cast<int>(g.Horses.size())) return {};
-  return g.Horses[static_cast<size_t>(horse)].Name;
+std::string HorseName(const RaceBook& book, int horse) {
+  if (horse < 1 || horse >= static_cast<int>(book.Horses.size())) return {};
+  return book.Horses[static_cast<size_t>(horse)].Name;
 }
 
-void PressAKey(Game& g) {
-  Send(g, White(g) + CursorCode(g, 12, 43) + "Press a key...");
-  GetKey(g, true);
+void PressAKey(CallerLine& line) {
+  Send(line, White(line) + CursorCode(line, 12, 43) + "Press a key...");
+  GetKey(line, true);
 }
 
-void ShowBet(Game& g, int line, const PlayerRecord& p, int race) {
-  const int row = 4 + line;
+void ShowBet(CallerLine& line, RaceBook& book, int position, const PlayerRecord& p, int race) {
+  const int row = 4 + position;
   const int stake = p.BetAmount[static_cast<size_t>(race)];
-  Send(g, Yellow(g) + CursorCode(g, row, 23) + p.Name + Green(g) + CursorCode(g, row, 49) + "$" +
-              Fill(5, NumberText(stake)) + TrimmedNumber(stake) + Cyan(g) + CursorCode(g, row, 55) +
-              " on " + White(g) + HorseName(g, p.BetHorse[static_cast<size_t>(race)]));
+  Send(line, Yellow(line) + CursorCode(line, row, 23) + p.Name + Green(line) + CursorCode(line, row, 49) + "$" +
+              Fill(5, NumberText(stake)) + TrimmedNumber(stake) + Cyan(line) + CursorCode(line, row, 55) +
+              " on " + White(line) + HorseName(book, p.BetHorse[static_cast<size_t>(race)]));
 }
 
 // Lists every player's bet on `race`, six to a page, and adds up the
 // stakes on every horse of the race day.
-Totals ShowCurrentBets(Game& g, int race) {
-  ClearRows(g, 3);
-  Send(g, Green(g) + CursorCode(g, 3, 37) + "Current Bets of All Players");
+Totals ShowCurrentBets(CallerLine& line, GameStore& store, RaceBook& book, int race) {
+  ClearRows(line, 3);
+  Send(line, Green(line) + CursorCode(line, 3, 37) + "Current Bets of All Players");
   Totals totals{};
   // One read under the shared lock; the pages are shown from this copy, so
   // no file or lock is held while the caller reads.
-  const std::vector<PlayerRecord> players = ReadAllPlayers(g);
-  int line = 1;
-  for (size_t i = 0; i < players.size(); ++i) {
-    const PlayerRecord& p = players[i];
+  const std::vector<PlayerRecord> records = ReadAllPlayers(store);
+  int row = 1;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PlayerRecord& p = records[i];
     for (size_t k = 1; k <= RaceCountConst; ++k)
       for (size_t gate = 1; gate <= GateCount; ++gate)
-        if (p.BetHorse[k] == g.RaceDay.Gates[k][gate].HorseIndex) totals[k][gate] += p.BetAmount[k];
+        if (p.BetHorse[k] == book.RaceDay.Gates[k][gate].HorseIndex) totals[k][gate] += p.BetAmount[k];
     const int horse = p.BetHorse[static_cast<size_t>(race)];
-    if (p.BetAmount[static_cast<size_t>(race)] >= 1 && horse >= 1 && horse <= g.HorseCount) {
-      ShowBet(g, line, p, race);
-      ++line;
+    if (p.BetAmount[static_cast<size_t>(race)] >= 1 && horse >= 1 && horse <= book.HorseCount) {
+      ShowBet(line, book, row, p, race);
+      ++row;
     }
-    if (line > kBetsPerPage && i + 1 < players.size()) {
-      line = 1;
-      PressAKey(g);
-      ClearRows(g, 5);
+    if (row > kBetsPerPage && i + 1 < records.size()) {
+      row = 1;
+      PressAKey(line);
+      ClearRows(line, 5);
     }
   }
   return totals;
 }
 
 // True for "Y" or Enter, false for "N"; other keys are not answers.
-bool WantsStatistics(Game& g) {
-  Send(g, Green(g) + CursorCode(g, 12, 39) + "View Statistics? (" + White(g) + "Y" + Green(g) +
-              "/" + White(g) + "n" + Green(g) + ")");
+bool WantsStatistics(CallerLine& line) {
+  Send(line, Green(line) + CursorCode(line, 12, 39) + "View Statistics? (" + White(line) + "Y" + Green(line) +
+              "/" + White(line) + "n" + Green(line) + ")");
   for (;;) {
-    GetKey(g, true);
-    if (g.KeyIn == "Y" || g.KeyIn == "\r") return true;
-    if (g.KeyIn == "N") return false;
+    GetKey(line, true);
+    if (line.KeyIn == "Y" || line.KeyIn == "\r") return true;
+    if (line.KeyIn == "N") return false;
   }
 }
 
-void ShowStatistics(Game& g, int race, const Totals& totals) {
-  ClearRows(g, 3);
-  Send(g, Green(g) + CursorCode(g, 3, 41) + "Betting Statistics");
+void ShowStatistics(CallerLine& line, RaceBook& book, int race, const Totals& totals) {
+  ClearRows(line, 3);
+  Send(line, Green(line) + CursorCode(line, 3, 41) + "Betting Statistics");
   for (int gate = 1; gate <= GateCount; ++gate) {
     const int row = 4 + gate;
-    const GateEntry& e = g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+    const GateEntry& e = book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
     std::string text;
     if (gate == 1) {
-      text = Yellow(g) + CursorCode(g, row, 24) + "Race" + NumberText(race) + White(g) + "   ";
+      text = Yellow(line) + CursorCode(line, row, 24) + "Race" + NumberText(race) + White(line) + "   ";
     } else {
-      text = White(g) + CursorCode(g, row, 33);
+      text = White(line) + CursorCode(line, row, 33);
     }
     const std::string total =
         NumberText(totals[static_cast<size_t>(race)][static_cast<size_t>(gate)]);
     const std::string odds = NumberText(e.Odds);
-    text += HorseName(g, e.HorseIndex) + Green(g) + CursorCode(g, row, 52) + "$" + Fill(10, total) +
-            total + Yellow(g) + CursorCode(g, row, 67) + Fill(3, odds) + odds + ":1";
-    Send(g, text);
+    text += HorseName(book, e.HorseIndex) + Green(line) + CursorCode(line, row, 52) + "$" + Fill(10, total) +
+            total + Yellow(line) + CursorCode(line, row, 67) + Fill(3, odds) + odds + ":1";
+    Send(line, text);
   }
-  PressAKey(g);
+  PressAKey(line);
 }
 
 }  // namespace
 
-void BetStatistics(Game& g) {
+void BetStatistics(CallerLine& line, GameStore& store, RaceBook& book) {
   for (;;) {
-    ClearRows(g, 3);
-    Send(g, Green(g) + CursorCode(g, 3, 40) + "View Bets / Stats");
-    const int race = RaceSelector(g);
+    ClearRows(line, 3);
+    Send(line, Green(line) + CursorCode(line, 3, 40) + "View Bets / Stats");
+    const int race = RaceSelector(line);
     if (race < 1 || race > RaceCountConst) return;
-    const Totals totals = ShowCurrentBets(g, race);
-    if (WantsStatistics(g)) ShowStatistics(g, race, totals);
+    const Totals totals = ShowCurrentBets(line, store, book, race);
+    if (WantsStatistics(line)) ShowStatistics(line, book, race, totals);
   }
 }
 

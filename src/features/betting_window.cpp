@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/caller_io.h"
-#include "control/error_trap.h"
-#include "control/game.h"
+#include "door/caller_line.h"
+#include "base/trap.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
+#include "data/player_book.h"
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "features/features.h"
@@ -28,86 +30,86 @@ constexpr int kMaxStake = 5000;
 constexpr int kLastColumn = 80;
 
 
-const GateEntry& GateOf(const Game& g, int race, int gate) {
-  return g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+const GateEntry& GateOf(const RaceBook& book, int race, int gate) {
+  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
 }
 
 // Y or Enter: true; N: false; other keys are passed over.
-bool Confirmed(Game& g) {
+bool Confirmed(CallerLine& line) {
   for (;;) {
-    GetKey(g, true);
-    if (g.KeyIn == "Y" || g.KeyIn == "\r") return true;
-    if (g.KeyIn == "N") return false;
+    GetKey(line, true);
+    if (line.KeyIn == "Y" || line.KeyIn == "\r") return true;
+    if (line.KeyIn == "N") return false;
   }
 }
 
-void ShowAlreadyBet(Game& g, int race) {
-  Send(g, White(g) + CursorCode(g, 11, 31) + "Your bet has been recorded for race " +
+void ShowAlreadyBet(CallerLine& line, GameStore& store, int race) {
+  Send(line, White(line) + CursorCode(line, 11, 31) + "Your bet has been recorded for race " +
               TrimmedNumber(race) + "!");
-  Send(g, White(g) + CursorCode(g, 12, 40) + "Sorry, no refunds!");
-  PauseSeconds(g.clock, 3);
-  ClearRows(g, 11);
+  Send(line, White(line) + CursorCode(line, 12, 40) + "Sorry, no refunds!");
+  PauseSeconds(store.clock, 3);
+  ClearRows(line, 11);
 }
 
-void ShowPurseShort(Game& g, const std::string& typed) {
-  ClearRows(g, 12);
-  Send(g, White(g) + CursorCode(g, 12, 29) + "You don't have $" + Green(g) + typed + White(g) +
+void ShowPurseShort(CallerLine& line, GameStore& store, const std::string& typed) {
+  ClearRows(line, 12);
+  Send(line, White(line) + CursorCode(line, 12, 29) + "You don't have $" + Green(line) + typed + White(line) +
               " to bet with!");
-  PauseSeconds(g.clock, 3);
+  PauseSeconds(store.clock, 3);
 }
 
-void ShowOddsTable(Game& g, int race) {
-  ClearRows(g, 3);
-  Send(g, Green(g) + CursorCode(g, 3, 43) + "Race" + NumberText(race) + " Window");
-  Send(g, Green(g) + CursorCode(g, 5, 29) + "Gate #  Horse                 Odds to Win");
+void ShowOddsTable(CallerLine& line, RaceBook& book, int race) {
+  ClearRows(line, 3);
+  Send(line, Green(line) + CursorCode(line, 3, 43) + "Race" + NumberText(race) + " Window");
+  Send(line, Green(line) + CursorCode(line, 5, 29) + "Gate #  Horse                 Odds to Win");
   for (int gate = 1; gate <= GateCount; ++gate) {
-    const GateEntry& e = GateOf(g, race, gate);
-    const std::string& name = HorseOf(g, e.HorseIndex).Name;
+    const GateEntry& e = GateOf(book, race, gate);
+    const std::string& name = HorseOf(book, e.HorseIndex).Name;
     const int64_t odds = RoundHalfEven(e.Odds);
     const int fill = std::max<int>(0, 24 - static_cast<int>(name.size()) + (odds < 10 ? 1 : 0));
-    Send(g, White(g) + CursorCode(g, 5 + gate, 30) + NumberText(gate) + "     " + Cyan(g) + name +
-                std::string(static_cast<size_t>(fill), ' ') + Yellow(g) + NumberText(odds) +
+    Send(line, White(line) + CursorCode(line, 5 + gate, 30) + NumberText(gate) + "     " + Cyan(line) + name +
+                std::string(static_cast<size_t>(fill), ' ') + Yellow(line) + NumberText(odds) +
                 ":1");
   }
 }
 
 // The gate prompt: a gate 1..5, or 0 when the caller quit.
-int ReadGate(Game& g) {
+int ReadGate(CallerLine& line, GameStore& store) {
   for (;;) {
-    ClearRows(g, 12);
-    Send(g, Green(g) + CursorCode(g, 12, 31) + "Enter [" + White(g) + "Gate #" + Green(g) +
-                "] of horse, or [" + White(g) + "Q" + Green(g) + "]uit:");
-    GetKey(g, true);
-    if (g.KeyIn == "Q") return 0;
+    ClearRows(line, 12);
+    Send(line, Green(line) + CursorCode(line, 12, 31) + "Enter [" + White(line) + "Gate #" + Green(line) +
+                "] of horse, or [" + White(line) + "Q" + Green(line) + "]uit:");
+    GetKey(line, true);
+    if (line.KeyIn == "Q") return 0;
     // A key that is not a digit counts as gate 0.
     const int gate =
-        g.KeyIn.size() == 1 && g.KeyIn[0] >= '0' && g.KeyIn[0] <= '9' ? g.KeyIn[0] - '0' : 0;
-    ClearRows(g, 12);
+        line.KeyIn.size() == 1 && line.KeyIn[0] >= '0' && line.KeyIn[0] <= '9' ? line.KeyIn[0] - '0' : 0;
+    ClearRows(line, 12);
     if (gate >= 1 && gate <= GateCount) return gate;
-    Send(g, White(g) + CursorCode(g, 12, 30) + "You must choose a number between 1 and 5.");
-    PauseSeconds(g.clock, 3);
+    Send(line, White(line) + CursorCode(line, 12, 30) + "You must choose a number between 1 and 5.");
+    PauseSeconds(store.clock, 3);
     // The message goes first; the prompt then clears its row again.
-    ClearRows(g, 12);
+    ClearRows(line, 12);
   }
 }
 
 // Digits up to Enter, with Backspace. The text has no length limit; only
 // the digits that fit on the line are echoed.
-std::string ReadStake(Game& g) {
+std::string ReadStake(CallerLine& line) {
   std::string text;
   for (;;) {
-    GetKey(g, true);
-    const std::string& k = g.KeyIn;
+    GetKey(line, true);
+    const std::string& k = line.KeyIn;
     if (k.size() == 1 && k[0] >= '0' && k[0] <= '9') {
       text += k;
       const int column = 59 + static_cast<int>(text.size());
-      if (column < kLastColumn) Send(g, White(g) + CursorCode(g, 12, column) + k);
+      if (column < kLastColumn) Send(line, White(line) + CursorCode(line, 12, column) + k);
     } else if (k == "\b" || k == "\x7f") {
       // Many terminals send DEL for the Backspace key.
       if (text.empty()) continue;
       text.pop_back();
       const int column = 61 + static_cast<int>(text.size());
-      if (column <= kLastColumn) Send(g, CursorCode(g, 12, column) + g.EraseLeft);
+      if (column <= kLastColumn) Send(line, CursorCode(line, 12, column) + line.EraseLeft);
     } else if (k == "\r") {
       return text;
     }
@@ -115,49 +117,49 @@ std::string ReadStake(Game& g) {
 }
 
 // The stake for a chosen horse, until a bet is stored or abandoned.
-void StakeAndStore(Game& g, int race, int horse) {
+void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race, int horse) {
   for (;;) {
-    ClearRows(g, 12);
-    Send(g, Green(g) + CursorCode(g, 11, 29) + "Track rules: " + Yellow(g) +
-                "$2 min / $5000 max" + Green(g) + " on bets.");
-    Send(g, White(g) + CursorCode(g, 12, 29) + "Place your bet (zero aborts) :");
-    const std::string typed = ReadStake(g);
+    ClearRows(line, 12);
+    Send(line, Green(line) + CursorCode(line, 11, 29) + "Track rules: " + Yellow(line) +
+                "$2 min / $5000 max" + Green(line) + " on bets.");
+    Send(line, White(line) + CursorCode(line, 12, 29) + "Place your bet (zero aborts) :");
+    const std::string typed = ReadStake(line);
     const int stake = StakeValue(typed);
     if (stake == 0) return;
     if (stake < kMinStake || stake > kMaxStake) continue;
-    ClearRows(g, 12);
-    Send(g, Green(g) + CursorCode(g, 12, 29) + "You wish to bet $" + White(g) + typed + Green(g) +
-                ", correct? (" + White(g) + "Y" + Green(g) + "/" + White(g) + "n" + Green(g) +
+    ClearRows(line, 12);
+    Send(line, Green(line) + CursorCode(line, 12, 29) + "You wish to bet $" + White(line) + typed + Green(line) +
+                ", correct? (" + White(line) + "Y" + Green(line) + "/" + White(line) + "n" + Green(line) +
                 ")");
-    if (!Confirmed(g)) continue;
-    if (static_cast<int64_t>(g.Player.Purse) - stake < 0) {
-      ShowPurseShort(g, typed);
+    if (!Confirmed(line)) continue;
+    if (static_cast<int64_t>(players.Player.Purse) - stake < 0) {
+      ShowPurseShort(line, store, typed);
       continue;
     }
-    const BetStore stored = StoreBet(g, race, horse, stake);
-    PlayerBox(g);
+    const BetStore stored = StoreBet(store, players, race, horse, stake);
+    PlayerBox(line, book, players);
     if (stored == BetStore::kStored) return;
     // Another node changed the record meanwhile.
     if (stored == BetStore::kAlreadyBet) {
-      ShowAlreadyBet(g, race);
+      ShowAlreadyBet(line, store, race);
       return;
     }
-    ShowPurseShort(g, typed);
+    ShowPurseShort(line, store, typed);
   }
 }
 
 // Gate, confirmation and stake for one race; returns to start the window
 // again.
-void BetOnRace(Game& g, int race) {
+void BetOnRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race) {
   for (;;) {
-    const int gate = ReadGate(g);
+    const int gate = ReadGate(line, store);
     if (gate == 0) return;
-    const int horse = GateOf(g, race, gate).HorseIndex;
-    Send(g, Green(g) + CursorCode(g, 12, 30) + "Betting on " + Yellow(g) + HorseOf(g, horse).Name +
-                Green(g) + ". Correct? (" + White(g) + "Y" + Green(g) + "/" + White(g) + "n" +
-                Green(g) + ")");
-    if (!Confirmed(g)) continue;
-    StakeAndStore(g, race, horse);
+    const int horse = GateOf(book, race, gate).HorseIndex;
+    Send(line, Green(line) + CursorCode(line, 12, 30) + "Betting on " + Yellow(line) + HorseOf(book, horse).Name +
+                Green(line) + ". Correct? (" + White(line) + "Y" + Green(line) + "/" + White(line) + "n" +
+                Green(line) + ")");
+    if (!Confirmed(line)) continue;
+    StakeAndStore(line, store, book, players, race, horse);
     return;
   }
 }
@@ -173,25 +175,25 @@ int StakeValue(const std::string& digits) {
   return v;
 }
 
-BetStore StoreBet(Game& g, int race, int horse, int stake) {
+BetStore StoreBet(GameStore& store, PlayerBook& players, int race, int horse, int stake) {
   BetStore outcome = BetStore::kStored;
-  OpenFileStep(g, kPlayerFile);
-  Trapped(g, [&] {
+  OpenFileStep(store.trap, kPlayerFile);
+  Trapped(store.trap, [&] {
     outcome = BetStore::kStored;
-    LockGuard lock(g.files, LockMode::kExclusive);
-    const std::string me = TrimRight(g.Player.Name);
-    int n = g.MyRecordNumber;
+    LockGuard lock(store.files, LockMode::kExclusive);
+    const std::string me = TrimRight(players.Player.Name);
+    int n = players.MyRecordNumber;
     PlayerRecord rec;
     bool found = false;
     bool appended = false;
     if (n >= 1) {
-      rec = ReadPlayer(g, n);
+      rec = ReadPlayer(store, n);
       found = TrimRight(rec.Name) == me;
     }
     if (!found) {
       // A month end run elsewhere rewrote the file: the caller's record
       // may have moved, or been dropped.
-      const std::vector<PlayerRecord> all = ReadAllPlayers(g);
+      const std::vector<PlayerRecord> all = ReadAllPlayers(store);
       for (size_t i = 0; i < all.size() && !found; ++i) {
         if (TrimRight(all[i].Name) == me) {
           n = static_cast<int>(i) + 1;
@@ -202,11 +204,11 @@ BetStore StoreBet(Game& g, int race, int horse, int stake) {
       if (!found) {
         n = static_cast<int>(all.size()) + 1;
         rec = PlayerRecord{};
-        rec.Name = NameField(g.Player.Name);
+        rec.Name = NameField(players.Player.Name);
         rec.ActiveFlag = 1;
         appended = true;
       }
-      g.PlayerCount = std::max(g.PlayerCount, static_cast<int>(all.size()) + (appended ? 1 : 0));
+      players.PlayerCount = std::max(players.PlayerCount, static_cast<int>(all.size()) + (appended ? 1 : 0));
     }
     const size_t r = static_cast<size_t>(race);
     if (rec.BetAmount[r] > 0) {
@@ -218,45 +220,45 @@ BetStore StoreBet(Game& g, int race, int horse, int stake) {
       rec.BetAmount[r] = static_cast<int16_t>(stake);
       rec.BetHorse[r] = static_cast<int16_t>(horse);
     }
-    if (outcome == BetStore::kStored || appended) WritePlayer(g, n, rec);
-    g.Player = rec;
-    g.MyRecordNumber = n;
+    if (outcome == BetStore::kStored || appended) WritePlayer(store, n, rec);
+    players.Player = rec;
+    players.MyRecordNumber = n;
   });
   return outcome;
 }
 
-void PlayerBox(Game& g) {
-  Send(g, White(g) + CursorCode(g, 18, 41) + FormatMoney(g.Player.Purse));
+void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players) {
+  Send(line, White(line) + CursorCode(line, 18, 41) + FormatMoney(players.Player.Purse));
   for (int k = 1; k <= RaceCountConst; ++k) {
     const size_t i = static_cast<size_t>(k);
-    std::string text = White(g) + CursorCode(g, 19 + k, 43) + FormatCount(g.Player.BetAmount[i]);
-    if (g.Player.BetHorse[i] > 0)
-      text += CursorCode(g, 19 + k, 56) + HorseOf(g, g.Player.BetHorse[i]).Name;
-    Send(g, text);
+    std::string text = White(line) + CursorCode(line, 19 + k, 43) + FormatCount(players.Player.BetAmount[i]);
+    if (players.Player.BetHorse[i] > 0)
+      text += CursorCode(line, 19 + k, 56) + HorseOf(book, players.Player.BetHorse[i]).Name;
+    Send(line, text);
   }
 }
 
-void BettingWindow(Game& g) {
+void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   for (;;) {
-    const std::array<int16_t, 6> bets = g.Player.BetAmount;
-    ClearRows(g, 3);
-    Send(g, Green(g) + CursorCode(g, 3, 42) + "Betting Window");
-    DrawRaceMenu(g);
+    const std::array<int16_t, 6> bets = players.Player.BetAmount;
+    ClearRows(line, 3);
+    Send(line, Green(line) + CursorCode(line, 3, 42) + "Betting Window");
+    DrawRaceMenu(line);
     int race = 0;
     for (;;) {
-      race = ReadRaceChoice(g);
+      race = ReadRaceChoice(line);
       if (race == 0) return;
       if (bets[static_cast<size_t>(race)] <= 0) break;
-      ShowAlreadyBet(g, race);
+      ShowAlreadyBet(line, store, race);
     }
-    if (g.Player.Purse < 1) {
-      Send(g, White(g) + CursorCode(g, 11, 29) + "How will you pay for that bet, your looks?");
-      Send(g, White(g) + CursorCode(g, 12, 39) + "No betting on credit!");
-      PauseSeconds(g.clock, 3);
+    if (players.Player.Purse < 1) {
+      Send(line, White(line) + CursorCode(line, 11, 29) + "How will you pay for that bet, your looks?");
+      Send(line, White(line) + CursorCode(line, 12, 39) + "No betting on credit!");
+      PauseSeconds(store.clock, 3);
       return;
     }
-    ShowOddsTable(g, race);
-    BetOnRace(g, race);
+    ShowOddsTable(line, book, race);
+    BetOnRace(line, store, book, players, race);
   }
 }
 

@@ -5,7 +5,8 @@
 
 namespace tv {
 
-struct Game;
+struct GameStore;
+struct PlayerBook;
 
 // The value of a typed stake (digits only); texts worth more than 5000
 // read as 5001, however many digits they hold, so no stake overflows.
@@ -16,9 +17,9 @@ enum class BetStore { kStored, kAlreadyBet, kPurseShort };
 // Stores a bet of `stake` on `horse` in race `race` into the caller's
 // record as the file holds it now (re-read under the exclusive lock, so a
 // race day or month end run by another node meanwhile stays), and updates
-// g.Player, MyRecordNumber and PlayerCount from the file. Nothing is
+// players.Player, MyRecordNumber and PlayerCount from the file. Nothing is
 // written when that record already holds a bet on the race or its purse no
 // longer covers the stake.
-BetStore StoreBet(Game& g, int race, int horse, int stake);
+BetStore StoreBet(GameStore& store, PlayerBook& players, int race, int horse, int stake);
 
 }  // namespace tv

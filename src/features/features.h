@@ -4,21 +4,24 @@
 
 namespace tv {
 
-struct Game;
+struct CallerLine;
+struct GameStore;
+struct RaceBook;
+struct PlayerBook;
 
-void HorseReviews(Game& g);
-void BettingWindow(Game& g);
-// Sets g.ScreenUntouched.
-void RaceResults(Game& g);
-void BetStatistics(Game& g);
-void ScoreSheet(Game& g);
-void HorseRankings(Game& g);
-void InstructionsViewer(Game& g);
+void HorseReviews(CallerLine& line, RaceBook& book);
+void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+// Sets line.ScreenUntouched.
+void RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+void BetStatistics(CallerLine& line, GameStore& store, RaceBook& book);
+void ScoreSheet(CallerLine& line, RaceBook& book, PlayerBook& players);
+void HorseRankings(CallerLine& line, RaceBook& book);
+void InstructionsViewer(CallerLine& line, GameStore& store);
 
 // The purse and current bets on the main screen.
-void PlayerBox(Game& g);
+void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players);
 // The race choice shared by the features: a race 1..3, or 0 when the
 // caller quit it.
-int RaceSelector(Game& g);
+int RaceSelector(CallerLine& line);
 
 }  // namespace tv

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "control/caller_io.h"
-#include "control/game.h"
+#include "door/caller_line.h"
+#include "data/race_book.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/score_sheet.h"
@@ -26,14 +26,14 @@ struct Ranked {
 
 // The ranking as start-up left it, with every horse that has run no races
 // after those that have: its ratio is undefined and must not decide.
-std::vector<Ranked> RankingOrder(const Game& g) {
+std::vector<Ranked> RankingOrder(const RaceBook& book) {
   std::vector<Ranked> order;
   const size_t n = std::min(
-      {static_cast<size_t>(std::max(g.HorseCount, 0)) + 1, g.WinRatio.size(), g.RankTag.size()});
+      {static_cast<size_t>(std::max(book.HorseCount, 0)) + 1, book.WinRatio.size(), book.RankTag.size()});
   for (size_t i = 1; i < n; ++i) {
-    const int horse = g.RankTag[i];
-    if (horse < 1 || horse >= static_cast<int>(g.Horses.size())) continue;
-    order.push_back({horse, g.Horses[static_cast<size_t>(horse)].Races != 0, g.WinRatio[i]});
+    const int horse = book.RankTag[i];
+    if (horse < 1 || horse >= static_cast<int>(book.Horses.size())) continue;
+    order.push_back({horse, book.Horses[static_cast<size_t>(horse)].Races != 0, book.WinRatio[i]});
   }
   std::stable_partition(order.begin(), order.end(), [](const Ranked& r) { return r.raced; });
   return order;
@@ -45,37 +45,37 @@ bool RanksBelow(const Ranked& before, const Ranked& now) {
   return now.raced && before.ratio > now.ratio;
 }
 
-void ShowHorse(Game& g, int row, int rank, const HorseRecord& h) {
+void ShowHorse(CallerLine& line, int row, int rank, const HorseRecord& h) {
   const std::string number = TrimmedNumber(rank);
   const int fill = std::max(0, 18 - static_cast<int>(h.Name.size()));
-  Send(g, Green(g) + CursorCode(g, row, 24) +
+  Send(line, Green(line) + CursorCode(line, row, 24) +
               std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  " +
-              Yellow(g) + h.Name + White(g) + std::string(static_cast<size_t>(fill), ' ') +
-              TrimmedNumber(h.Wins) + Green(g) + " wins out of " + White(g) +
-              TrimmedNumber(h.Races) + Green(g) + " races.");
+              Yellow(line) + h.Name + White(line) + std::string(static_cast<size_t>(fill), ' ') +
+              TrimmedNumber(h.Wins) + Green(line) + " wins out of " + White(line) +
+              TrimmedNumber(h.Races) + Green(line) + " races.");
 }
 
 }  // namespace
 
-void HorseRankings(Game& g) {
-  ClearWorkArea(g);
-  Send(g, Green(g) + CursorCode(g, 1, 41) + "TRO " + Yellow(g) + "TVA " + Green(g) + "NE");
-  Send(g, White(g) + CursorCode(g, 2, 36) + "Horse Rankings (Wins/Races)");
-  const std::vector<Ranked> order = RankingOrder(g);
+void HorseRankings(CallerLine& line, RaceBook& book) {
+  ClearWorkArea(line);
+  Send(line, Green(line) + CursorCode(line, 1, 41) + "TRO " + Yellow(line) + "TVA " + Green(line) + "NE");
+  Send(line, White(line) + CursorCode(line, 2, 36) + "Horse Rankings (Wins/Races)");
+  const std::vector<Ranked> order = RankingOrder(book);
   int rank = 1;
   int row = kFirstRow;
   for (size_t i = 0; i < order.size(); ++i) {
     if (i > 0 && RanksBelow(order[i - 1], order[i])) ++rank;
-    ShowHorse(g, row, rank, g.Horses[static_cast<size_t>(order[i].horse)]);
+    ShowHorse(line, row, rank, book.Horses[static_cast<size_t>(order[i].horse)]);
     ++row;
     if (row == kPageEndRow) {
-      if (AskContinueOrQuit(g)) return;
-      ClearLowerArea(g);
+      if (AskContinueOrQuit(line)) return;
+      ClearLowerArea(line);
       row = kFirstRow;
     }
   }
-  Send(g, Yellow(g) + CursorCode(g, 22, 43) + "Press a key...");
-  GetKey(g, false);
+  Send(line, Yellow(line) + CursorCode(line, 22, 43) + "Press a key...");
+  GetKey(line, false);
 }
 
 }  // namespace tv

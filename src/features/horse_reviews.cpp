@@ -2,8 +2,8 @@
 // horse runs, its record, its jockey and the posted odds.
 #include "features/horse_reviews.h"
 
-#include "control/caller_io.h"
-#include "control/game.h"
+#include "door/caller_line.h"
+#include "data/race_book.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "base/money_date.h"
@@ -13,77 +13,77 @@ namespace tv {
 namespace {
 
 
-const GateEntry& GateOf(const Game& g, int race, int gate) {
-  return g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+const GateEntry& GateOf(const RaceBook& book, int race, int gate) {
+  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
 }
 
-void ShowReviewPage(Game& g, int race, int gate) {
-  const GateEntry& e = GateOf(g, race, gate);
-  const HorseRecord& h = HorseOf(g, e.HorseIndex);
-  const JockeyRecord& j = JockeyOf(g, e.JockeyIndex);
-  Send(g, Green(g) + CursorCode(g, 5, 24) + "Gate" + NumberText(gate) + ": " + White(g) + h.Name +
-              Green(g) + " " + SpeedPhrase(h.Speed));
-  Send(g, Green(g) + CursorCode(g, 6, 32) + WeatherPhrase(h.WeatherPreference));
-  Send(g, Green(g) + CursorCode(g, 7, 32) + "Record at this track:" + Yellow(g) +
-              NumberText(h.Wins) + Green(g) + " wins in" + Yellow(g) + NumberText(h.Races) +
-              Green(g) + " races.");
-  Send(g, Green(g) + CursorCode(g, 8, 32) + "The jockey for this horse is ");
-  Send(g, Cyan(g) + CursorCode(g, 9, 32) + j.Name + Green(g) + ", " + SkillPhrase(j.Skill));
-  Send(g, Green(g) + CursorCode(g, 10, 32) + "The bookies place" + Yellow(g) +
-              NumberText(RoundHalfEven(e.Odds)) + ":1 " + Green(g) + "odds on this duo.");
+void ShowReviewPage(CallerLine& line, RaceBook& book, int race, int gate) {
+  const GateEntry& e = GateOf(book, race, gate);
+  const HorseRecord& h = HorseOf(book, e.HorseIndex);
+  const JockeyRecord& j = JockeyOf(book, e.JockeyIndex);
+  Send(line, Green(line) + CursorCode(line, 5, 24) + "Gate" + NumberText(gate) + ": " + White(line) + h.Name +
+              Green(line) + " " + SpeedPhrase(h.Speed));
+  Send(line, Green(line) + CursorCode(line, 6, 32) + WeatherPhrase(h.WeatherPreference));
+  Send(line, Green(line) + CursorCode(line, 7, 32) + "Record at this track:" + Yellow(line) +
+              NumberText(h.Wins) + Green(line) + " wins in" + Yellow(line) + NumberText(h.Races) +
+              Green(line) + " races.");
+  Send(line, Green(line) + CursorCode(line, 8, 32) + "The jockey for this horse is ");
+  Send(line, Cyan(line) + CursorCode(line, 9, 32) + j.Name + Green(line) + ", " + SkillPhrase(j.Skill));
+  Send(line, Green(line) + CursorCode(line, 10, 32) + "The bookies place" + Yellow(line) +
+              NumberText(RoundHalfEven(e.Odds)) + ":1 " + Green(line) + "odds on this duo.");
 
   // The paging prompt: brackets and words green, key letters white.
-  auto key = [&](const char* k) { return White(g) + k + Green(g); };
+  auto key = [&](const char* k) { return White(line) + k + Green(line); };
   std::string prompt;
   if (gate == 1) {
-    prompt = CursorCode(g, 12, 42) + Green(g) + "[" + key("N") + "]ext or [" + key("q") + "]uit";
+    prompt = CursorCode(line, 12, 42) + Green(line) + "[" + key("N") + "]ext or [" + key("q") + "]uit";
   } else if (gate == GateCount) {
-    prompt = CursorCode(g, 12, 40) + Green(g) + "[" + key("p") + "]revious or [" + key("Q") +
+    prompt = CursorCode(line, 12, 40) + Green(line) + "[" + key("p") + "]revious or [" + key("Q") +
              "]uit";
   } else {
-    prompt = CursorCode(g, 12, 37) + Green(g) + "[" + key("N") + "]ext [" + key("p") +
+    prompt = CursorCode(line, 12, 37) + Green(line) + "[" + key("N") + "]ext [" + key("p") +
              "]revious, or [" + key("q") + "]uit";
   }
-  Send(g, prompt);
+  Send(line, prompt);
 }
 
 // Pages through the five gates of a race until the caller leaves them.
-void PageGates(Game& g, int race) {
-  ClearRows(g, 5);
-  Send(g, Yellow(g) + CursorCode(g, 4, 46) + "Race " + NumberText(race));
+void PageGates(CallerLine& line, RaceBook& book, int race) {
+  ClearRows(line, 5);
+  Send(line, Yellow(line) + CursorCode(line, 4, 46) + "Race " + NumberText(race));
   int gate = 1;
-  ShowReviewPage(g, race, gate);
+  ShowReviewPage(line, book, race, gate);
   for (;;) {
-    GetKey(g, true);
-    const std::string& k = g.KeyIn;
+    GetKey(line, true);
+    const std::string& k = line.KeyIn;
     if (k == "N" || k == "6" || k == "\r") {
       ++gate;
     } else if (k == "P" || k == "4") {
       --gate;
     } else if (k == "Q") {
-      ClearRows(g, 5);
+      ClearRows(line, 5);
       return;
     } else {
       continue;
     }
     if (gate < 1 || gate > GateCount) return;
-    ClearRows(g, 5);
-    ShowReviewPage(g, race, gate);
+    ClearRows(line, 5);
+    ShowReviewPage(line, book, race, gate);
   }
 }
 
 }  // namespace
 
-const HorseRecord& HorseOf(const Game& g, int index) {
+const HorseRecord& HorseOf(const RaceBook& book, int index) {
   static const HorseRecord kNone{"", 0, 0, 0, 0};
-  if (index < 1 || static_cast<size_t>(index) >= g.Horses.size()) return kNone;
-  return g.Horses[static_cast<size_t>(index)];
+  if (index < 1 || static_cast<size_t>(index) >= book.Horses.size()) return kNone;
+  return book.Horses[static_cast<size_t>(index)];
 }
 
-const JockeyRecord& JockeyOf(const Game& g, int index) {
+const JockeyRecord& JockeyOf(const RaceBook& book, int index) {
   static const JockeyRecord kNone{"", 0};
-  if (index < 1 || static_cast<size_t>(index) >= g.Jockeys.size()) return kNone;
-  return g.Jockeys[static_cast<size_t>(index)];
+  if (index < 1 || static_cast<size_t>(index) >= book.Jockeys.size()) return kNone;
+  return book.Jockeys[static_cast<size_t>(index)];
 }
 
 std::string SpeedPhrase(int speed) {
@@ -113,34 +113,34 @@ std::string SkillPhrase(int skill) {
   }
 }
 
-void DrawRaceMenu(Game& g) {
+void DrawRaceMenu(CallerLine& line) {
   for (int r = 1; r <= RaceCountConst; ++r)
-    Send(g, Green(g) + CursorCode(g, 4 + r, 45) + "Race [" + White(g) + TrimmedNumber(r) +
-                Green(g) + "]");
-  Send(g, Green(g) + CursorCode(g, 9, 40) + "[" + White(g) + "Q" + Green(g) +
+    Send(line, Green(line) + CursorCode(line, 4 + r, 45) + "Race [" + White(line) + TrimmedNumber(r) +
+                Green(line) + "]");
+  Send(line, Green(line) + CursorCode(line, 9, 40) + "[" + White(line) + "Q" + Green(line) +
               "]uit to Main Menu");
 }
 
-int ReadRaceChoice(Game& g) {
+int ReadRaceChoice(CallerLine& line) {
   for (;;) {
-    GetKey(g, true);
-    if (g.KeyIn == "1" || g.KeyIn == "2" || g.KeyIn == "3") return g.KeyIn[0] - '0';
-    if (g.KeyIn == "Q") return 0;
+    GetKey(line, true);
+    if (line.KeyIn == "1" || line.KeyIn == "2" || line.KeyIn == "3") return line.KeyIn[0] - '0';
+    if (line.KeyIn == "Q") return 0;
   }
 }
 
-int RaceSelector(Game& g) {
-  DrawRaceMenu(g);
-  return ReadRaceChoice(g);
+int RaceSelector(CallerLine& line) {
+  DrawRaceMenu(line);
+  return ReadRaceChoice(line);
 }
 
-void HorseReviews(Game& g) {
+void HorseReviews(CallerLine& line, RaceBook& book) {
   for (;;) {
-    ClearRows(g, 3);
-    Send(g, Green(g) + CursorCode(g, 3, 43) + "Horse Reviews");
-    const int race = RaceSelector(g);
+    ClearRows(line, 3);
+    Send(line, Green(line) + CursorCode(line, 3, 43) + "Horse Reviews");
+    const int race = RaceSelector(line);
     if (race == 0) return;
-    PageGates(g, race);
+    PageGates(line, book, race);
   }
 }
 

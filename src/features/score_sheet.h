@@ -3,11 +3,11 @@
 
 namespace tv {
 
-struct Game;
+struct CallerLine;
 
 // The "[C]ontinue or [q]uit" prompt at the foot of a long list, and its
 // key (minutes not refreshed: the list hides them). True when the caller
 // quit.
-bool AskContinueOrQuit(Game& g);
+bool AskContinueOrQuit(CallerLine& line);
 
 }  // namespace tv

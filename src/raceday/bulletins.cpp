@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "control/error_trap.h"
-#include "control/game.h"
+#include "base/trap.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
+#include "data/player_book.h"
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "platform/files.h"
@@ -39,8 +41,8 @@ int LeaderColumn(const std::string& name, const std::string& purse) {
   return static_cast<int>(std::max<int64_t>(RoundHalfEven(c), 1));
 }
 
-int ListedPlayers(const Game& g) {
-  return std::min({g.PlayerCount, static_cast<int>(g.Standings.size()), 15});
+int ListedPlayers(const PlayerBook& players) {
+  return std::min({players.PlayerCount, static_cast<int>(players.Standings.size()), 15});
 }
 
 // The figure piece of screen row `row` on a player line: position and text.
@@ -69,11 +71,11 @@ std::string NoScoreFigure(int row) {
   }
 }
 
-std::string CodedBulletin(Game& g, int mode) {
+std::string CodedBulletin(RaceBook& book, PlayerBook& players, int mode) {
   auto color = [mode](int fg) { return ColorCodeFor(mode, 1, fg, 0, 0); };
   auto at = [mode](int row, int col) { return CursorCodeFor(mode, row, col); };
-  const std::string leader = TrimRight(g.RaceDay.LeaderName);
-  const std::string& purse = g.RaceDay.LeaderPurseText;
+  const std::string leader = TrimRight(book.RaceDay.LeaderName);
+  const std::string& purse = book.RaceDay.LeaderPurseText;
 
   std::string t;
   t += (mode == 1 ? "\x1b[2J" : "\x0c") + kCrLf;
@@ -86,11 +88,11 @@ std::string CodedBulletin(Game& g, int mode) {
        color(kWhite) + purse + kCrLf;
   t += color(kYellow) + at(4, 73) + "_" + color(kGreen) + at(5, 1) + Rule() + Blanks(11) +
        color(kYellow) + "( )" + kCrLf;
-  const int listed = ListedPlayers(g);
+  const int listed = ListedPlayers(players);
   for (int i = 1; i <= 15; ++i) {
     const int row = 5 + i;
     if (i <= listed) {
-      const StandingEntry& e = g.Standings[static_cast<size_t>(i - 1)];
+      const StandingEntry& e = players.Standings[static_cast<size_t>(i - 1)];
       t += Blanks(7) + color(kGreen) + RightAligned(i, 3) + Blanks(2) + color(kCyan) +
            NameField(e.Name) + color(kYellow) + Blanks(2) + "$" + FormatMoney(e.Worth);
       if (const Piece* p = PieceOn(row)) t += color(kYellow) + at(p->row, p->column) + p->text;
@@ -104,20 +106,20 @@ std::string CodedBulletin(Game& g, int mode) {
   return t;
 }
 
-std::string PlainBulletin(Game& g) {
-  const std::string leader = TrimRight(g.RaceDay.LeaderName);
-  const std::string& purse = g.RaceDay.LeaderPurseText;
+std::string PlainBulletin(RaceBook& book, PlayerBook& players) {
+  const std::string leader = TrimRight(book.RaceDay.LeaderName);
+  const std::string& purse = book.RaceDay.LeaderPurseText;
   std::string t;
   t += Blanks(15) + "TROTVANE Top Fifteen" + Blanks(63 - 35) + "_" + kCrLf;
   t += Blanks(14) + "Last Month's Wealthiest Player:" + Blanks(17) + "( )" + kCrLf;
   t += Blanks(LeaderColumn(leader, purse)) + leader + " with " + purse + kCrLf;
   t += Blanks(72) + "_" + kCrLf;
   t += Rule() + Blanks(11) + "( )" + kCrLf;
-  const int listed = ListedPlayers(g);
+  const int listed = ListedPlayers(players);
   for (int i = 1; i <= 15; ++i) {
     const int row = 5 + i;
     if (i <= listed) {
-      const StandingEntry& e = g.Standings[static_cast<size_t>(i - 1)];
+      const StandingEntry& e = players.Standings[static_cast<size_t>(i - 1)];
       const std::string money = FormatMoney(e.Worth);
       const int l = static_cast<int>(money.size());
       t += Blanks(7) + RightAligned(i, 3) + Blanks(2) + NameField(e.Name) + Blanks(2) + "$" + money;
@@ -142,30 +144,30 @@ std::string PlainBulletin(Game& g) {
 
 }  // namespace
 
-std::string BulletinText(Game& g, int kind) {
-  return kind == 0 ? PlainBulletin(g) : CodedBulletin(g, kind);
+std::string BulletinText(RaceBook& book, PlayerBook& players, int kind) {
+  return kind == 0 ? PlainBulletin(book, players) : CodedBulletin(book, players, kind);
 }
 
-std::vector<std::pair<std::string, std::string>> BulletinFiles(Game& g) {
+std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book, PlayerBook& players) {
   std::vector<std::pair<std::string, std::string>> out;
-  if (!g.Config.AnsiBulletinPath.empty()) out.emplace_back(g.Config.AnsiBulletinPath, BulletinText(g, 1));
-  if (!g.Config.AvatarBulletinPath.empty())
-    out.emplace_back(g.Config.AvatarBulletinPath, BulletinText(g, 2));
-  if (!g.Config.AsciiBulletinPath.empty()) out.emplace_back(g.Config.AsciiBulletinPath, BulletinText(g, 0));
+  if (!store.Config.AnsiBulletinPath.empty()) out.emplace_back(store.Config.AnsiBulletinPath, BulletinText(book, players, 1));
+  if (!store.Config.AvatarBulletinPath.empty())
+    out.emplace_back(store.Config.AvatarBulletinPath, BulletinText(book, players, 2));
+  if (!store.Config.AsciiBulletinPath.empty()) out.emplace_back(store.Config.AsciiBulletinPath, BulletinText(book, players, 0));
   return out;
 }
 
-void WriteBulletins(Game& g) {
-  const auto files = BulletinFiles(g);
+void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players) {
+  const auto files = BulletinFiles(store, book, players);
   if (files.empty()) return;
-  ExclusiveGameLock lock(g, files.front().first);
+  ExclusiveGameLock lock(store, files.front().first);
   // Plain references, not a structured binding: clang before 16 cannot
   // capture those in the lambda.
   for (const auto& file : files) {
     const std::string& path = file.first;
     const std::string& text = file.second;
-    OpenFileStep(g, path);
-    Trapped(g, [&] { g.files.WriteWhole(path, text); });
+    OpenFileStep(store.trap, path);
+    Trapped(store.trap, [&] { store.files.WriteWhole(path, text); });
   }
 }
 

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "control/error_trap.h"
-#include "control/game.h"
+#include "base/trap.h"
+#include "door/call_info.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
+#include "data/player_book.h"
 #include "data/game_files.h"
 #include "base/money_date.h"
 #include "raceday/race_day_work.h"
@@ -23,11 +26,11 @@ bool BetOnLastRaceDay(const PlayerRecord& p) {
 
 }  // namespace
 
-std::string FinalListing(Game& g, const std::vector<PlayerRecord>& players) {
+std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& players) {
   const std::string crlf = "\r\n";
   std::string t;
   t += std::string(24, ' ') + "T R O T V A N E" + crlf + crlf;
-  t += std::string(15, ' ') + "Player Purse Listing For Month Ending " + g.clock.DateText() + crlf + crlf;
+  t += std::string(15, ' ') + "Player Purse Listing For Month Ending " + store.clock.DateText() + crlf + crlf;
   for (const PlayerRecord& p : players) {
     std::string name = TrimRight(p.Name);
     if (name.size() < 26) name.resize(26, '.');
@@ -36,13 +39,13 @@ std::string FinalListing(Game& g, const std::vector<PlayerRecord>& players) {
   return t;
 }
 
-std::vector<PlayerRecord> MonthEndPlayers(Game& g, const std::vector<PlayerRecord>& players) {
-  const std::string caller = TrimRight(g.CallerName);
+std::vector<PlayerRecord> MonthEndPlayers(CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records) {
+  const std::string caller = TrimRight(call.CallerName);
   std::vector<PlayerRecord> kept;
-  g.Standings.clear();
-  g.ActiveCount = 0;
-  g.MyRecordNumber = 0;
-  for (const PlayerRecord& old : players) {
+  players.Standings.clear();
+  players.ActiveCount = 0;
+  players.MyRecordNumber = 0;
+  for (const PlayerRecord& old : records) {
     const bool is_caller = !caller.empty() && TrimRight(old.Name) == caller;
     if (!BetOnLastRaceDay(old) && !is_caller) continue;
     PlayerRecord p = old;
@@ -50,38 +53,38 @@ std::vector<PlayerRecord> MonthEndPlayers(Game& g, const std::vector<PlayerRecor
     p.Purse = 500;
     for (int r = 1; r <= RaceCountConst; ++r) p.BetAmount[r] = p.BetHorse[r] = 0;
     p.ActiveFlag = 0;
-    if (is_caller && g.MyRecordNumber == 0) {
+    if (is_caller && players.MyRecordNumber == 0) {
       p.ActiveFlag = 1;
       kept.push_back(p);
-      g.MyRecordNumber = static_cast<int>(kept.size());
-      g.Player = p;
-      g.Standings.push_back({p.Name, 500});
-      g.ActiveCount = 1;
+      players.MyRecordNumber = static_cast<int>(kept.size());
+      players.Player = p;
+      players.Standings.push_back({p.Name, 500});
+      players.ActiveCount = 1;
       continue;
     }
     kept.push_back(p);
   }
-  g.PlayerCount = static_cast<int>(kept.size());
+  players.PlayerCount = static_cast<int>(kept.size());
   return kept;
 }
 
-void ResetHorseYear(Game& g) {
-  for (size_t i = 1; i < g.Horses.size(); ++i) g.Horses[i].Wins = g.Horses[i].Races = 0;
+void ResetHorseYear(RaceBook& book) {
+  for (size_t i = 1; i < book.Horses.size(); ++i) book.Horses[i].Wins = book.Horses[i].Races = 0;
 }
 
 // On its own (the race day folds the same steps into its one journalled
 // write): the listing first, then the player file in one replacement, then
 // the horses, so that a stop part-way never loses a purse.
-void MonthEndRollover(Game& g) {
-  ExclusiveGameLock lock(g, "tvplayer.dta");
-  std::vector<PlayerRecord> players = ReadAllPlayers(g);
-  const std::string listing = FinalListing(g, players);
-  OpenFileStep(g, "tvfinal.txt");
-  Trapped(g, [&] { g.files.WriteWhole("tvfinal.txt", listing); });
-  WriteAllPlayers(g, MonthEndPlayers(g, players));
-  if (g.RaceDay.MonthEndFlag == 1) {
-    ResetHorseYear(g);
-    SaveHorses(g);
+void MonthEndRollover(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
+  ExclusiveGameLock lock(store, "tvplayer.dta");
+  const std::vector<PlayerRecord> records = ReadAllPlayers(store);
+  const std::string listing = FinalListing(store, records);
+  OpenFileStep(store.trap, "tvfinal.txt");
+  Trapped(store.trap, [&] { store.files.WriteWhole("tvfinal.txt", listing); });
+  WriteAllPlayers(store, MonthEndPlayers(call, players, records));
+  if (book.RaceDay.MonthEndFlag == 1) {
+    ResetHorseYear(book);
+    SaveHorses(store, book);
   }
 }
 

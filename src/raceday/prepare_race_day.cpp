@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <sstream>
 
-#include "control/caller_io.h"
+#include "door/caller_line.h"
 #include "base/errors.h"
-#include "control/game.h"
+#include "door/call_info.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "raceday/raceday.h"
@@ -30,20 +32,20 @@ constexpr int64_t kPow9[6] = {1, 9, 81, 729, 6561, 59049};
 constexpr int64_t kChanceDenominator = 60 * kPow9[5];
 static_assert(kPow9[1] == kHighOffset - kLowOffset + 1, "nine offsets, each 1/9");
 
-const HorseRecord& HorseAt(const Game& g, int index) {
+const HorseRecord& HorseAt(const RaceBook& book, int index) {
   static const HorseRecord kNone{};
-  if (index < 1 || static_cast<size_t>(index) >= g.Horses.size()) return kNone;
-  return g.Horses[static_cast<size_t>(index)];
+  if (index < 1 || static_cast<size_t>(index) >= book.Horses.size()) return kNone;
+  return book.Horses[static_cast<size_t>(index)];
 }
 
-const JockeyRecord& JockeyAt(const Game& g, int index) {
+const JockeyRecord& JockeyAt(const RaceBook& book, int index) {
   static const JockeyRecord kNone{};
-  if (index < 1 || static_cast<size_t>(index) >= g.Jockeys.size()) return kNone;
-  return g.Jockeys[static_cast<size_t>(index)];
+  if (index < 1 || static_cast<size_t>(index) >= book.Jockeys.size()) return kNone;
+  return book.Jockeys[static_cast<size_t>(index)];
 }
 
-GateEntry& Gate(Game& g, int race, int gate) {
-  return g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+GateEntry& Gate(RaceBook& book, int race, int gate) {
+  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
 }
 
 int GateBonus(int gate) { return gate == 1 ? 1 : (gate == GateCount ? -1 : 0); }
@@ -93,38 +95,38 @@ int64_t ChanceNumerator(const std::array<int, 6>& base, int g) {
   return sum;
 }
 
-void Progress(Game& g, bool shown, const char* line) {
-  if (shown) g.console.WriteColored(std::string(line) + "\r\n", 7, 0);
+void Progress(Console& console, bool shown, const char* text) {
+  if (shown) console.WriteColored(std::string(text) + "\r\n", 7, 0);
 }
 
-void DrawHorses(Game& g) {
-  if (g.HorseCount < kRaceDayHorses || static_cast<int>(g.Horses.size()) <= kRaceDayHorses)
+void DrawHorses(RaceBook& book) {
+  if (book.HorseCount < kRaceDayHorses || static_cast<int>(book.Horses.size()) <= kRaceDayHorses)
     Raise(err::kNotEnoughHorses, "fewer than 15 horses to draw from");
   for (int r = 1; r <= RaceCountConst; ++r) {
     for (int gate = 1; gate <= GateCount; ++gate) {
       int pick = 0;
       do {
-        pick = g.Rng.Int(1, g.HorseCount);
-      } while (std::any_of(g.RaceDay.Gates.begin(), g.RaceDay.Gates.end(), [&](const auto& race) {
+        pick = book.Rng.Int(1, book.HorseCount);
+      } while (std::any_of(book.RaceDay.Gates.begin(), book.RaceDay.Gates.end(), [&](const auto& race) {
         return std::any_of(race.begin(), race.end(),
                            [&](const GateEntry& e) { return e.HorseIndex == pick; });
       }));
-      Gate(g, r, gate).HorseIndex = pick;
+      Gate(book, r, gate).HorseIndex = pick;
     }
   }
 }
 
-void DrawJockeys(Game& g) {
+void DrawJockeys(RaceBook& book) {
   for (int r = 1; r <= RaceCountConst; ++r) {
     for (int gate = 1; gate <= GateCount; ++gate) {
       int pick = 0;
       do {
-        pick = g.Rng.Int(1, JockeyCount);
-      } while (std::any_of(g.RaceDay.Gates.begin(), g.RaceDay.Gates.end(), [&](const auto& race) {
+        pick = book.Rng.Int(1, JockeyCount);
+      } while (std::any_of(book.RaceDay.Gates.begin(), book.RaceDay.Gates.end(), [&](const auto& race) {
         return std::any_of(race.begin(), race.end(),
                            [&](const GateEntry& e) { return e.JockeyIndex == pick; });
       }));
-      Gate(g, r, gate).JockeyIndex = pick;
+      Gate(book, r, gate).JockeyIndex = pick;
     }
   }
 }
@@ -162,23 +164,23 @@ int NextRaceDate(int today_mmdd, int days, int /*year*/) {
   return CarryOver(today_mmdd, days).day;
 }
 
-void NextRaceDate(Game& g) {
+void NextRaceDate(GameStore& store, RaceBook& book) {
   int days = 1;
   try {
-    days = std::clamp(g.Config.Days(), 1, 3);
+    days = std::clamp(store.Config.Days(), 1, 3);
   } catch (const std::exception&) {
     days = 1;  // an unreadable setting counts as one day, as loading makes it
   }
-  const RaceDate d = CarryOver(g.TodayMMDD, days);
-  g.RaceDay.NextRaceDay = d.day;
-  g.RaceDay.MonthEndFlag = d.month_end_flag;
+  const RaceDate d = CarryOver(book.TodayMMDD, days);
+  book.RaceDay.NextRaceDay = d.day;
+  book.RaceDay.MonthEndFlag = d.month_end_flag;
 }
 
-int BaseScore(const Game& g, int race, int gate) {
-  const GateEntry& e = g.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
-  const HorseRecord& h = HorseAt(g, e.HorseIndex);
-  return GateBonus(gate) + g.RaceDay.Weather * h.WeatherPreference + h.Speed +
-         JockeyAt(g, e.JockeyIndex).Skill;
+int BaseScore(const RaceBook& book, int race, int gate) {
+  const GateEntry& e = book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+  const HorseRecord& h = HorseAt(book, e.HorseIndex);
+  return GateBonus(gate) + book.RaceDay.Weather * h.WeatherPreference + h.Speed +
+         JockeyAt(book, e.JockeyIndex).Skill;
 }
 
 std::array<int, 6> ComputeOdds(const std::array<int, 6>& base_scores) {
@@ -191,40 +193,40 @@ std::array<int, 6> ComputeOdds(const std::array<int, 6>& base_scores) {
   return odds;
 }
 
-bool IsSetupRun(const Game& g) {
-  std::istringstream words(UpperKey(g.CommandTail));
+bool IsSetupRun(const CallInfo& call) {
+  std::istringstream words(UpperKey(call.CommandTail));
   std::string w;
   while (words >> w)
     if (w == "SETUP") return true;
   return false;
 }
 
-void PrepareRaceDay(Game& g) {
-  const bool progress = IsSetupRun(g);
-  for (auto& race : g.RaceDay.Gates)
+void PrepareRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book) {
+  const bool progress = IsSetupRun(call);
+  for (auto& race : book.RaceDay.Gates)
     for (GateEntry& e : race) e.HorseIndex = e.JockeyIndex = 0;
 
-  Progress(g, progress, "Selecting New Horses...");
-  DrawHorses(g);
-  Progress(g, progress, "Selecting New Jockeys...");
-  DrawJockeys(g);
-  Progress(g, progress, "Predicting Weather...");
-  g.RaceDay.Weather = g.Rng.Int(-1, 1);
-  Progress(g, progress, "Calculating Next Race Day...");
-  NextRaceDate(g);
-  Progress(g, progress, "Calculating Odds...");
-  for (auto& race : g.RaceDay.Gates)
+  Progress(console, progress, "Selecting New Horses...");
+  DrawHorses(book);
+  Progress(console, progress, "Selecting New Jockeys...");
+  DrawJockeys(book);
+  Progress(console, progress, "Predicting Weather...");
+  book.RaceDay.Weather = book.Rng.Int(-1, 1);
+  Progress(console, progress, "Calculating Next Race Day...");
+  NextRaceDate(store, book);
+  Progress(console, progress, "Calculating Odds...");
+  for (auto& race : book.RaceDay.Gates)
     for (GateEntry& e : race) e.Odds = 0;
   for (int r = 1; r <= RaceCountConst; ++r) {
     std::array<int, 6> base{};
     for (int gate = 1; gate <= GateCount; ++gate)
-      base[static_cast<size_t>(gate)] = BaseScore(g, r, gate);
+      base[static_cast<size_t>(gate)] = BaseScore(book, r, gate);
     const std::array<int, 6> odds = ComputeOdds(base);
     for (int gate = 1; gate <= GateCount; ++gate)
-      Gate(g, r, gate).Odds = odds[static_cast<size_t>(gate)];
+      Gate(book, r, gate).Odds = odds[static_cast<size_t>(gate)];
   }
-  Progress(g, progress, "Writing New TVSETUP.DTA...");
-  SaveRaceDaySetup(g);
+  Progress(console, progress, "Writing New TVSETUP.DTA...");
+  SaveRaceDaySetup(store, book);
 }
 
 std::string NextRaceDayWords(int mmdd) {
@@ -244,17 +246,17 @@ std::string WeatherWords(int weather) {
   }
 }
 
-void NextRaceDayText(Game& g) {
-  const std::string text = NextRaceDayWords(g.RaceDay.NextRaceDay);
-  if (IsSetupRun(g)) {
-    g.console.WriteColored("Next race day: " + text + "\r\n", 7, 0);
+void NextRaceDayText(CallInfo& call, CallerLine& line, RaceBook& book) {
+  const std::string text = NextRaceDayWords(book.RaceDay.NextRaceDay);
+  if (IsSetupRun(call)) {
+    line.console.WriteColored("Next race day: " + text + "\r\n", 7, 0);
     return;
   }
-  Send(g, ColorCode(g, 1, 7, 0, 0) + CursorCode(g, 16, 63) + text);
+  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 16, 63) + text);
 }
 
-void WeatherText(Game& g) {
-  Send(g, ColorCode(g, 1, 7, 0, 0) + CursorCode(g, 18, 62) + WeatherWords(g.RaceDay.Weather));
+void WeatherText(CallerLine& line, RaceBook& book) {
+  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 18, 62) + WeatherWords(book.RaceDay.Weather));
 }
 
 }  // namespace tv

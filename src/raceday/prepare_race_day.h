@@ -6,7 +6,9 @@
 
 namespace tv {
 
-struct Game;
+struct CallInfo;
+struct GameStore;
+struct RaceBook;
 
 // A race-day date as 100 x month + day, and how far it lies from the day
 // it was drawn: 0 same month, 2 a later month, 1 January of the next year.
@@ -17,12 +19,12 @@ struct RaceDate {
 
 // `days` days after `today_mmdd`, with February always 28 days long.
 RaceDate CarryOver(int today_mmdd, int days);
-// Sets g.RaceDay.NextRaceDay and MonthEndFlag from TodayMMDD and the days
+// Sets book.RaceDay.NextRaceDay and MonthEndFlag from TodayMMDD and the days
 // between races.
-void NextRaceDate(Game& g);
+void NextRaceDate(GameStore& store, RaceBook& book);
 
 // Gate bonus + weather x preference + speed + skill, for a filled gate.
-int BaseScore(const Game& g, int race, int gate);
+int BaseScore(const RaceBook& book, int race, int gate);
 
 // "Oct. 5" for 1005.
 std::string NextRaceDayWords(int mmdd);
@@ -30,6 +32,6 @@ std::string NextRaceDayWords(int mmdd);
 std::string WeatherWords(int weather);
 
 // True when the command line holds the word SETUP (the sysop's run).
-bool IsSetupRun(const Game& g);
+bool IsSetupRun(const CallInfo& call);
 
 }  // namespace tv

@@ -12,7 +12,10 @@
 
 namespace tv {
 
-struct Game;
+struct CallInfo;
+struct GameStore;
+struct RaceBook;
+struct PlayerBook;
 
 // The decided races: GateScore[race][gate] and FinishHorse[race][place],
 // all counted from 1.
@@ -23,48 +26,48 @@ struct RaceOutcome {
 
 // Scores every gate (two draws per gate, gates then races in order) and
 // orders each race by score, ties reordered by a fair draw.
-RaceOutcome DecideRaces(Game& g);
+RaceOutcome DecideRaces(RaceBook& book);
 // The finishing order of every race from the scores already in `out`.
-void OrderFinish(Game& g, RaceOutcome& out);
+void OrderFinish(RaceBook& book, RaceOutcome& out);
 // The five lines of the result file of `race`.
 std::array<RaceResultLine, 6> ResultLines(const RaceDaySetup& setup, const RaceOutcome& out,
                                           int race);
 // Wins and races of the horses that ran.
-void CountRacesRun(Game& g, const RaceOutcome& out);
+void CountRacesRun(RaceBook& book, const RaceOutcome& out);
 // Pays one record's bets on the decided races and moves them to the
 // last-bet fields.
 void PayPlayer(const RaceDaySetup& setup, const RaceOutcome& out, PlayerRecord& p);
 
 // Bulletin texts: kind 1 ANSI, 2 AVATAR, 0 plain text.
-std::string BulletinText(Game& g, int kind);
+std::string BulletinText(RaceBook& book, PlayerBook& players, int kind);
 // (path, text) of every bulletin whose path is set.
-std::vector<std::pair<std::string, std::string>> BulletinFiles(Game& g);
+std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book, PlayerBook& players);
 
 // tvfinal.txt for the given (paid) records, dated today.
-std::string FinalListing(Game& g, const std::vector<PlayerRecord>& players);
+std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& players);
 // The records that stay after the month end, reset for the new month; sets
 // MyRecordNumber, PlayerCount, Standings and ActiveCount for the caller.
-std::vector<PlayerRecord> MonthEndPlayers(Game& g, const std::vector<PlayerRecord>& players);
+std::vector<PlayerRecord> MonthEndPlayers(CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records);
 // Zeroes every horse's wins and races (the first race day of a year).
-void ResetHorseYear(Game& g);
+void ResetHorseYear(RaceBook& book);
 
 // Finds the caller's record by name (appending a new one when a month end
 // run elsewhere dropped it), marks it active, and sets Player,
 // MyRecordNumber and PlayerCount. Returns true when `players` changed.
-bool PlaceCaller(Game& g, std::vector<PlayerRecord>& players);
+bool PlaceCaller(CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records);
 
 // The exclusive game lock for a scope, taken under the error trap so that
 // another node holding it is retried, not fatal at once. `file` names what
 // is about to be written, for the log.
 class ExclusiveGameLock {
  public:
-  ExclusiveGameLock(Game& g, const std::string& file);
+  ExclusiveGameLock(GameStore& store, const std::string& file);
   ~ExclusiveGameLock();
   ExclusiveGameLock(const ExclusiveGameLock&) = delete;
   ExclusiveGameLock& operator=(const ExclusiveGameLock&) = delete;
 
  private:
-  Game& g_;
+  GameStore& store_;
 };
 
 }  // namespace tv

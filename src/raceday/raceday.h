@@ -10,25 +10,30 @@
 
 namespace tv {
 
-struct Game;
+class Console;
+struct CallInfo;
+struct CallerLine;
+struct GameStore;
+struct RaceBook;
+struct PlayerBook;
 
-// Draws and saves the next race day into g.RaceDay / tvsetup.dta.
-void PrepareRaceDay(Game& g);
+// Draws and saves the next race day into book.RaceDay / tvsetup.dta.
+void PrepareRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book);
 // The date `days` days after `today_mmdd`, as MMDD (the carry-over table).
 int NextRaceDate(int today_mmdd, int days, int year);
 // Posted odds for the five base scores of a race ([1..5]).
 std::array<int, 6> ComputeOdds(const std::array<int, 6>& base_scores);
 // The main screen's date and weather lines.
-void NextRaceDayText(Game& g);
-void WeatherText(Game& g);
+void NextRaceDayText(CallInfo& call, CallerLine& line, RaceBook& book);
+void WeatherText(CallerLine& line, RaceBook& book);
 
 // Runs the due race day: results, payouts, standings, bulletins, month end,
 // next race day.
-void RunRaceDay(Game& g);
-void WriteBulletins(Game& g);
-void MonthEndRollover(Game& g);
+void RunRaceDay(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
+void MonthEndRollover(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
 
 // The sysop setup; never returns.
-[[noreturn]] void SysopSetup(Game& g);
+[[noreturn]] void SysopSetup(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 
 }  // namespace tv

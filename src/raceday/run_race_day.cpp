@@ -21,11 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "control/caller_io.h"
-#include "control/error_trap.h"
+#include "door/caller_line.h"
+#include "base/trap.h"
 #include "base/errors.h"
-#include "control/game.h"
-#include "control/startup.h"
+#include "door/call_info.h"
+#include "data/game_store.h"
+#include "data/race_book.h"
+#include "data/player_book.h"
+#include "raceday/race_rules.h"
 #include "data/game_files.h"
 #include "door/terminal.h"
 #include "platform/files.h"
@@ -42,14 +45,14 @@ constexpr const char* kJournalMagic = "TROTVANE RACE DAY 1\n";
 
 int GateBonus(int gate) { return gate == 1 ? 1 : gate == 5 ? -1 : 0; }
 
-const HorseRecord& HorseAt(const Game& g, int index) {
-  if (index < 1 || index >= static_cast<int>(g.Horses.size())) Raise(err::kSubscriptOutOfRange);
-  return g.Horses[static_cast<size_t>(index)];
+const HorseRecord& HorseAt(const RaceBook& book, int index) {
+  if (index < 1 || index >= static_cast<int>(book.Horses.size())) Raise(err::kSubscriptOutOfRange);
+  return book.Horses[static_cast<size_t>(index)];
 }
 
-const JockeyRecord& JockeyAt(const Game& g, int index) {
-  if (index < 1 || index >= static_cast<int>(g.Jockeys.size())) Raise(err::kSubscriptOutOfRange);
-  return g.Jockeys[static_cast<size_t>(index)];
+const JockeyRecord& JockeyAt(const RaceBook& book, int index) {
+  if (index < 1 || index >= static_cast<int>(book.Jockeys.size())) Raise(err::kSubscriptOutOfRange);
+  return book.Jockeys[static_cast<size_t>(index)];
 }
 
 // Gates filled from gate 1 up to the first empty one.
@@ -65,7 +68,6 @@ int OddsOfHorse(const RaceDaySetup& s, int race, int horse) {
   return 0;
 }
 
-std::string Trim(const std::string& s) { return TrimRight(s); }
 
 // ---- The journal: tagged, length-prefixed blobs.
 
@@ -198,100 +200,100 @@ std::optional<Journal> DecodeJournal(const std::string& data) {
 
 // ---- Steps.
 
-std::string ReadSetupBytes(Game& g) {
+std::string ReadSetupBytes(GameStore& store) {
   std::string bytes;
-  OpenFileStep(g, "tvsetup.dta");
-  Trapped(g, [&] { bytes = g.files.ReadAll("tvsetup.dta"); });
+  OpenFileStep(store.trap, "tvsetup.dta");
+  Trapped(store.trap, [&] { bytes = store.files.ReadAll("tvsetup.dta"); });
   return bytes;
 }
 
-std::optional<Journal> ReadJournal(Game& g, const std::string& setup_bytes) {
+std::optional<Journal> ReadJournal(GameStore& store, RaceBook& book, const std::string& setup_bytes) {
   std::string data;
   bool found = false;
-  OpenFileStep(g, kJournal);
-  Trapped(g, [&] {
-    found = g.files.Exists(kJournal);
-    if (found) data = g.files.ReadAll(kJournal);
+  OpenFileStep(store.trap, kJournal);
+  Trapped(store.trap, [&] {
+    found = store.files.Exists(kJournal);
+    if (found) data = store.files.ReadAll(kJournal);
   });
   if (!found) return {};
   std::optional<Journal> j = DecodeJournal(data);
   if (!j || j->setup_bytes != setup_bytes) return {};
-  if (j->horse_counts.size() + 1 != g.Horses.size()) return {};
+  if (j->horse_counts.size() + 1 != book.Horses.size()) return {};
   return j;
 }
 
-void WriteText(Game& g, const std::string& path, const std::string& text) {
-  OpenFileStep(g, path);
-  Trapped(g, [&] { g.files.WriteWhole(path, text); });
+void WriteText(GameStore& store, const std::string& path, const std::string& text) {
+  OpenFileStep(store.trap, path);
+  Trapped(store.trap, [&] { store.files.WriteWhole(path, text); });
 }
 
-void RemoveJournal(Game& g) {
-  OpenFileStep(g, kJournal);
-  Trapped(g, [&] {
-    if (g.files.Exists(kJournal)) g.files.Remove(kJournal);
+void RemoveJournal(GameStore& store) {
+  OpenFileStep(store.trap, kJournal);
+  Trapped(store.trap, [&] {
+    if (store.files.Exists(kJournal)) store.files.Remove(kJournal);
   });
 }
 
 // Everything the race day writes, decided in memory (steps 2 to 10).
-Journal DecideRaceDay(Game& g, const std::string& setup_bytes) {
+Journal DecideRaceDay(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players, const std::string& setup_bytes) {
   Journal j;
   j.setup_bytes = setup_bytes;
-  j.month_end_flag = g.RaceDay.MonthEndFlag;
-  j.outcome = DecideRaces(g);
-  CountRacesRun(g, j.outcome);
+  j.month_end_flag = book.RaceDay.MonthEndFlag;
+  j.outcome = DecideRaces(book);
+  CountRacesRun(book, j.outcome);
 
-  std::vector<PlayerRecord> players = ReadAllPlayers(g);
-  j.names_before.reserve(players.size() * NameWidth);
-  for (PlayerRecord& p : players) {
+  std::vector<PlayerRecord> records = ReadAllPlayers(store);
+  j.names_before.reserve(records.size() * NameWidth);
+  for (PlayerRecord& p : records) {
     j.names_before += NameField(p.Name);
-    PayPlayer(g.RaceDay, j.outcome, p);
+    PayPlayer(book.RaceDay, j.outcome, p);
   }
-  g.PlayerCount = static_cast<int>(players.size());
-  BuildStandingsAfterRaceDay(g, players);
+  players.PlayerCount = static_cast<int>(records.size());
+  BuildStandingsAfterRaceDay(players, records);
 
-  if (g.RaceDay.MonthEndFlag > 0 && !g.Standings.empty()) {
-    g.RaceDay.LeaderName = Trim(g.Standings[0].Name);
-    g.RaceDay.LeaderPurseText = "$" + NumberText(g.Standings[0].Worth);
+  if (book.RaceDay.MonthEndFlag > 0 && !players.Standings.empty()) {
+    book.RaceDay.LeaderName = TrimRight(players.Standings[0].Name);
+    book.RaceDay.LeaderPurseText = "$" + NumberText(players.Standings[0].Worth);
   }
-  j.leader_name = g.RaceDay.LeaderName;
-  j.leader_purse = g.RaceDay.LeaderPurseText;
-  j.files = BulletinFiles(g);
+  j.leader_name = book.RaceDay.LeaderName;
+  j.leader_purse = book.RaceDay.LeaderPurseText;
+  j.files = BulletinFiles(store, book, players);
 
-  if (g.RaceDay.MonthEndFlag > 0) {
-    j.files.emplace_back("tvfinal.txt", FinalListing(g, players));
-    players = MonthEndPlayers(g, players);
-    if (g.RaceDay.MonthEndFlag == 1) ResetHorseYear(g);
+  if (book.RaceDay.MonthEndFlag > 0) {
+    j.files.emplace_back("tvfinal.txt", FinalListing(store, records));
+    records = MonthEndPlayers(call, players, records);
+    if (book.RaceDay.MonthEndFlag == 1) ResetHorseYear(book);
   }
-  for (size_t i = 1; i < g.Horses.size(); ++i)
-    j.horse_counts.emplace_back(g.Horses[i].Wins, g.Horses[i].Races);
-  PlaceCaller(g, players);
-  if (g.RaceDay.MonthEndFlag == 0)
-    g.ActiveCount = static_cast<int>(std::count_if(players.begin(), players.end(),
-                                                   [](const PlayerRecord& p) { return p.ActiveFlag == 1; }));
-  g.PlayerCount = static_cast<int>(players.size());
+  for (size_t i = 1; i < book.Horses.size(); ++i)
+    j.horse_counts.emplace_back(book.Horses[i].Wins, book.Horses[i].Races);
+  PlaceCaller(call, players, records);
+  if (book.RaceDay.MonthEndFlag == 0)
+    players.ActiveCount = static_cast<int>(std::count_if(
+        records.begin(), records.end(), [](const PlayerRecord& p) { return p.ActiveFlag == 1; }));
+  players.PlayerCount = static_cast<int>(records.size());
   // Encoded once: the same bytes go into the journal and the player file.
-  j.player_bytes.reserve(players.size() * PlayerRecordSize);
-  for (const PlayerRecord& p : players) AppendEncodedPlayer(j.player_bytes, p);
+  j.player_bytes.reserve(records.size() * PlayerRecordSize);
+  for (const PlayerRecord& p : records) AppendEncodedPlayer(j.player_bytes, p);
   return j;
 }
 
 // The records as the journal has them, plus what sign-ins changed in the
 // file since the journal was written (a run that stopped part-way leaves
 // the race day due, and callers may sign in before it is finished).
-std::vector<PlayerRecord> MergeSignIns(Game& g, const Journal& j) {
+std::vector<PlayerRecord> MergeSignIns(GameStore& store, const Journal& j) {
   std::vector<PlayerRecord> out;
   out.reserve(j.player_bytes.size() / PlayerRecordSize);
   for (size_t k = 0; k < j.player_bytes.size(); k += PlayerRecordSize)
     out.push_back(DecodePlayer(std::string_view(j.player_bytes).substr(k, PlayerRecordSize)));
-  const std::vector<PlayerRecord> now = ReadAllPlayers(g);
+  const std::vector<PlayerRecord> now = ReadAllPlayers(store);
   std::set<std::string> before;
   for (size_t k = 0; k + NameWidth <= j.names_before.size(); k += NameWidth)
-    before.insert(Trim(j.names_before.substr(k, NameWidth)));
+    before.insert(TrimRight(j.names_before.substr(k, NameWidth)));
   std::map<std::string, size_t> index;
-  for (size_t i = 0; i < out.size(); ++i) index.emplace(Trim(out[i].Name), i);
+  for (size_t i = 0; i < out.size(); ++i) index.emplace(TrimRight(out[i].Name), i);
   const bool month_end = j.month_end_flag > 0;
   for (const PlayerRecord& p : now) {
-    const std::string name = Trim(p.Name);
+    const std::string name = TrimRight(p.Name);
     const auto it = index.find(name);
     if (it != index.end()) {
       if (!month_end && p.ActiveFlag == 1) out[it->second].ActiveFlag = 1;
@@ -312,95 +314,96 @@ std::vector<PlayerRecord> MergeSignIns(Game& g, const Journal& j) {
 
 // Writes what the journal holds, then the next race day (steps 4, 5, 6,
 // 9, 10 and 11 on disk).
-void ApplyJournal(Game& g, const Journal& j, bool replay) {
+void ApplyJournal(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, const Journal& j, bool replay) {
   for (size_t i = 0; i < j.horse_counts.size(); ++i) {
-    g.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
-    g.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
+    book.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
+    book.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
   }
-  for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(g, r, ResultLines(g.RaceDay, j.outcome, r));
-  SaveHorses(g);
+  for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, ResultLines(book.RaceDay, j.outcome, r));
+  SaveHorses(store, book);
 
-  std::vector<PlayerRecord> players;
+  std::vector<PlayerRecord> records;
   if (replay) {
-    players = MergeSignIns(g, j);
-    PlaceCaller(g, players);
-    WriteAllPlayers(g, players);
-    g.PlayerCount = static_cast<int>(players.size());
+    records = MergeSignIns(store, j);
+    PlaceCaller(call, players, records);
+    WriteAllPlayers(store, records);
+    players.PlayerCount = static_cast<int>(records.size());
   } else {
     // The same bytes WriteAllPlayers would write, encoded once already.
-    OpenFileStep(g, "tvplayer.dta");
-    Trapped(g, [&] { g.files.WriteWhole("tvplayer.dta", j.player_bytes); });
+    OpenFileStep(store.trap, "tvplayer.dta");
+    Trapped(store.trap, [&] { store.files.WriteWhole("tvplayer.dta", j.player_bytes); });
   }
 
-  for (const auto& [path, text] : j.files) WriteText(g, path, text);
+  for (const auto& [path, text] : j.files) WriteText(store, path, text);
 
-  g.RaceDay.LeaderName = j.leader_name;
-  g.RaceDay.LeaderPurseText = j.leader_purse;
+  book.RaceDay.LeaderName = j.leader_name;
+  book.RaceDay.LeaderPurseText = j.leader_purse;
   if (replay) {
     if (j.month_end_flag > 0) {
-      g.Standings.clear();
-      g.ActiveCount = 0;
-      if (g.MyRecordNumber > 0) {
-        g.Standings.push_back({g.Player.Name, g.Player.Purse});
-        g.ActiveCount = 1;
+      players.Standings.clear();
+      players.ActiveCount = 0;
+      if (players.MyRecordNumber > 0) {
+        players.Standings.push_back({players.Player.Name, players.Player.Purse});
+        players.ActiveCount = 1;
       }
     } else {
-      BuildStandingsAfterRaceDay(g, players);
+      BuildStandingsAfterRaceDay(players, records);
     }
   }
-  PrepareRaceDay(g);
-  RemoveJournal(g);
+  PrepareRaceDay(call, line.console, store, book);
+  RemoveJournal(store);
 }
 
 // Another node ran this race day while we waited: take up what start-up
 // needs from the files.
-void RefreshAfterOtherNode(Game& g) {
-  LoadHorsesAndJockeys(g);
-  std::vector<PlayerRecord> players = ReadAllPlayers(g);
-  const int before = static_cast<int>(players.size());
-  if (PlaceCaller(g, players)) {
-    if (g.MyRecordNumber > before)
-      WritePlayer(g, g.MyRecordNumber, g.Player);
+void RefreshAfterOtherNode(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
+  LoadHorsesAndJockeys(store, book);
+  std::vector<PlayerRecord> records = ReadAllPlayers(store);
+  const int before = static_cast<int>(records.size());
+  if (PlaceCaller(call, players, records)) {
+    if (players.MyRecordNumber > before)
+      WritePlayer(store, players.MyRecordNumber, players.Player);
     else
-      WritePlayer(g, g.MyRecordNumber, players[static_cast<size_t>(g.MyRecordNumber - 1)]);
+      WritePlayer(store, players.MyRecordNumber,
+                  records[static_cast<size_t>(players.MyRecordNumber - 1)]);
   }
-  g.PlayerCount = static_cast<int>(players.size());
-  g.Standings.assign(static_cast<size_t>(g.PlayerCount), StandingEntry{});
-  BuildStandingsAtSignIn(g);
+  players.PlayerCount = static_cast<int>(records.size());
+  players.Standings.assign(static_cast<size_t>(players.PlayerCount), StandingEntry{});
+  BuildStandingsAtSignIn(store, players);
 }
 
 }  // namespace
 
-ExclusiveGameLock::ExclusiveGameLock(Game& g, const std::string& file) : g_(g) {
-  OpenFileStep(g, file);
-  Trapped(g, [&] { g.files.Lock(LockMode::kExclusive); });
+ExclusiveGameLock::ExclusiveGameLock(GameStore& store, const std::string& file) : store_(store) {
+  OpenFileStep(store.trap, file);
+  Trapped(store.trap, [&] { store.files.Lock(LockMode::kExclusive); });
 }
 
-ExclusiveGameLock::~ExclusiveGameLock() { g_.files.Unlock(); }
+ExclusiveGameLock::~ExclusiveGameLock() { store_.files.Unlock(); }
 
 // ---- The races.
 
-RaceOutcome DecideRaces(Game& g) {
+RaceOutcome DecideRaces(RaceBook& book) {
   RaceOutcome out;
-  const RaceDaySetup& s = g.RaceDay;
+  const RaceDaySetup& s = book.RaceDay;
   for (int r = 1; r <= RaceCountConst; ++r) {
     for (int gate = 1; gate <= GateCount; ++gate) {
       const GateEntry& e = s.Gates[r][gate];
       if (e.HorseIndex == 0) break;
-      const int r1 = g.Rng.Int(-2, 2);
-      const HorseRecord& h = HorseAt(g, e.HorseIndex);
+      const int r1 = book.Rng.Int(-2, 2);
+      const HorseRecord& h = HorseAt(book, e.HorseIndex);
       const int w = s.Weather * h.WeatherPreference;
-      const int k = JockeyAt(g, e.JockeyIndex).Skill;
-      const int r2 = g.Rng.Int(-2, 2);
+      const int k = JockeyAt(book, e.JockeyIndex).Skill;
+      const int r2 = book.Rng.Int(-2, 2);
       out.GateScore[r][gate] = r1 + w + GateBonus(gate) + h.Speed + r2 + k;
     }
   }
-  OrderFinish(g, out);
+  OrderFinish(book, out);
   return out;
 }
 
-void OrderFinish(Game& g, RaceOutcome& out) {
-  const RaceDaySetup& s = g.RaceDay;
+void OrderFinish(RaceBook& book, RaceOutcome& out) {
+  const RaceDaySetup& s = book.RaceDay;
   for (int r = 1; r <= RaceCountConst; ++r) {
     const int n = FilledGates(s, r);
     if (n == 0) continue;
@@ -424,7 +427,7 @@ void OrderFinish(Game& g, RaceOutcome& out) {
       for (int k = tied; k >= 1; --k) {
         int slot;
         do {
-          slot = g.Rng.Int(1, tied);
+          slot = book.Rng.Int(1, tied);
         } while (tie[static_cast<size_t>(slot - 1)] == 0);
         out.FinishHorse[r][next - k] = tie[static_cast<size_t>(slot - 1)];
         tie[static_cast<size_t>(slot - 1)] = 0;
@@ -444,27 +447,25 @@ std::array<RaceResultLine, 6> ResultLines(const RaceDaySetup& s, const RaceOutco
   return lines;
 }
 
-void CountRacesRun(Game& g, const RaceOutcome& out) {
+void CountRacesRun(RaceBook& book, const RaceOutcome& out) {
   for (int r = 1; r <= RaceCountConst; ++r) {
-    const int n = FilledGates(g.RaceDay, r);
+    const int n = FilledGates(book.RaceDay, r);
     if (n == 0) continue;
-    HorseAt(g, out.FinishHorse[r][1]);
-    ++g.Horses[static_cast<size_t>(out.FinishHorse[r][1])].Wins;
+    HorseAt(book, out.FinishHorse[r][1]);
+    ++book.Horses[static_cast<size_t>(out.FinishHorse[r][1])].Wins;
     for (int gate = 1; gate <= n; ++gate) {
-      HorseAt(g, g.RaceDay.Gates[r][gate].HorseIndex);
-      ++g.Horses[static_cast<size_t>(g.RaceDay.Gates[r][gate].HorseIndex)].Races;
+      HorseAt(book, book.RaceDay.Gates[r][gate].HorseIndex);
+      ++book.Horses[static_cast<size_t>(book.RaceDay.Gates[r][gate].HorseIndex)].Races;
     }
   }
 }
 
 void PayPlayer(const RaceDaySetup& s, const RaceOutcome& out, PlayerRecord& p) {
-  static constexpr double kShare[4] = {0, 1.0, 2.0, 4.0};  // win, place, show
   for (int r = 1; r <= RaceCountConst; ++r) {
     if (s.Gates[r][1].HorseIndex == 0 || p.BetHorse[r] == 0) continue;
     for (int place = 1; place <= 3; ++place) {
       if (out.FinishHorse[r][place] != p.BetHorse[r]) continue;
-      const double payout =
-          static_cast<double>(p.BetAmount[r]) * OddsOfHorse(s, r, p.BetHorse[r]) / kShare[place];
+      const double payout = Payout(p.BetAmount[r], OddsOfHorse(s, r, p.BetHorse[r]), place);
       const int64_t purse = RoundHalfEven(static_cast<double>(p.Purse) + payout);
       // A purse never wraps round.
       p.Purse = static_cast<int32_t>(std::clamp<int64_t>(purse, std::numeric_limits<int32_t>::min(),
@@ -479,47 +480,47 @@ void PayPlayer(const RaceDaySetup& s, const RaceOutcome& out, PlayerRecord& p) {
   }
 }
 
-bool PlaceCaller(Game& g, std::vector<PlayerRecord>& players) {
-  const std::string name = Trim(g.CallerName);
+bool PlaceCaller(CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records) {
+  const std::string name = TrimRight(call.CallerName);
   if (name.empty()) return false;
-  for (size_t i = 0; i < players.size(); ++i) {
-    if (Trim(players[i].Name) != name) continue;
-    g.MyRecordNumber = static_cast<int>(i + 1);
-    const bool changed = players[i].ActiveFlag != 1;
-    players[i].ActiveFlag = 1;
-    g.Player = players[i];
-    g.PlayerCount = static_cast<int>(players.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (TrimRight(records[i].Name) != name) continue;
+    players.MyRecordNumber = static_cast<int>(i + 1);
+    const bool changed = records[i].ActiveFlag != 1;
+    records[i].ActiveFlag = 1;
+    players.Player = records[i];
+    players.PlayerCount = static_cast<int>(records.size());
     return changed;
   }
   PlayerRecord p;
   p.Name = NameField(name);
   p.ActiveFlag = 1;
-  players.push_back(p);
-  g.MyRecordNumber = static_cast<int>(players.size());
-  g.Player = p;
-  g.PlayerCount = static_cast<int>(players.size());
+  records.push_back(p);
+  players.MyRecordNumber = static_cast<int>(records.size());
+  players.Player = p;
+  players.PlayerCount = static_cast<int>(records.size());
   return true;
 }
 
-void RunRaceDay(Game& g) {
-  Send(g, ColorCode(g, 1, 7, 0, 0) + CursorCode(g, 22, 30) + "Please wait while the race results" +
-              CursorCode(g, 23, 31) + "are down-linked via satellite...");
-  ExclusiveGameLock lock(g, "tvplayer.dta");
+void RunRaceDay(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
+              CursorCode(line, 23, 31) + "are down-linked via satellite...");
+  ExclusiveGameLock lock(store, "tvplayer.dta");
   // One race day, once: another node may have run it while we waited.
-  LoadRaceDaySetup(g);
-  if (!IsRaceDayDue(g.Config.Days(), g.TodayMMDD, g.RaceDay.NextRaceDay)) {
-    RefreshAfterOtherNode(g);
+  LoadRaceDaySetup(store, book);
+  if (!IsRaceDayDue(store.Config.Days(), book.TodayMMDD, book.RaceDay.NextRaceDay)) {
+    RefreshAfterOtherNode(call, store, book, players);
     return;
   }
-  const std::string setup_bytes = ReadSetupBytes(g);
-  LoadHorsesAndJockeys(g);
-  if (std::optional<Journal> j = ReadJournal(g, setup_bytes)) {
-    ApplyJournal(g, *j, true);
+  const std::string setup_bytes = ReadSetupBytes(store);
+  LoadHorsesAndJockeys(store, book);
+  if (std::optional<Journal> j = ReadJournal(store, book, setup_bytes)) {
+    ApplyJournal(call, line, store, book, players, *j, true);
     return;
   }
-  const Journal j = DecideRaceDay(g, setup_bytes);
-  WriteText(g, kJournal, EncodeJournal(j));
-  ApplyJournal(g, j, false);
+  const Journal j = DecideRaceDay(call, store, book, players, setup_bytes);
+  WriteText(store, kJournal, EncodeJournal(j));
+  ApplyJournal(call, line, store, book, players, j, false);
 }
 
 }  // namespace tv

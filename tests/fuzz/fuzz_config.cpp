@@ -8,10 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.MakeLocal();
   w.files.files["tvconfig.dta"] = fuzz::Bytes(data, size);
   fuzz::ExpectOnlyErrorNumbers([&] {
-    w.game.StepNumber = 10;
-    LoadConfig(w.game);
-    w.game.StepNumber = 15;
-    const int days = w.game.Config.Days();
+    w.game.trap.marks.StepNumber = 10;
+    LoadConfig(w.game.store);
+    w.game.trap.marks.StepNumber = 15;
+    const int days = w.game.store.Config.Days();
     if (days < 1 || days > 3) __builtin_trap();  // the clamp must always hold
   });
   return 0;

@@ -8,27 +8,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   test::FakeWorld w;
   w.MakeLocal();
-  Game& g = w.game;
+  Session& g = w.game;
   const std::string body = fuzz::Bytes(data + 1, size - 1);
   fuzz::ExpectOnlyErrorNumbers([&] {
     switch (data[0] % 5) {
       case 0:
         w.files.files["tvhorses.dta"] = body;
         w.files.files["tvjocks.dta"] = body;
-        CountHorses(g);
-        LoadHorsesAndJockeys(g);
+        CountHorses(g.store, g.book);
+        LoadHorsesAndJockeys(g.store, g.book);
         break;
       case 1:
         w.files.files["tvsetup.dta"] = body;
-        LoadRaceDaySetup(g);
+        LoadRaceDaySetup(g.store, g.book);
         break;
       case 2:
         w.files.files["tvresult.rc2"] = body;
-        ReadRaceResult(g, 2);
+        ReadRaceResult(g.store, 2);
         break;
       case 3:
         w.files.files["raceseed.dta"] = body;
-        FindFinishSeed(g, 12345);
+        FindFinishSeed(g.store, 12345);
         break;
       default: {
         ItemReader r(body);

@@ -8,9 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.MakeLocal();
   w.files.files["tvplayer.dta"] = fuzz::Bytes(data, size);
   fuzz::ExpectOnlyErrorNumbers([&] {
-    ConvertLegacyPlayerFile(w.game);
-    SignInPlayer(w.game, "Jim Mack");
-    BuildStandingsAtSignIn(w.game);
+    ConvertLegacyPlayerFile(w.game.store);
+    SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+    BuildStandingsAtSignIn(w.game.store, w.game.players);
     if (w.files.files["tvplayer.dta"].size() % PlayerRecordSize != 0) __builtin_trap();
   });
   return 0;

@@ -2,7 +2,7 @@
 // connect rate, and the option text the internal driver is opened with.
 #include <string>
 
-#include "control/game.h"
+#include "app/session.h"
 #include "door/port_config.h"
 #include "fuzz/fuzz_world.h"
 
@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ExpectOnlyErrorNumbers([&] {
     test::FakeWorld w;
     w.MakeRemote();
-    w.game.PortNumber = static_cast<int16_t>(port);
+    w.game.call.PortNumber = static_cast<int16_t>(port);
     w.files.files["doorctrl.ini"] = text;
-    ReadPortSettings(w.game, "doorctrl.ini");
+    ReadPortSettings(w.game.call, w.game.store, "doorctrl.ini");
   });
   return 0;
 }

@@ -1,4 +1,4 @@
-// What every fuzz target shares: a Game on fakes, and the rule that a bad
+// What every fuzz target shares: a Session on fakes, and the rule that a bad
 // input may only ever end in an error number (a GameError, or the visit
 // ended through the error trap). Anything else escapes and crashes the run.
 #pragma once

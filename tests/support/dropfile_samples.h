@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "control/game.h"
+#include "app/session.h"
 #include "data/text_file.h"
 
 namespace tv::test {
@@ -89,9 +89,9 @@ inline CallValues Call(const std::string& name, const std::string& first, const 
   return {Pad(name, 25), Pad(first, 15), Pad(rate, 6), port, minutes, mode, local};
 }
 
-inline CallValues CallOf(const Game& g) {
-  return {g.CallerName,  g.CallerFirstName, g.ConnectRate, g.PortNumber,
-          g.MinutesLeft, g.TerminalMode,    g.LocalDisplay};
+inline CallValues CallOf(const Session& g) {
+  return {g.call.CallerName,  g.call.CallerFirstName, g.call.ConnectRate, g.call.PortNumber,
+          g.call.MinutesLeft, g.call.TerminalMode,    g.call.LocalDisplay};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const CallValues& c) {

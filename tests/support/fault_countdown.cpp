@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/error_trap.h"
+#include "app/error_trap.h"
 #include "base/errors.h"
-#include "control/startup.h"
+#include "app/startup.h"
 #include "data/game_files.h"
 #include "base/money_date.h"
 #include "fakes/fake_console.h"
@@ -115,20 +115,20 @@ int LogEntryCount(const std::string& log) {
 void ExpectFilesLoadWhole(const FileMap& files, const std::string& what) {
   FakeWorld w;
   w.files.files = files;
-  Game& g = w.game;
-  g.StepNumber = 200;
-  if (files.count("tvconfig.dta")) ExpectLoads(what, "tvconfig.dta", [&] { LoadConfig(g); });
+  Session& g = w.game;
+  g.trap.marks.StepNumber = 200;
+  if (files.count("tvconfig.dta")) ExpectLoads(what, "tvconfig.dta", [&] { LoadConfig(g.store); });
   if (files.count("tvhorses.dta")) {
     ExpectLoads(what, "tvhorses.dta", [&] {
-      CountHorses(g);
-      if (g.HorseCount < 15) ADD_FAILURE() << what << ": only " << g.HorseCount << " horses";
-      if (files.count("tvjocks.dta")) LoadHorsesAndJockeys(g);
+      CountHorses(g.store, g.book);
+      if (g.book.HorseCount < 15) ADD_FAILURE() << what << ": only " << g.book.HorseCount << " horses";
+      if (files.count("tvjocks.dta")) LoadHorsesAndJockeys(g.store, g.book);
     });
   }
-  if (files.count("tvsetup.dta")) ExpectLoads(what, "tvsetup.dta", [&] { LoadRaceDaySetup(g); });
+  if (files.count("tvsetup.dta")) ExpectLoads(what, "tvsetup.dta", [&] { LoadRaceDaySetup(g.store, g.book); });
   for (int r = 1; r <= 3; ++r) {
     const std::string name = "tvresult.rc" + std::to_string(r);
-    if (files.count(name)) ExpectLoads(what, name, [&] { ReadRaceResult(g, r); });
+    if (files.count(name)) ExpectLoads(what, name, [&] { ReadRaceResult(g.store, r); });
   }
   if (files.count("tvplayer.dta")) {
     const std::string& data = files.at("tvplayer.dta");

@@ -1,4 +1,4 @@
-// Game directories for the crash and soak runs of the real program: the
+// Session directories for the crash and soak runs of the real program: the
 // supplied files, a configuration, a due or later race day, players with
 // bets, and the checks on what a run leaves.
 #pragma once

@@ -1,5 +1,6 @@
 #include "support/game_fixture.h"
 
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "fakes/fake_remote_port.h"
 
@@ -8,24 +9,26 @@ namespace tv::test {
 void FakeWorld::MakeRemote(int terminal_mode) {
   auto p = std::make_unique<FakeRemotePort>();
   port = p.get();
-  game.Port = std::move(p);
-  game.ConnectRate = "38400 ";
-  game.TerminalMode = static_cast<int16_t>(terminal_mode);
-  game.MinutesLeft = 60;
-  game.MinuteMarker = clock.TimeText().substr(3, 2);
-  game.CallerName = "Jim Mack                 ";
-  game.CallerFirstName = "Jim";
-  PrepareControlTexts(game);
+  game.line.Port = std::move(p);
+  game.call.ConnectRate = "38400 ";
+  game.call.TerminalMode = static_cast<int16_t>(terminal_mode);
+  game.call.MinutesLeft = 60;
+  game.call.CallerName = "Jim Mack                 ";
+  game.call.CallerFirstName = "Jim";
+  Attach(game.line, game.call);
+  game.line.MinuteMarker = clock.TimeText().substr(3, 2);
+  PrepareControlTexts(game.line);
 }
 
 void FakeWorld::MakeLocal(int terminal_mode) {
-  game.ConnectRate = "LOCAL ";
-  game.TerminalMode = static_cast<int16_t>(terminal_mode);
-  game.MinutesLeft = 30;
-  game.MinuteMarker = clock.TimeText().substr(3, 2);
-  game.CallerName = "Jim Mack                 ";
-  game.CallerFirstName = "Jim";
-  PrepareControlTexts(game);
+  game.call.ConnectRate = "LOCAL ";
+  game.call.TerminalMode = static_cast<int16_t>(terminal_mode);
+  game.call.MinutesLeft = 30;
+  game.call.CallerName = "Jim Mack                 ";
+  game.call.CallerFirstName = "Jim";
+  Attach(game.line, game.call);
+  game.line.MinuteMarker = clock.TimeText().substr(3, 2);
+  PrepareControlTexts(game.line);
 }
 
 const std::string& FakeWorld::Sent() const { return port ? port->sent : console.output; }

@@ -1,11 +1,11 @@
-// A Game on fakes: fake clock, console, files and caller line, ready for a
+// A Session on fakes: fake clock, console, files and caller line, ready for a
 // routine under test.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "control/game.h"
+#include "app/session.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "fakes/fake_files.h"
@@ -17,8 +17,8 @@ struct FakeWorld {
   FakeClock clock{2026, 12, 22, 12, 0, 30};
   FakeConsole console{&clock};
   FakeFileSystem files;
-  Game game{Platform{clock, console, files}};
-  FakeRemotePort* port = nullptr;  // owned by game.Port when set
+  Session game{Platform{clock, console, files}};
+  FakeRemotePort* port = nullptr;  // owned by game.line.Port when set
 
   // A remote caller in ANSI mode with a fake line.
   void MakeRemote(int terminal_mode = 1);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "control/main_menu.h"
+#include "app/main_menu.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
 #include "support/game_fixture.h"
@@ -30,9 +30,9 @@ inline const char* const kPortConfigText =
 
 struct QuietMenu {
   QuietMenu() : saved(MenuRoutineTable()) {
-    void (*quiet)(Game&) = [](Game&) {};
+    void (*quiet)(Session&) = [](Session&) {};
     MenuRoutineTable() = MenuRoutines{quiet, quiet, quiet, quiet, quiet,
-                                      [](Game& g) { g.ScreenUntouched = true; },
+                                      [](Session& g) { g.line.ScreenUntouched = true; },
                                       quiet, quiet, quiet, quiet};
   }
   ~QuietMenu() { MenuRoutineTable() = saved; }
@@ -48,15 +48,15 @@ struct StartWorld : FakeWorld {
     files.files["doorctrl.ini"] = kPortConfigText;
     files.files["tvlogo.scn"] = "LOGO\r\n";
     files.files["tvmenu.scn"] = "MENU\r\n";
-    RaceDaySetup& s = game.RaceDay;
+    RaceDaySetup& s = game.book.RaceDay;
     s.LeaderName = "Ada Sysop";
     s.LeaderPurseText = "$ 500";
     s.NextRaceDay = next_race_day;
     s.Weather = 1;
     for (int r = 1; r <= 3; ++r)
       for (int p = 1; p <= 5; ++p) s.Gates[r][p] = {5 * (r - 1) + p, 5 * (r - 1) + p, 2 + p};
-    SaveRaceDaySetup(game);
-    game.RaceDay = RaceDaySetup{};
+    SaveRaceDaySetup(game.store, game.book);
+    game.book.RaceDay = RaceDaySetup{};
   }
 
   // Only the first `n` horses of the supplied list.
@@ -71,7 +71,7 @@ struct StartWorld : FakeWorld {
   // A local game for the named player: the login, "Press a key...", then
   // the given menu keys.
   void LocalGame(const std::string& name, const std::vector<std::string>& menu_keys) {
-    game.Args = {"LOCAL"};
+    game.call.Args = {"LOCAL"};
     console.lines.push_back(name);
     console.keys.push_back("\r");
     for (const std::string& k : menu_keys) console.keys.push_back(k);

@@ -1,10 +1,11 @@
-#include "control/error_trap.h"
+#include "app/error_trap.h"
 
-#include "control/caller_io.h"
+#include "app/session.h"
 #include "base/errors.h"
-#include "control/game.h"
-#include "door/terminal.h"
 #include "base/money_date.h"
+#include "base/text.h"
+#include "door/caller_line.h"
+#include "door/terminal.h"
 
 namespace tv {
 
@@ -16,38 +17,36 @@ bool IsSetupQuestion(int step) {
 
 bool IsPortError(int e) { return e == 24 || e == 57 || e == 68 || e == 69 || e == 155; }
 
-std::string Trimmed(const std::string& s) {
-  const auto end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
 // Before step 50 the caller's terminal is not set up; a port or carrier
 // error cannot reach the caller at all.
-void TellCaller(Game& g, int number, int step) {
+void TellCaller(Session& s, int number, int step) {
+  CallerLine& line = s.line;
+  const GameConfig& config = s.store.Config;
   if (step < 50) return;
   if (number == err::kPermissionDenied) {
-    Send(g, g.ClearScreen + ColorCode(g, 1, 7, 0, 0) +
+    Send(line, line.ClearScreen + ColorCode(line, 1, 7, 0, 0) +
                 "Network problems: I cannot get/record needed info. Please play again later.");
   } else if (!IsPortError(number)) {
-    Send(g, g.ClearScreen + ColorCode(g, 1, 7, 0, 0) +
-                "An error has occured! Please inform your sysop: " + Trimmed(g.Config.SysopFirstName) +
-                " " + Trimmed(g.Config.SysopLastName) + "!");
+    Send(line, line.ClearScreen + ColorCode(line, 1, 7, 0, 0) +
+                "An error has occured! Please inform your sysop: " + TrimRight(config.SysopFirstName) +
+                " " + TrimRight(config.SysopLastName) + "!");
   }
 }
 
 // The rest of the fatal path after the caller's message (steps 5 to 7).
-[[noreturn]] void ReportAndEnd(Game& g, int number, int location) {
-  g.StepNumber = 10500;
-  Console& c = g.console;
+[[noreturn]] void ReportAndEnd(Session& s, int number, int location) {
+  s.trap.marks.StepNumber = 10500;
+  const GameConfig& config = s.store.Config;
+  Console& c = s.console;
   c.Clear();
-  c.Report(ErrorText(number) + " error has occured, " + Trimmed(g.Config.SysopFirstName) + "!\r\n\r\n");
+  c.Report(ErrorText(number) + " error has occured, " + TrimRight(config.SysopFirstName) + "!\r\n\r\n");
   c.Report("Errors are posted in your TROTVANE subdirectory in the file TVERROR.LOG\r\n");
   if (number == err::kDiskNotReady) {
     c.Report("Disk Not Ready, aborting game...\r\n");
   } else {
     // Written without the game lock: the failure may be that another node
     // holds it, and one small O_APPEND write does not interleave.
-    g.files.Append("tverror.log", ErrorLogEntry(g, number, location));
+    s.store.files.Append("tverror.log", ErrorLogEntry(s, number, location));
   }
   throw EndVisit{};
 }
@@ -85,41 +84,34 @@ std::string ErrorText(int number) {
   }
 }
 
-std::string ErrorLogEntry(Game& g, int number, int location) {
-  std::string rate = g.ConnectRate;
-  rate.resize(6, ' ');
-  std::string name = g.Player.Name;
-  name.resize(NameWidth, ' ');
+std::string ErrorLogEntry(Session& s, int number, int location) {
+  const std::string rate = Fit(s.call.ConnectRate, kRateWidth);
+  const std::string name = Fit(s.players.Player.Name, NameWidth);
   std::string e;
   e += ErrorText(number) + " error #" + NumberText(number) + " occured at program counter" +
        NumberText(location) + "\r\n";
-  e += "Date: " + g.clock.DateText() + "  Time: " + g.clock.TimeText() + "\r\n";
-  e += "Port:" + NumberText(g.PortNumber) + "  Baud: " + rate + "  Port Control: " +
-       (g.UseFossil == 0 ? "Basic Driver" : "FOSSIL Driver") + "\r\n";
-  e += "Last filename accessed = " + g.LastFileName + "\r\n";
+  e += "Date: " + s.store.clock.DateText() + "  Time: " + s.store.clock.TimeText() + "\r\n";
+  e += "Port:" + NumberText(s.call.PortNumber) + "  Baud: " + rate + "  Port Control: " +
+       (s.line.UseFossil == 0 ? "Basic Driver" : "FOSSIL Driver") + "\r\n";
+  e += "Last filename accessed = " + s.trap.marks.LastFileName + "\r\n";
   e += "Current player: " + name + "\r\n";
   e += std::string(40, '-') + "\r\n";
   return e;
 }
 
-void OpenFileStep(Game& g, const std::string& name) {
-  g.LastFileName = name;
-  g.RetryCount = 0;
-}
-
-[[noreturn]] void FatalError(Game& g, int number) {
-  if (g.InTrap) throw AbortProcess{number};
-  g.InTrap = true;
-  const int step = g.StepNumber;
+[[noreturn]] void FatalError(Session& s, int number) {
+  if (s.trap.InTrap) throw AbortProcess{number};
+  s.trap.InTrap = true;
+  const int step = s.trap.marks.StepNumber;
   try {
-    TellCaller(g, number, step);
-    ReportAndEnd(g, number, step);
+    TellCaller(s, number, step);
+    ReportAndEnd(s, number, step);
   } catch (const GameError& inner) {
     throw AbortProcess{inner.number()};
   }
 }
 
-TrapOutcome Trapped(Game& g, const std::function<void()>& op) {
+TrapOutcome VisitTrap::Run(const std::function<void()>& op) {
   for (;;) {
     int number = 0;
     try {
@@ -128,29 +120,29 @@ TrapOutcome Trapped(Game& g, const std::function<void()>& op) {
     } catch (const GameError& e) {
       number = e.number();
     }
-    if (g.InTrap) throw AbortProcess{number};
-    const int step = g.StepNumber;
+    if (InTrap) throw AbortProcess{number};
+    const int step = marks.StepNumber;
     if (number == err::kPermissionDenied) {
-      ++g.RetryCount;
-      if (g.RetryCount <= 10) {
+      ++marks.RetryCount;
+      if (marks.RetryCount <= 10) {
         try {
-          PauseSeconds(g.clock, 1);
+          PauseSeconds(s_.store.clock, 1);
         } catch (const GameError& inner) {
           throw AbortProcess{inner.number()};
         }
         continue;
       }
-      FatalError(g, number);
+      FatalError(s_, number);
     }
     if ((number == err::kBadFileName || number == err::kPathWithoutFilename ||
          number == err::kPathNotFound) &&
         IsSetupQuestion(step)) {
-      g.console.WriteColored("\r\n" + ErrorText(number) + ", please retry.\r\n\r\n", 15, 0);
+      s_.console.WriteColored("\r\n" + ErrorText(number) + ", please retry.\r\n\r\n", 15, 0);
       return TrapOutcome::kContinueAt;
     }
     if (number == err::kFileNotFound && IsSetupQuestion(step)) return TrapOutcome::kSkipped;
     if (number == err::kInputPastEnd && step == 10) return TrapOutcome::kContinueAt;
-    FatalError(g, number);
+    FatalError(s_, number);
   }
 }
 

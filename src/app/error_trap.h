@@ -1,0 +1,27 @@
+// The one error trap. Every failure is a GameError carrying an error number;
+// the trap decides by that number and the StepNumber of the moment:
+// retry (70, up to ten times a second apart), skip, continue at a known
+// point, or the fatal report, log entry and end of the visit. Game code
+// reaches it through base/trap.h; VisitTrap (app/session.h) is this.
+#pragma once
+
+#include <string>
+
+namespace tv {
+
+struct Session;
+
+// The fatal path: caller message, local report, log entry, EndVisit.
+// A failure while it runs stops the process at once (AbortProcess).
+[[noreturn]] void FatalError(Session& s, int number);
+
+// The table of error texts ("Untrapped" for numbers outside it).
+std::string ErrorText(int number);
+
+// The six lines of a log entry, each ending in CR LF. The "program counter"
+// of line 1 is the StepNumber at the moment of the failure: it names the
+// phase of the program that failed (start-up step, menu, key wait, send,
+// setup question), which is what a sysop's log entry needs to tell us.
+std::string ErrorLogEntry(Session& s, int number, int location);
+
+}  // namespace tv

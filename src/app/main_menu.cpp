@@ -1,0 +1,187 @@
+// The main menu: the whole screen, the menu text and the key, each feature
+// returning to the level its drawing needs.
+#include "app/main_menu.h"
+
+#include "app/startup.h"
+
+#include <algorithm>
+
+#include "door/caller_line.h"
+#include "app/session.h"
+#include "data/game_files.h"
+#include "door/terminal.h"
+#include "features/features.h"
+#include "base/money_date.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+
+namespace {
+
+enum class Level { kWholeScreen, kMenuText, kKey };
+
+constexpr const char* kEnter = "\r";
+constexpr const char* kEsc = "\x1b";
+
+// Centred on the BBS name of the quit item, but never into the left panel.
+int MenuColumn(const Session& s) {
+  const int length = static_cast<int>(TrimRight(s.store.Config.BBSName).size());
+  const int column = static_cast<int>(RoundHalfEven(17 + (55 - length) / 2.0));
+  return std::max(column, 20);
+}
+
+void SendMenuItem(Session& s, int row, const std::string& letter, const std::string& rest) {
+  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, row, MenuColumn(s)) + "[" +
+              ColorCode(s.line, 1, 7, 0, 0) + letter + ColorCode(s.line, 1, 2, 0, 0) + rest);
+}
+
+void SendQuitItem(Session& s) { SendMenuItem(s, 12, "Q", "]uit to " + TrimRight(s.store.Config.BBSName)); }
+
+bool HasCurrentBets(const PlayerRecord& p) {
+  return p.BetAmount[1] != 0 || p.BetAmount[2] != 0 || p.BetAmount[3] != 0;
+}
+
+bool HadLastBets(const PlayerRecord& p) {
+  return p.LastBetAmount[1] > 0 || p.LastBetAmount[2] > 0 || p.LastBetAmount[3] > 0;
+}
+
+// True when the caller wants to watch the race day that has been run.
+bool OffersRaceView(Session& s) {
+  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 6, 26) + "The race" + "s" +
+              " have run, and you have bets wagered!");
+  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 8, 36) + "View the race" + "s" + " now? (" +
+              ColorCode(s.line, 1, 7, 0, 0) + "Y" + ColorCode(s.line, 1, 2, 0, 0) + "/" +
+              ColorCode(s.line, 1, 7, 0, 0) + "n" + ColorCode(s.line, 1, 2, 0, 0) + ")");
+  for (;;) {
+    GetKey(s.line, true);
+    if (s.line.KeyIn == "Y" || s.line.KeyIn == kEnter) return true;
+    if (s.line.KeyIn == "N" || s.line.KeyIn == kEsc) return false;
+  }
+}
+
+void ShowMenuScreenFile(Session& s) {
+  ClearWorkArea(s.line);
+  const std::string file = ScreenFileName(s.line, "tvmenu");
+  s.trap.marks.LastFileName = file;
+  ShowFile(s.line, s.store, file);
+  MenuRoutineTable().next_race_day_text(s);
+}
+
+void ShowPlayerPanel(Session& s) {
+  MenuRoutineTable().weather_text(s);
+  MenuRoutineTable().player_box(s);
+  ShowMinutesLeft(s.line);
+}
+
+Level AfterRaceResults(Session& s) {
+  MenuRoutineTable().race_results(s);
+  return s.line.ScreenUntouched ? Level::kMenuText : Level::kWholeScreen;
+}
+
+Level DrawWholeScreen(Session& s) {
+  ShowMenuScreenFile(s);
+  if (s.FirstMenuVisit) {
+    s.FirstMenuVisit = 0;
+    if (!HasCurrentBets(s.players.Player) && HadLastBets(s.players.Player) && OffersRaceView(s)) {
+      const Level next = AfterRaceResults(s);
+      // Left at the race choice: the screen still lacks the purse, the
+      // weather and the minutes, so they are drawn before the menu text.
+      if (next == Level::kMenuText) ShowPlayerPanel(s);
+      return next;
+    }
+  }
+  ShowPlayerPanel(s);
+  return Level::kMenuText;
+}
+
+void DrawMenuText(Session& s) {
+  ClearRows(s.line, 2);
+  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 3, 45) + "Main Menu");
+  static const char* const kItems[7][2] = {
+      {"H", "]orse Reviews"},      {"B", "]etting Windows"},     {"R", "]ace Results"},
+      {"V", "]iew Bet Statistics"}, {"D", "]isplay Horse Ranks"}, {"S", "]cores"},
+      {"I", "]nstructions"}};
+  for (int i = 0; i < 7; ++i) SendMenuItem(s, 5 + i, kItems[i][0], kItems[i][1]);
+  SendQuitItem(s);
+}
+
+Level Dispatch(Session& s) {
+  GetKey(s.line, true);
+  const MenuRoutines& r = MenuRoutineTable();
+  struct Choice {
+    const char* key;
+    void (*feature)(Session&);
+    Level then;
+  };
+  // Where the menu resumes after each letter: the routines that draw over
+  // the menu screen need it whole again. "R" depends on what the race
+  // viewer drew.
+  const Choice choices[] = {
+      {"H", r.horse_reviews, Level::kMenuText},  {"B", r.betting_window, Level::kMenuText},
+      {"V", r.bet_statistics, Level::kMenuText}, {"D", r.horse_rankings, Level::kWholeScreen},
+      {"S", r.score_sheet, Level::kWholeScreen}, {"I", r.instructions_viewer, Level::kMenuText},
+  };
+  if (s.line.KeyIn == "R") return AfterRaceResults(s);
+  if (s.line.KeyIn == "Q") {
+    ConfirmQuit(s);
+    return Level::kKey;
+  }
+  for (const Choice& c : choices) {
+    if (s.line.KeyIn == c.key) {
+      c.feature(s);
+      return c.then;
+    }
+  }
+  return Level::kKey;
+}
+
+}  // namespace
+
+MenuRoutines& MenuRoutineTable() {
+  static MenuRoutines table{
+      [](Session& s) { NextRaceDayText(s.call, s.line, s.book); },
+      [](Session& s) { WeatherText(s.line, s.book); },
+      [](Session& s) { PlayerBox(s.line, s.book, s.players); },
+      [](Session& s) { HorseReviews(s.line, s.book); },
+      [](Session& s) { BettingWindow(s.line, s.store, s.book, s.players); },
+      [](Session& s) { RaceResults(s.line, s.store, s.book, s.players); },
+      [](Session& s) { BetStatistics(s.line, s.store, s.book); },
+      [](Session& s) { HorseRankings(s.line, s.book); },
+      [](Session& s) { ScoreSheet(s.line, s.book, s.players); },
+      [](Session& s) { InstructionsViewer(s.line, s.store); }};
+  return table;
+}
+
+void MainMenu(Session& s) {
+  Level level = Level::kWholeScreen;
+  for (;;) {
+    switch (level) {
+      case Level::kWholeScreen:
+        level = DrawWholeScreen(s);
+        break;
+      case Level::kMenuText:
+        DrawMenuText(s);
+        level = Level::kKey;
+        break;
+      case Level::kKey:
+        level = Dispatch(s);
+        break;
+    }
+  }
+}
+
+void ConfirmQuit(Session& s) {
+  ClearRows(s.line, 12);
+  Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 12, 39) + "You want to quit? (y/N) ");
+  for (;;) {
+    GetKey(s.line, true);
+    if (s.line.KeyIn == "Y") ReturnToBoard(s);
+    if (s.line.KeyIn == "N" || s.line.KeyIn == kEnter) {
+      ClearRows(s.line, 12);
+      SendQuitItem(s);
+      return;
+    }
+  }
+}
+
+}  // namespace tv

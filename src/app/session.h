@@ -1,0 +1,56 @@
+// One visit: the parts it is made of, tied together. Only app/ sees the
+// whole; every routine below takes the parts it uses.
+#pragma once
+
+#include "base/trap.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/call_info.h"
+#include "door/caller_line.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/files.h"
+
+namespace tv {
+
+struct Platform {
+  Clock& clock;
+  Console& console;
+  FileSystem& files;
+};
+
+struct Session;
+
+// The error trap of a visit: retries, repairs by step, and the fatal path
+// (app/error_trap.cpp).
+class VisitTrap final : public Trap {
+ public:
+  explicit VisitTrap(Session& s) : s_(s) {}
+  TrapOutcome Run(const std::function<void()>& op) override;
+  bool InTrap = false;
+
+ private:
+  Session& s_;
+};
+
+struct Session {
+  explicit Session(Platform p)
+      : console(p.console),
+        trap(*this),
+        line(p.clock, p.console, trap.marks),
+        store{p.files, p.clock, trap, {}} {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  Console& console;
+  VisitTrap trap;
+  CallInfo call;
+  CallerLine line;
+  GameStore store;
+  RaceBook book;
+  PlayerBook players;
+  int FirstMenuVisit = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,385 @@
+// Start-up: everything from the command line to the first drawing of the
+// main menu, one numbered step after another, and main's body around it.
+#include "app/startup.h"
+
+#include <algorithm>
+#include <new>
+#include <numeric>
+#include <stdexcept>
+
+#include "door/caller_line.h"
+#include "app/error_trap.h"
+#include "base/errors.h"
+#include "app/session.h"
+#include "app/main_menu.h"
+#include "data/game_files.h"
+#include "door/dropfiles.h"
+#include "door/port.h"
+#include "door/terminal.h"
+#include "platform/descriptors.h"
+#include "platform/linux_console.h"
+#include "platform/signals.h"
+#include "base/money_date.h"
+#include "raceday/race_rules.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+
+namespace {
+
+// A failure that is not one of the game's own numbers (a library fault):
+// logged as untrapped.
+constexpr int kInternalError = 51;
+
+std::string UpperCase(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string SkipLeadingBlanks(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : s.substr(first);
+}
+
+// The keys, looked for in the file name, that make the tail a drop-file
+// path (the readers decide which one runs; this only tells a game run from
+// the usage text).
+bool NamesDropFile(const std::string& upper_tail) {
+  static const char* const kKeys[] = {"PCBOARD.SYS", "DOOR.SYS", "DOOR32.SYS", ".DEF",
+                                      ".BBS",        ".DAT",     "DROPFILE"};
+  const size_t slash = upper_tail.find_last_of('/');
+  const std::string name = slash == std::string::npos ? upper_tail : upper_tail.substr(slash + 1);
+  return std::any_of(std::begin(kKeys), std::end(kKeys),
+                     [&](const char* key) { return name.find(key) != std::string::npos; });
+}
+
+bool IsUsageTail(const std::string& upper_tail) {
+  return upper_tail != "SETUP" && upper_tail != "LOCAL" && !NamesDropFile(upper_tail);
+}
+
+std::string UpperTail(const std::vector<std::string>& args) {
+  return UpperCase(SkipLeadingBlanks(CommandTail(args)));
+}
+
+[[noreturn]] void ShowUsage(Session& s) {
+  s.line.console.Clear();
+  s.line.console.Write(
+      "\r\n"
+      "Syntax: TROTVANE LOCAL\r\n"
+      "    or: TROTVANE SETUP\r\n"
+      "    or: TROTVANE pathname\\dropfile.nam\r\n"
+      "\r\n"
+      "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DORINFOx.DEF,\r\n"
+      "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS\r\n"
+      "                        or RBSINFOx.DEF  (x, xx & xxx = node number)\r\n"
+      "\r\n");
+  throw EndVisit{};
+}
+
+// Step 0: the clock's minute, the lane colours and the horse count.
+void PrepareBasics(Session& s) {
+  s.trap.marks.StepNumber = 0;
+  s.line.MinuteMarker = s.store.clock.TimeText().substr(3, 2);
+  s.book.GateColour = {0, 4, 2, 6, 1, 5};
+  CountHorses(s.store, s.book);
+}
+
+// Every run on the same date starts the generator from the same seed.
+void SeedGenerator(Session& s) {
+  const int32_t day = DayNumber(s.store.clock.DateText());
+  s.book.SeedIndex = 1 + day % 15;
+  s.book.Rng.Seed(static_cast<uint32_t>(day));
+}
+
+bool ConfigMissing(Session& s) {
+  bool missing = false;
+  OpenFileStep(s.trap, "tvconfig.dta");
+  Trapped(s.trap, [&] {
+    LockGuard lock(s.store.files, LockMode::kShared);
+    missing = !s.store.files.Exists("tvconfig.dta");
+  });
+  return missing;
+}
+
+// Steps 10 and 15. The sysop's very first SETUP finds no configuration yet:
+// it starts from the defaults and writes the file itself.
+void LoadConfiguration(Session& s) {
+  s.trap.marks.StepNumber = 10;
+  if (!(UpperTail(s.call.Args) == "SETUP" && ConfigMissing(s))) LoadConfig(s.store);
+  s.trap.marks.StepNumber = 15;
+}
+
+// Step 20: who the caller is.
+void IdentifyCaller(Session& s) {
+  s.trap.marks.StepNumber = 20;
+  s.call.CommandTailAsTyped = SkipLeadingBlanks(CommandTail(s.call.Args));
+  s.call.CommandTail = UpperCase(s.call.CommandTailAsTyped);
+  s.call.DropFilePath = s.call.CommandTailAsTyped;
+  s.trap.marks.LastFileName = s.call.CommandTailAsTyped;
+  const bool matched = ReadDropFiles(s.call, s.store);
+  if (s.call.CommandTail == "SETUP") SysopSetup(s.call, s.line, s.store, s.book, s.players);
+  if (s.call.CommandTail == "LOCAL") {
+    s.line.console.Clear();
+    LocalLogin(s.call, s.line, 10, 0, 30);
+  } else if (!matched) {
+    ShowUsage(s);
+  }
+}
+
+// Step 30.
+void SignIn(Session& s) {
+  s.trap.marks.StepNumber = 30;
+  ConvertLegacyPlayerFile(s.store);
+  SignInPlayer(s.store, s.players, s.call.CallerName);
+  s.players.Standings.resize(static_cast<size_t>(std::max(s.players.PlayerCount, 0)));
+}
+
+// Step 40.
+void OpenCallerLine(Session& s) {
+  s.trap.marks.StepNumber = 40;
+  std::string dir = s.store.Config.PortConfigDir;
+  // The setup stores the directory with its separator; a hand-edited one
+  // may lack it.
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::string path = dir + "doorctrl.ini";
+  OpenFileStep(s.trap, path);
+  OpenPort(s.call, s.line, s.store, path);
+  // From here the line speaks for the call: its mode, minutes and status.
+  Attach(s.line, s.call);
+}
+
+void StartupMarks(Session& s) {
+  static constexpr int kMarks[8][2] = {{22, 6}, {19, 14}, {16, 14}, {14, 7},
+                                       {10, 6}, {7, 14},  {4, 14},  {1, 7}};
+  for (const auto& m : kMarks) {
+    Send(s.line, ColorCode(s.line, 1, 6, 0, 0) + CursorCode(s.line, m[0], m[1]) + "_" +
+                CursorCode(s.line, m[0] + 1, m[1] - 1) + "( )");
+  }
+}
+
+// Step 60.
+void ShowLogo(Session& s) {
+  s.trap.marks.StepNumber = 60;
+  PrepareControlTexts(s.line);
+  const std::string logo = ScreenFileName(s.line, "tvlogo");
+  s.trap.marks.LastFileName = logo;
+  ShowFile(s.line, s.store, logo);
+  Send(s.line, ColorCode(s.line, 0, 2, 0, 0) + CursorCode(s.line, 15, 53) + "- ver 1.50");
+  ShowStatusLine(s.line);
+  StartupMarks(s);
+}
+
+// Step 70.
+void CheckHorsesAndWait(Session& s) {
+  s.trap.marks.StepNumber = 70;
+  s.book.RaceCount = RaceCountConst;
+  if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
+  PauseSeconds(s.store.clock, 4);
+  Send(s.line, CursorCode(s.line, 18, 22) + s.line.ClearEol + CursorCode(s.line, 19, 22) + s.line.ClearEol +
+              CursorCode(s.line, 20, 22) + s.line.ClearEol);
+  Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 41) + "Press a key...");
+  GetKey(s.line, false);
+  Send(s.line, CursorCode(s.line, 22, 41) + s.line.ClearEol);
+}
+
+int TodayNumber(Session& s) {
+  const std::string date = s.store.clock.DateText();  // MM-DD-YYYY
+  return std::stoi(date.substr(0, 2)) * 100 + std::stoi(date.substr(3, 2));
+}
+
+// After a race day the caller's record has changed on disk: take it again,
+// and stake a player the race day left broke.
+void ReloadPlayerAfterRaceDay(Session& s) {
+  OpenFileStep(s.trap, "tvplayer.dta");
+  Trapped(s.trap, [&] {
+    // One exclusive hold, so no other node's change between the read and
+    // the write is lost.
+    LockGuard lock(s.store.files, LockMode::kExclusive);
+    s.players.Player = ReadPlayer(s.store, s.players.MyRecordNumber);
+    if (s.players.Player.Purse < kStakeBelow) {
+      s.players.Player.Purse = kStake;
+      WritePlayer(s.store, s.players.MyRecordNumber, s.players.Player);
+    }
+  });
+}
+
+// Step 100.
+void DecideRaceDay(Session& s) {
+  s.trap.marks.StepNumber = 100;
+  s.book.TodayMMDD = TodayNumber(s);
+  if (IsRaceDayDue(s.store.Config.Days(), s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
+    RunRaceDay(s.call, s.line, s.store, s.book, s.players);
+    s.trap.marks.StepNumber = 100;
+    ReloadPlayerAfterRaceDay(s);
+  } else {
+    BuildStandingsAtSignIn(s.store, s.players);
+  }
+  s.trap.marks.StepNumber = 100;
+  RankHorses(s.book);
+}
+
+}  // namespace
+
+// Step 50: only when the drop file left the terminal mode open.
+void AskTerminalMode(Session& s) {
+  s.trap.marks.StepNumber = 50;
+  if (s.line.TerminalMode != 0) return;
+  const std::string& n = s.line.CrLf;
+  Send(s.line, n + n + n + "This game requires that your communications program" + n +
+              "be set to either ANSI or AVATAR terminal mode." + n);
+  Send(s.line, "Choose an option based on your computer's settings:" + n + n);
+  Send(s.line, "<A>nsi" + n + "a<V>atar" + n + "<Q>uit" + n);
+  for (;;) {
+    GetKey(s.line, false);
+    if (s.line.KeyIn == "A") {
+      s.line.TerminalMode = 1;
+      return;
+    }
+    if (s.line.KeyIn == "V") {
+      s.line.TerminalMode = 2;
+      return;
+    }
+    if (s.line.KeyIn == "Q") ConfirmQuit(s);
+  }
+}
+
+void RunVisitSteps(Session& s) {
+  // The usage text needs nothing from the game directory.
+  if (IsUsageTail(UpperTail(s.call.Args))) ShowUsage(s);
+  PrepareBasics(s);
+  SeedGenerator(s);
+  LoadConfiguration(s);
+  IdentifyCaller(s);
+  SignIn(s);
+  OpenCallerLine(s);
+  AskTerminalMode(s);
+  ShowLogo(s);
+  CheckHorsesAndWait(s);
+  s.trap.marks.StepNumber = 80;
+  LoadRaceDaySetup(s.store, s.book);
+  s.trap.marks.StepNumber = 90;
+  LoadHorsesAndJockeys(s.store, s.book);
+  DecideRaceDay(s);
+  s.FirstMenuVisit = 1;
+  s.trap.marks.StepNumber = 110;
+  MainMenu(s);
+}
+
+void ReturnToBoard(Session& s) {
+  CallerLine& line = s.line;
+  const GameConfig& config = s.store.Config;
+  Send(line, line.ClearScreen + ColorCode(line, 1, 2, 0, 0) + CursorCode(line, 5, 1) +
+                 "Thanks for playing " + ColorCode(line, 1, 6, 0, 0) + "Trotvane, " +
+                 ColorCode(line, 1, 7, 0, 0) + TrimRight(s.call.CallerFirstName) +
+                 ColorCode(line, 1, 2, 0, 0) + "!");
+  Send(line, CursorCode(line, 6, 1));
+  Send(line, ColorCode(line, 1, 2, 0, 0) + "This game was brought to you by " +
+                 ColorCode(line, 1, 6, 0, 0) + TrimRight(config.SysopFirstName) + " " +
+                 TrimRight(config.SysopLastName) + ColorCode(line, 1, 2, 0, 0) + " and " +
+                 ColorCode(line, 1, 6, 0, 0) + TrimRight(config.BBSName) +
+                 ColorCode(line, 1, 2, 0, 0) + "!");
+  Send(line, CursorCode(line, 7, 1) + "Returning you back to the board, please wait..." +
+                 ColorCode(line, 0, 7, 0, 0) + line.CrLf);
+  throw EndVisit{};
+}
+
+void ClosingSteps(Session& s) {
+  if (!s.line.IsLocal()) PauseSeconds(s.store.clock, 2);
+  s.trap.marks.StepNumber = 150;
+  if (s.line.Port) s.line.Port->Close();
+  s.console.Restore();
+}
+
+void RunVisit(Session& s) {
+  try {
+    RunVisitSteps(s);
+  } catch (const TimeIsUp&) {
+    ReturnToBoard(s);
+  }
+}
+
+namespace {
+
+void StopAfterTrapFailure(Session& s, int number) {
+  s.line.console.Report("Error " + std::to_string(number) + " while handling an error; stopping.\r\n");
+  s.line.console.Restore();
+}
+
+// The fatal path; false when it failed itself and the process must stop.
+bool RunFatalPath(Session& s, int number) {
+  try {
+    FatalError(s, number);
+  } catch (const EndVisit&) {
+    return true;
+  } catch (const AbortProcess& a) {
+    StopAfterTrapFailure(s, a.number);
+  }
+  return false;
+}
+
+}  // namespace
+
+void RunVisitToEnd(Session& s) {
+  int failure = 0;
+  try {
+    RunVisit(s);
+  } catch (const EndVisit&) {
+  } catch (const GameError& e) {
+    failure = e.number();
+  } catch (const AbortProcess& a) {
+    StopAfterTrapFailure(s, a.number);
+    return;
+  } catch (const std::bad_alloc&) {
+    failure = err::kOutOfMemory;
+  } catch (const std::length_error&) {
+    failure = 14;  // out of string space
+  } catch (const std::exception&) {
+    failure = kInternalError;
+  }
+  if (failure != 0 && !RunFatalPath(s, failure)) return;
+  try {
+    ClosingSteps(s);
+  } catch (const GameError&) {
+    // The visit is over either way; only the terminal must be put back.
+    s.line.console.Restore();
+  }
+}
+
+namespace {
+
+// Temporary files a crash left behind; another node at work keeps its own.
+void RemoveStaleTemps(Session& s) {
+  try {
+    LockGuard lock(s.store.files, LockMode::kExclusive);
+    s.store.files.RemoveStaleTemps();
+  } catch (const GameError&) {
+    // Held by another node: the next start cleans up.
+  }
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv) {
+  EnsureStandardDescriptors();
+  InstallSignalHandlers();
+  try {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
+    const std::string tail = UpperTail(args);
+    SystemClock clock;
+    PosixFileSystem files;
+    // Without a controlling terminal, SETUP, LOCAL and the usage text use
+    // standard input and output; a call from the BBS never does.
+    std::unique_ptr<Console> console = OpenLocalConsole(clock, !NamesDropFile(tail));
+    Session s(Platform{clock, *console, files});
+    s.call.Args = args;
+    if (!IsUsageTail(tail)) RemoveStaleTemps(s);
+    RunVisitToEnd(s);
+    console->Restore();
+  } catch (...) {
+    // Every way out is a normal exit: the BBS takes the caller back.
+  }
+  return 0;
+}
+
+}  // namespace tv

@@ -1,0 +1,19 @@
+// The caller's own player record and the standings of every player, as the
+// visit last read them from the player file.
+#pragma once
+
+#include <vector>
+
+#include "data/records.h"
+
+namespace tv {
+
+struct PlayerBook {
+  PlayerRecord Player;   // the caller's record
+  int MyRecordNumber = 0;
+  int PlayerCount = 0;
+  std::vector<StandingEntry> Standings;  // [0..PlayerCount-1], sorted
+  int ActiveCount = 0;
+};
+
+}  // namespace tv

@@ -1,0 +1,27 @@
+// The horses, jockeys and the race day on offer: what the races are run
+// from, loaded from the game files.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "data/random.h"
+#include "data/records.h"
+
+namespace tv {
+
+struct RaceBook {
+  int HorseCount = 0;
+  int RaceCount = RaceCountConst;
+  std::vector<HorseRecord> Horses;    // [1..HorseCount]
+  std::vector<JockeyRecord> Jockeys;  // [1..JockeyCount]
+  std::vector<float> WinRatio;        // [1..HorseCount], after ranking
+  std::vector<int> RankTag;           // [1..HorseCount]
+  std::array<int, 6> GateColour{0, 4, 2, 6, 1, 5};
+  RaceDaySetup RaceDay;
+  int TodayMMDD = 0;
+  int SeedIndex = 1;
+  Random Rng;
+};
+
+}  // namespace tv

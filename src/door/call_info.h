@@ -1,0 +1,35 @@
+// What the command line and the drop file (or the local login) say about
+// the call: read once at start-up, then only read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/formats.h"
+
+namespace tv {
+
+struct CallInfo {
+  // Command line.
+  std::vector<std::string> Args;   // argv[1..]
+  std::string CommandTail;         // upper-cased, switches removed
+  std::string CommandTailAsTyped;  // letter case kept
+  std::string DropFilePath;        // opened as typed, full length
+
+  // Call values.
+  std::string CallerName = std::string(NameWidth, ' ');
+  std::string CallerFirstName;
+  std::string CallerLastName;
+  std::string ConnectRate = "LOCAL ";
+  int16_t PortNumber = 0;
+  int16_t MinutesLeft = 0;
+  int16_t TerminalMode = 0;   // 0 not chosen, 1 ANSI, 2 or 5 AVATAR
+  int16_t LocalDisplay = -1;  // -1: mirror output on the local screen
+  bool Door32Call = false;    // the drop file was DOOR32.SYS
+  int Door32Handle = -1;      // its line 2: a socket descriptor, or not
+
+  bool IsLocal() const { return ConnectRate == "LOCAL "; }
+};
+
+}  // namespace tv

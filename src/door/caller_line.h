@@ -1,0 +1,81 @@
+// The caller's line: the connection (or the local screen alone), the
+// terminal's codes, the text going out and the key coming in, the minutes
+// left and the sysop's status line. Every screen talks to the caller
+// through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/trap.h"
+#include "door/call_info.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/remote_port.h"
+
+namespace tv {
+
+struct CallerLine {
+  CallerLine(Clock& c, Console& con, TrapMarks& m) : clock(c), console(con), marks(m) {}
+
+  Clock& clock;
+  Console& console;
+  TrapMarks& marks;  // the phase of the program, for the error trap
+
+  // The connection: null in a local visit.
+  std::unique_ptr<RemotePort> Port;
+  int16_t UseFossil = 0;  // until the port section says "fossil"
+
+  // The call as the drop file gave it (Attach), then the line's own.
+  bool local = true;
+  int16_t TerminalMode = 0;   // 0 not chosen, 1 ANSI, 2 or 5 AVATAR
+  int16_t LocalDisplay = -1;  // -1: mirror output on the local screen
+  int16_t MinutesLeft = 0;
+  std::string StatusName;  // the caller's name on the status line
+  std::string StatusRate = "LOCAL ";  // the connect rate on the status line
+
+  // Control texts (set for the terminal mode once it is known).
+  std::string Csi = "\x1b[";
+  std::string CrLf = "\r\n";
+  std::string EraseLeft;
+  std::string CursorLeft;
+  std::string ClearEol;
+  std::string ClearScreen;
+
+  // Output and input.
+  std::string OutText;
+  std::string KeyIn;
+  std::string MinuteMarker;  // two digits
+  bool ScreenUntouched = false;
+
+  bool IsLocal() const { return local; }
+};
+
+// Takes the call's values: local or remote, terminal mode, minutes, the
+// status line's name and rate.
+void Attach(CallerLine& line, const CallInfo& call);
+
+// Sends line.OutText unchanged: to the remote caller unless the visit is
+// local, then to the local console when LocalDisplay is -1.
+void SendToCaller(CallerLine& line);
+// OutText = text, then SendToCaller.
+void Send(CallerLine& line, const std::string& text);
+
+// Waits for one key (local keyboard first, then the caller's line) into
+// line.KeyIn, upper-cased. Counts minutes; at time up shows the message and
+// raises TimeUp (the visit ends with the farewell).
+void GetKey(CallerLine& line, bool refresh_minutes);
+// A key from the local keyboard only, upper-cased, for the sysop dialogs.
+void GetLocalKey(CallerLine& line);
+
+void ClearRows(CallerLine& line, int first_row);
+void ClearWorkArea(CallerLine& line);
+void ClearLowerArea(CallerLine& line);
+void ShowMinutesLeft(CallerLine& line);
+void ShowStatusLine(CallerLine& line);
+
+// Upper-cases a key text (ASCII letters only).
+std::string UpperKey(std::string key);
+
+}  // namespace tv
