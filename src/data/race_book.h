@@ -24,4 +24,13 @@ struct RaceBook {
   Random Rng;
 };
 
+// The one lookup of a horse or jockey by its index in the files. An index
+// outside the loaded file (an empty gate, or a file cut shorter than the
+// race day's gates) gives a blank record: screens then show blanks. Code
+// that must not run on a blank asks Has... first.
+bool HasHorse(const RaceBook& book, int index);
+const HorseRecord& HorseOf(const RaceBook& book, int index);
+bool HasJockey(const RaceBook& book, int index);
+const JockeyRecord& JockeyOf(const RaceBook& book, int index);
+
 }  // namespace tv

@@ -29,11 +29,6 @@ std::string Fill(int width, const std::string& number_text) {
   return n > 0 ? std::string(static_cast<size_t>(n), ' ') : std::string();
 }
 
-std::string HorseName(const RaceBook& book, int horse) {
-  if (horse < 1 || horse >= static_cast<int>(book.Horses.size())) return {};
-  return book.Horses[static_cast<size_t>(horse)].Name;
-}
-
 void PressAKey(CallerLine& line) {
   Send(line, White(line) + CursorCode(line, 12, 43) + "Press a key...");
   GetKey(line, true);
@@ -44,7 +39,7 @@ void ShowBet(CallerLine& line, RaceBook& book, int position, const PlayerRecord&
   const int stake = p.BetAmount[static_cast<size_t>(race)];
   Send(line, Yellow(line) + CursorCode(line, row, 23) + p.Name + Green(line) + CursorCode(line, row, 49) + "$" +
               Fill(5, NumberText(stake)) + TrimmedNumber(stake) + Cyan(line) + CursorCode(line, row, 55) +
-              " on " + White(line) + HorseName(book, p.BetHorse[static_cast<size_t>(race)]));
+              " on " + White(line) + HorseOf(book, p.BetHorse[static_cast<size_t>(race)]).Name);
 }
 
 // Lists every player's bet on `race`, six to a page, and adds up the
@@ -102,7 +97,7 @@ void ShowStatistics(CallerLine& line, RaceBook& book, int race, const Totals& to
     const std::string total =
         NumberText(totals[static_cast<size_t>(race)][static_cast<size_t>(gate)]);
     const std::string odds = NumberText(e.Odds);
-    text += HorseName(book, e.HorseIndex) + Green(line) + CursorCode(line, row, 52) + "$" + Fill(10, total) +
+    text += HorseOf(book, e.HorseIndex).Name + Green(line) + CursorCode(line, row, 52) + "$" + Fill(10, total) +
             total + Yellow(line) + CursorCode(line, row, 67) + Fill(3, odds) + odds + ":1";
     Send(line, text);
   }

@@ -74,18 +74,6 @@ void PageGates(CallerLine& line, RaceBook& book, int race) {
 
 }  // namespace
 
-const HorseRecord& HorseOf(const RaceBook& book, int index) {
-  static const HorseRecord kNone{"", 0, 0, 0, 0};
-  if (index < 1 || static_cast<size_t>(index) >= book.Horses.size()) return kNone;
-  return book.Horses[static_cast<size_t>(index)];
-}
-
-const JockeyRecord& JockeyOf(const RaceBook& book, int index) {
-  static const JockeyRecord kNone{"", 0};
-  if (index < 1 || static_cast<size_t>(index) >= book.Jockeys.size()) return kNone;
-  return book.Jockeys[static_cast<size_t>(index)];
-}
-
 std::string SpeedPhrase(int speed) {
   switch (speed) {
     case 51: return "is a fairly fast horse,";

@@ -33,11 +33,10 @@ struct LoadedRace {
 std::string Black(const CallerLine& line) { return ColorCode(line, 0, 0, 0, 0); }
 std::string Gate(const CallerLine& line, const RaceBook& book, int gate, int bg) { return ColorCode(line, 1, book.GateColour[gate], bg, 0); }
 
+// A result line names a horse the race day ran, or none (0).
 const std::string& HorseName(const RaceBook& book, int index) {
-  static const std::string kNone;
-  if (index == 0) return kNone;
-  if (index < 0 || index >= static_cast<int>(book.Horses.size())) Raise(err::kSubscriptOutOfRange);
-  return book.Horses[index].Name;
+  if (index != 0 && !HasHorse(book, index)) Raise(err::kSubscriptOutOfRange);
+  return HorseOf(book, index).Name;
 }
 
 bool IsRaceKey(const std::string& key) { return key == "1" || key == "2" || key == "3"; }

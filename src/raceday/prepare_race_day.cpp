@@ -32,18 +32,6 @@ constexpr int64_t kPow9[6] = {1, 9, 81, 729, 6561, 59049};
 constexpr int64_t kChanceDenominator = 60 * kPow9[5];
 static_assert(kPow9[1] == kHighOffset - kLowOffset + 1, "nine offsets, each 1/9");
 
-const HorseRecord& HorseAt(const RaceBook& book, int index) {
-  static const HorseRecord kNone{};
-  if (index < 1 || static_cast<size_t>(index) >= book.Horses.size()) return kNone;
-  return book.Horses[static_cast<size_t>(index)];
-}
-
-const JockeyRecord& JockeyAt(const RaceBook& book, int index) {
-  static const JockeyRecord kNone{};
-  if (index < 1 || static_cast<size_t>(index) >= book.Jockeys.size()) return kNone;
-  return book.Jockeys[static_cast<size_t>(index)];
-}
-
 GateEntry& Gate(RaceBook& book, int race, int gate) {
   return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
 }
@@ -178,9 +166,9 @@ void NextRaceDate(GameStore& store, RaceBook& book) {
 
 int BaseScore(const RaceBook& book, int race, int gate) {
   const GateEntry& e = book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
-  const HorseRecord& h = HorseAt(book, e.HorseIndex);
+  const HorseRecord& h = HorseOf(book, e.HorseIndex);
   return GateBonus(gate) + book.RaceDay.Weather * h.WeatherPreference + h.Speed +
-         JockeyAt(book, e.JockeyIndex).Skill;
+         JockeyOf(book, e.JockeyIndex).Skill;
 }
 
 std::array<int, 6> ComputeOdds(const std::array<int, 6>& base_scores) {

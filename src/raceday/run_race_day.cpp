@@ -45,14 +45,15 @@ constexpr const char* kJournalMagic = "TROTVANE RACE DAY 1\n";
 
 int GateBonus(int gate) { return gate == 1 ? 1 : gate == 5 ? -1 : 0; }
 
+// A race day runs only on horses and jockeys the files hold.
 const HorseRecord& HorseAt(const RaceBook& book, int index) {
-  if (index < 1 || index >= static_cast<int>(book.Horses.size())) Raise(err::kSubscriptOutOfRange);
-  return book.Horses[static_cast<size_t>(index)];
+  if (!HasHorse(book, index)) Raise(err::kSubscriptOutOfRange);
+  return HorseOf(book, index);
 }
 
 const JockeyRecord& JockeyAt(const RaceBook& book, int index) {
-  if (index < 1 || index >= static_cast<int>(book.Jockeys.size())) Raise(err::kSubscriptOutOfRange);
-  return book.Jockeys[static_cast<size_t>(index)];
+  if (!HasJockey(book, index)) Raise(err::kSubscriptOutOfRange);
+  return JockeyOf(book, index);
 }
 
 // Gates filled from gate 1 up to the first empty one.
