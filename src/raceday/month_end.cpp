@@ -39,7 +39,7 @@ std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& play
   return t;
 }
 
-std::vector<PlayerRecord> MonthEndPlayers(CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records) {
+std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records) {
   const std::string caller = TrimRight(call.CallerName);
   std::vector<PlayerRecord> kept;
   players.Standings.clear();
@@ -75,7 +75,7 @@ void ResetHorseYear(RaceBook& book) {
 // On its own (the race day folds the same steps into its one journalled
 // write): the listing first, then the player file in one replacement, then
 // the horses, so that a stop part-way never loses a purse.
-void MonthEndRollover(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
+void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
   ExclusiveGameLock lock(store, "tvplayer.dta");
   const std::vector<PlayerRecord> records = ReadAllPlayers(store);
   const std::string listing = FinalListing(store, records);

@@ -234,7 +234,7 @@ std::string WeatherWords(int weather) {
   }
 }
 
-void NextRaceDayText(CallInfo& call, CallerLine& line, RaceBook& book) {
+void NextRaceDayText(const CallInfo& call, CallerLine& line, RaceBook& book) {
   const std::string text = NextRaceDayWords(book.RaceDay.NextRaceDay);
   if (IsSetupRun(call)) {
     line.console.WriteColored("Next race day: " + text + "\r\n", 7, 0);

@@ -47,14 +47,14 @@ std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store,
 std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& players);
 // The records that stay after the month end, reset for the new month; sets
 // MyRecordNumber, PlayerCount, Standings and ActiveCount for the caller.
-std::vector<PlayerRecord> MonthEndPlayers(CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records);
+std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records);
 // Zeroes every horse's wins and races (the first race day of a year).
 void ResetHorseYear(RaceBook& book);
 
 // Finds the caller's record by name (appending a new one when a month end
 // run elsewhere dropped it), marks it active, and sets Player,
 // MyRecordNumber and PlayerCount. Returns true when `players` changed.
-bool PlaceCaller(CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records);
+bool PlaceCaller(const CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records);
 
 // The exclusive game lock for a scope, taken under the error trap so that
 // another node holding it is retried, not fatal at once. `file` names what

@@ -24,16 +24,16 @@ int NextRaceDate(int today_mmdd, int days, int year);
 // Posted odds for the five base scores of a race ([1..5]).
 std::array<int, 6> ComputeOdds(const std::array<int, 6>& base_scores);
 // The main screen's date and weather lines.
-void NextRaceDayText(CallInfo& call, CallerLine& line, RaceBook& book);
+void NextRaceDayText(const CallInfo& call, CallerLine& line, RaceBook& book);
 void WeatherText(CallerLine& line, RaceBook& book);
 
 // Runs the due race day: results, payouts, standings, bulletins, month end,
 // next race day.
-void RunRaceDay(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
-void MonthEndRollover(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
+void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
 
 // The sysop setup; never returns.
-[[noreturn]] void SysopSetup(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+[[noreturn]] void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 
 }  // namespace tv

@@ -236,7 +236,7 @@ void RemoveJournal(GameStore& store) {
 }
 
 // Everything the race day writes, decided in memory (steps 2 to 10).
-Journal DecideRaceDay(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players, const std::string& setup_bytes) {
+Journal DecideRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players, const std::string& setup_bytes) {
   Journal j;
   j.setup_bytes = setup_bytes;
   j.month_end_flag = book.RaceDay.MonthEndFlag;
@@ -315,7 +315,7 @@ std::vector<PlayerRecord> MergeSignIns(GameStore& store, const Journal& j) {
 
 // Writes what the journal holds, then the next race day (steps 4, 5, 6,
 // 9, 10 and 11 on disk).
-void ApplyJournal(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, const Journal& j, bool replay) {
+void ApplyJournal(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, const Journal& j, bool replay) {
   for (size_t i = 0; i < j.horse_counts.size(); ++i) {
     book.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
     book.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
@@ -357,7 +357,7 @@ void ApplyJournal(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& 
 
 // Another node ran this race day while we waited: take up what start-up
 // needs from the files.
-void RefreshAfterOtherNode(CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
+void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
   LoadHorsesAndJockeys(store, book);
   std::vector<PlayerRecord> records = ReadAllPlayers(store);
   const int before = static_cast<int>(records.size());
@@ -481,7 +481,7 @@ void PayPlayer(const RaceDaySetup& s, const RaceOutcome& out, PlayerRecord& p) {
   }
 }
 
-bool PlaceCaller(CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records) {
+bool PlaceCaller(const CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records) {
   const std::string name = TrimRight(call.CallerName);
   if (name.empty()) return false;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -503,7 +503,7 @@ bool PlaceCaller(CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>&
   return true;
 }
 
-void RunRaceDay(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
               CursorCode(line, 23, 31) + "are down-linked via satellite...");
   ExclusiveGameLock lock(store, "tvplayer.dta");

@@ -126,7 +126,7 @@ void RemoveIfPresent(GameStore& store, const std::string& path) {
   });
 }
 
-void InitialiseGame(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   Say(line, "\r\n", kYellow);
   Say(line, "Setting up for next race day. Please wait...\r\n", kYellow);
   CountHorses(store, book);
@@ -151,7 +151,7 @@ void InitialiseGame(CallInfo& call, CallerLine& line, GameStore& store, RaceBook
 
 }  // namespace
 
-void SysopSetup(CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   store.trap.marks.StepNumber = kSetupStep;
   line.console.Clear();
   Say(line, "Trotvane Setup\r\n\r\n", kYellow);
