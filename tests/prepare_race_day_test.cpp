@@ -144,10 +144,10 @@ TEST(NextRaceDate, StartUpFindsItDueOnItsDay) {
     for (int days = 1; days <= 3; ++days) {
       const RaceDate next = CarryOver(year[start], days);
       for (int k = 0; k < days; ++k)
-        EXPECT_FALSE(IsRaceDayDue(days, year[start + k], next.day))
+        EXPECT_FALSE(IsRaceDayDue(year[start + k], next.day))
             << "drawn " << year[start] << " + " << days << ", today " << year[start + k];
       const int due = year[start + days];
-      EXPECT_TRUE(IsRaceDayDue(days, due, next.day)) << year[start] << " + " << days;
+      EXPECT_TRUE(IsRaceDayDue(due, next.day)) << year[start] << " + " << days;
       EXPECT_EQ(next.day, due);
       const int expected_flag = due / 100 == year[start] / 100 ? 0 : (start + days >= 365 ? 1 : 2);
       EXPECT_EQ(next.month_end_flag, expected_flag) << year[start] << " + " << days;
@@ -162,8 +162,45 @@ TEST(NextRaceDate, FromTheGameSettings) {
   NextRaceDate(w.game.store, w.game.book);
   EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 101);
   EXPECT_EQ(w.game.book.RaceDay.MonthEndFlag, 1);
-  EXPECT_FALSE(IsRaceDayDue(1, 1231, w.game.book.RaceDay.NextRaceDay));
-  EXPECT_TRUE(IsRaceDayDue(1, 101, w.game.book.RaceDay.NextRaceDay));
+  EXPECT_FALSE(IsRaceDayDue(1231, w.game.book.RaceDay.NextRaceDay));
+  EXPECT_TRUE(IsRaceDayDue(101, w.game.book.RaceDay.NextRaceDay));
+}
+
+// The next race day is taken in the year nearest today: the year-end
+// table's cases stay not due, a missed December race day is due in
+// January (and closes the month and the year), and a clock set back over
+// the year end does not run a January race day in December.
+TEST(RaceDayTiming, AcrossTheYearEnd) {
+  struct Case {
+    int today, next;
+    bool due, later_month, later_year;
+  };
+  const Case cases[] = {
+      // The year-end table: the next race day has wrapped into January.
+      {1231, 101, false, false, false}, {1230, 101, false, false, false},
+      {1231, 102, false, false, false}, {1229, 101, false, false, false},
+      {1230, 102, false, false, false}, {1231, 103, false, false, false},
+      // Missed over the year end: due on the first January caller.
+      {101, 1231, true, true, true}, {102, 1230, true, true, true},
+      {105, 1226, true, true, true},
+      // The clock moved back from 2 January to 31 December.
+      {1231, 102, false, false, false},
+      // Within a year: on its day, late in the same month, in a later month.
+      {1015, 1015, true, false, false}, {1020, 1015, true, false, false},
+      {1102, 1030, true, true, false}, {1014, 1015, false, false, false},
+      // 232, drawn on a 29 February, falls due on 1 March.
+      {301, 232, true, true, false}, {229, 232, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const RaceDayTiming t = TimeRaceDay(c.today, c.next);
+    EXPECT_EQ(t.due, c.due) << c.today << " / " << c.next;
+    EXPECT_EQ(t.later_month, c.later_month) << c.today << " / " << c.next;
+    EXPECT_EQ(t.later_year, c.later_year) << c.today << " / " << c.next;
+  }
+  EXPECT_EQ(MonthEndFlagWhenRun(0, TimeRaceDay(1020, 1015)), 0);
+  EXPECT_EQ(MonthEndFlagWhenRun(0, TimeRaceDay(1102, 1030)), 2);
+  EXPECT_EQ(MonthEndFlagWhenRun(2, TimeRaceDay(101, 1231)), 1);
+  EXPECT_EQ(MonthEndFlagWhenRun(1, TimeRaceDay(101, 101)), 1);
 }
 
 // ---- Drawing a race day.

@@ -265,6 +265,44 @@ TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
   EXPECT_EQ(TrimRight(w.game.players.Standings[0].Name), "Jim Mack");
 }
 
+// Race days nobody ran before the year end: each runs on the first caller
+// in January, pays, closes the month and the year, and the next race day
+// counts from the day it ran.
+TEST(RunRaceDay, AMissedDecemberRaceDayRunsInJanuaryAndClosesTheYear) {
+  struct Case {
+    int next, days, today;
+  };
+  const Case cases[] = {{1231, 1, 101}, {1230, 3, 102}, {1226, 2, 105}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.next);
+    RaceDayWorld w;
+    w.game.store.Config.DaysBetweenRaces = std::to_string(c.days);
+    w.game.book.RaceDay.NextRaceDay = c.next;
+    w.game.book.RaceDay.MonthEndFlag = 0;  // drawn in December for December
+    w.game.book.Horses[1].Wins = 4;
+    SaveHorses(w.game.store, w.game.book);
+    w.SaveSetup();
+    PlayerRecord a = Player("Ann Bettor", 400);
+    a.BetAmount[1] = 50;
+    a.BetHorse[1] = 3;
+    w.SavePlayers({a, Player("Idle Nobet", 900), Player("Jim Mack", 500)});
+    w.game.book.TodayMMDD = c.today;
+    RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+    const std::vector<PlayerRecord> players = w.Players();
+    // Paid, then the month closed: the bettor and the caller stay at 500.
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0].LastBetAmount[1], 50);
+    EXPECT_EQ(players[0].Purse, 500);
+    EXPECT_TRUE(w.files.files.count("tvfinal.txt"));
+    // The year closed too: the horses' counts start again.
+    LoadHorsesAndJockeys(w.game.store, w.game.book);
+    EXPECT_EQ(w.game.book.Horses[1].Wins, 0);
+    LoadRaceDaySetup(w.game.store, w.game.book);
+    EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, c.today + c.days);
+    EXPECT_EQ(w.game.book.RaceDay.MonthEndFlag, 0);
+  }
+}
+
 // A crash at any write of the race day: the next run pays every bet once
 // and leaves the same players, results and horses as an uninterrupted run.
 struct Crash {};

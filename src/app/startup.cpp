@@ -208,7 +208,7 @@ void ReloadPlayerAfterRaceDay(Session& s) {
 void DecideRaceDay(Session& s) {
   s.trap.marks.StepNumber = 100;
   s.book.TodayMMDD = TodayNumber(s);
-  if (IsRaceDayDue(s.store.Config.Days(), s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
+  if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     RunRaceDay(s.call, s.line, s.store, s.book, s.players);
     s.trap.marks.StepNumber = 100;
     ReloadPlayerAfterRaceDay(s);

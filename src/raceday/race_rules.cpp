@@ -14,16 +14,36 @@ double Payout(int stake, int odds, int place) {
   return static_cast<double>(stake) * odds / kShare[place];
 }
 
-bool IsRaceDayDue(int days, int today, int next) {
-  // The next race day has already wrapped into January.
-  const bool wrapped = (days == 1 && today == 1231 && next == 101) ||
-                       (days == 2 && today == 1230 && next == 101) ||
-                       (days == 2 && today == 1231 && next < 103) ||
-                       (days == 3 && today == 1229 && next == 101) ||
-                       (days == 3 && today == 1230 && next < 103) ||
-                       (days == 3 && today == 1231 && next < 104);
-  if (wrapped) return false;
-  return next - today <= 0;
+namespace {
+// A month and day as a place in a year of twelve 31-day months: the order
+// of the dates is kept, and a day past its month's end (a 232 drawn on a
+// 29 February) falls on the first days of the next month.
+constexpr int kYearPlaces = 12 * 31;
+int YearPlace(int mmdd) { return (mmdd / 100 - 1) * 31 + mmdd % 100; }
+}  // namespace
+
+RaceDayTiming TimeRaceDay(int today_mmdd, int next_race_day) {
+  const int today = YearPlace(today_mmdd);
+  int next = YearPlace(next_race_day);
+  // The year of the next race day that puts it nearest today; half a year
+  // either way. Exactly half a year off counts as past.
+  if (next - today > kYearPlaces / 2) next -= kYearPlaces;
+  if (today - next >= kYearPlaces / 2) next += kYearPlaces;
+  RaceDayTiming t;
+  t.due = next <= today;
+  t.later_year = t.due && next <= 0;
+  t.later_month = t.due && (t.later_year || next_race_day / 100 != today_mmdd / 100);
+  return t;
+}
+
+bool IsRaceDayDue(int today_mmdd, int next_race_day) {
+  return TimeRaceDay(today_mmdd, next_race_day).due;
+}
+
+int MonthEndFlagWhenRun(int drawn_flag, const RaceDayTiming& timing) {
+  if (timing.later_year) return 1;
+  if (timing.later_month && drawn_flag == 0) return 2;
+  return drawn_flag;
 }
 
 void RankHorses(RaceBook& book) {

@@ -11,8 +11,22 @@ struct RaceBook;
 // else. Not rounded: the purse it is added to is.
 double Payout(int stake, int odds, int place);
 
-// The year-end rule and the due test of the race-day decision.
-bool IsRaceDayDue(int days_between_races, int today_mmdd, int next_race_day);
+// Where the next race day (a month and day without a year) stands against
+// today: it is taken in the year that puts it nearest today, so a December
+// race day nobody ran is still due in January and a January one drawn
+// before a clock went back over the year end is not due in December.
+struct RaceDayTiming {
+  bool due = false;          // that date is today or earlier
+  bool later_month = false;  // due, and run in a later month than its date
+  bool later_year = false;   // due, and run in a later year than its date
+};
+RaceDayTiming TimeRaceDay(int today_mmdd, int next_race_day);
+bool IsRaceDayDue(int today_mmdd, int next_race_day);
+
+// The month-end flag a race day runs with: the one drawn with it, raised
+// when it is run in a later month (a missed race day closes the month too)
+// or a later year (it closes the year).
+int MonthEndFlagWhenRun(int drawn_flag, const RaceDayTiming& timing);
 
 // The horse ranking: RankTag[1] is the horse with the best win ratio.
 // Horses that have not raced rank last; equal ratios keep index order.

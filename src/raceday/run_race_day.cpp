@@ -509,7 +509,8 @@ void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
   ExclusiveGameLock lock(store, "tvplayer.dta");
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
-  if (!IsRaceDayDue(store.Config.Days(), book.TodayMMDD, book.RaceDay.NextRaceDay)) {
+  const RaceDayTiming timing = TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);
+  if (!timing.due) {
     RefreshAfterOtherNode(call, store, book, players);
     return;
   }
@@ -519,6 +520,8 @@ void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
     ApplyJournal(call, line, store, book, players, *j, true);
     return;
   }
+  // Decided once, with the race day: a replay takes it from the journal.
+  book.RaceDay.MonthEndFlag = MonthEndFlagWhenRun(book.RaceDay.MonthEndFlag, timing);
   const Journal j = DecideRaceDay(call, store, book, players, setup_bytes);
   WriteText(store, kJournal, EncodeJournal(j));
   ApplyJournal(call, line, store, book, players, j, false);
