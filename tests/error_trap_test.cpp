@@ -47,7 +47,8 @@ TEST(ErrorLog, AMissingConfigurationIsLoggedAndNoCallerHearsOfIt) {
   EXPECT_EQ(w.files.files["tverror.log"],
             "File not found error # 53 occured at program counter 10\r\n"
             "Date: 12-22-2026  Time: 12:00:30\r\n"
-            "Port: 0  Baud: LOCAL   Port Control: Basic Driver\r\n"
+            // Before the drop file is read the call values are blank.
+            "Port: 0  Baud:         Port Control: Basic Driver\r\n"
             "Last filename accessed = tvconfig.dta\r\n"
             "Current player: " +
                 std::string(25, ' ') + "\r\n" + kRule);

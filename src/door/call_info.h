@@ -21,7 +21,7 @@ struct CallInfo {
   std::string CallerName = std::string(NameWidth, ' ');
   std::string CallerFirstName;
   std::string CallerLastName;
-  std::string ConnectRate = "LOCAL ";
+  std::string ConnectRate = std::string(kRateWidth, ' ');  // blank until the drop file is read
   int16_t PortNumber = 0;
   int16_t MinutesLeft = 0;
   int16_t TerminalMode = 0;   // 0 not chosen, 1 ANSI, 2 or 5 AVATAR
