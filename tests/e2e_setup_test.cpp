@@ -54,6 +54,21 @@ TEST_F(SetupEndToEnd, AScriptedSetupInitialisesAFreshGame) {
   EXPECT_NE(dir_.Read("setup.out").find("Next race day: Dec. 24"), std::string::npos);
 }
 
+// The draws start from the system's entropy: two games set up alike on the
+// same date draw different race days.
+TEST_F(SetupEndToEnd, TwoGamesSetUpAlikeOnOneDateDrawDifferentRaceDays) {
+  GameDir other;
+  for (const char* name : {"tvhorses.dta", "tvjocks.dta", "tvconfig.dta"}) other.CopyAsset(name);
+  const std::string answers = "Test BBS\nAda\nSysop\n\n\n\n\n2\nYNx\n";
+  ASSERT_EQ(ScriptedSetup(dir_, answers), 0) << dir_.Read("setup.out");
+  ASSERT_EQ(ScriptedSetup(other, answers), 0) << other.Read("setup.out");
+  const std::string a = dir_.Read("tvsetup.dta");
+  const std::string b = other.Read("tvsetup.dta");
+  // The same date, leader and next race day; other horses, jockeys or odds.
+  EXPECT_EQ(a.substr(0, 26), b.substr(0, 26));
+  EXPECT_NE(a.substr(26), b.substr(26));
+}
+
 TEST_F(SetupEndToEnd, AnswersThatEndEarlyAreAnErrorNotALoop) {
   ASSERT_EQ(ScriptedSetup(dir_, "Test BBS\nAda\n"), 0);
   EXPECT_NE(dir_.Read("tverror.log").find("Input past end of file error # 62"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "door/caller_line.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/entropy.h"
 #include "platform/files.h"
 
 namespace tv {
@@ -51,6 +52,8 @@ struct Session {
   RaceBook book;
   PlayerBook players;
   int FirstMenuVisit = 0;
+  // Where the race draws' seed comes from (tests fix it).
+  uint32_t (*seed_source)() = EntropySeed;
 };
 
 }  // namespace tv

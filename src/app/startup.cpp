@@ -17,6 +17,7 @@
 #include "door/port.h"
 #include "door/terminal.h"
 #include "platform/descriptors.h"
+#include "platform/entropy.h"
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "base/money_date.h"
@@ -85,11 +86,14 @@ void PrepareBasics(Session& s) {
   CountHorses(s.store, s.book);
 }
 
-// Every run on the same date starts the generator from the same seed.
+// The draws of race days, weather, gates and finishing orders start from
+// the operating system's entropy, so no two installations, and nobody who
+// knows the date, can tell the results in advance. The race viewer's seed
+// index stays the day's: it only replays results already drawn.
 void SeedGenerator(Session& s) {
   const int32_t day = DayNumber(s.store.clock.DateText());
   s.book.SeedIndex = 1 + day % 15;
-  s.book.Rng.Seed(static_cast<uint32_t>(day));
+  s.book.Rng.Seed(s.seed_source());
 }
 
 bool ConfigMissing(Session& s) {
