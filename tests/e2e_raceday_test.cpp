@@ -164,6 +164,64 @@ TEST_F(RaceDayEndToEnd, TwoNodesOnTheDueDatePayEveryBetOnce) {
   EXPECT_NE(dir_.Read("tvsetup.dta").find(",1223,0,"), std::string::npos);
 }
 
+// `trotvane RACEDAY` from the BBS's nightly event: no caller, no terminal.
+int RaceDayEvent(const GameDir& dir, const std::string& when) {
+  const std::string cmd = "cd '" + dir.path() + "' && setsid -w env LD_PRELOAD='" +
+                          FaketimeLibrary() + "' FAKETIME='@" + when + "' '" + TROTVANE_BINARY +
+                          "' RACEDAY < /dev/null > event.out 2>&1";
+  return std::system(cmd.c_str());
+}
+
+TEST_F(RaceDayEndToEnd, TheNightlyEventRunsADueRaceDayOnceAndSaysWhen) {
+  DueRaceDay(1222, 0);
+  SavePlayers({Record("Ann Bettor", 400, 40, 2), Record("Ben Bettor", 100, 30, 1)});
+  // Not due yet: one line, no file changed.
+  const std::string setup_before = dir_.Read("tvsetup.dta");
+  const std::string players_before = dir_.Read("tvplayer.dta");
+  ASSERT_EQ(RaceDayEvent(dir_, "2026-12-21 23:59:00"), 0);
+  EXPECT_EQ(dir_.Read("event.out"), "No race day due. Next race day: Dec. 22\r\n");
+  EXPECT_EQ(dir_.Read("tvsetup.dta"), setup_before);
+  EXPECT_EQ(dir_.Read("tvplayer.dta"), players_before);
+  // Due: run, paid, the next one drawn and named.
+  ASSERT_EQ(RaceDayEvent(dir_, "2026-12-22 00:05:00"), 0);
+  EXPECT_EQ(dir_.Read("event.out"), "Race day run. Next race day: Dec. 23\r\n");
+  EXPECT_FALSE(dir_.Exists("tverror.log")) << dir_.Read("tverror.log");
+  std::vector<PlayerRecord> players = Players(dir_);
+  ASSERT_EQ(players.size(), 2u);  // nobody signed in
+  EXPECT_EQ(players[0].Purse, PaidOnce(dir_, 400, 40, 2));
+  EXPECT_EQ(players[1].Purse, PaidOnce(dir_, 100, 30, 1));
+  // A caller later that day finds nothing due: paid once.
+  auto t = Start("2026-12-22 12:00:00");
+  SignIn(*t, "late caller");
+  t->SendText(" ");
+  ReachMenu(*t);
+  Quit(*t);
+  players = Players(dir_);
+  ASSERT_EQ(players.size(), 3u);
+  EXPECT_EQ(players[0].Purse, PaidOnce(dir_, 400, 40, 2));
+  EXPECT_NE(dir_.Read("tvsetup.dta").find(",1223,0,"), std::string::npos);
+}
+
+// The event and a caller on the due date at once: one of them runs the race
+// day under the lock, the other finds it run.
+TEST_F(RaceDayEndToEnd, TheNightlyEventAndACallerTogetherPayEveryBetOnce) {
+  DueRaceDay(1222, 0);
+  SavePlayers({Record("Ann Bettor", 400, 40, 2), Record("Ben Bettor", 100, 30, 1)});
+  auto t = Start("2026-12-22 12:00:00");
+  SignIn(*t, "node one");
+  t->SendText(" ");
+  ASSERT_EQ(RaceDayEvent(dir_, "2026-12-22 12:00:01"), 0);
+  ReachMenu(*t);
+  Quit(*t);
+  EXPECT_NE(dir_.Read("event.out").find("Next race day: Dec. 23"), std::string::npos)
+      << dir_.Read("event.out");
+  const std::vector<PlayerRecord> players = Players(dir_);
+  ASSERT_EQ(players.size(), 3u);
+  EXPECT_EQ(players[0].Purse, PaidOnce(dir_, 400, 40, 2));
+  EXPECT_EQ(players[1].Purse, PaidOnce(dir_, 100, 30, 1));
+  EXPECT_NE(dir_.Read("tvsetup.dta").find(",1223,0,"), std::string::npos);
+}
+
 TEST_F(RaceDayEndToEnd, AKillDuringTheRaceDayNeverLeavesAHalfWrittenFile) {
   // Enough players that the race day takes a while.
   std::vector<PlayerRecord> players;

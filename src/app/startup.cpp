@@ -2,6 +2,8 @@
 // main menu, one numbered step after another, and main's body around it.
 #include "app/startup.h"
 
+#include "app/startup_steps.h"
+
 #include <algorithm>
 #include <new>
 #include <numeric>
@@ -21,6 +23,7 @@
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "base/money_date.h"
+#include "base/text.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 
@@ -31,17 +34,6 @@ namespace {
 // A failure that is not one of the game's own numbers (a library fault):
 // logged as untrapped.
 constexpr int kInternalError = 51;
-
-std::string UpperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-std::string SkipLeadingBlanks(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : s.substr(first);
-}
 
 // The keys, looked for in the file name, that make the tail a drop-file
 // path (the readers decide which one runs; this only tells a game run from
@@ -56,11 +48,12 @@ bool NamesDropFile(const std::string& upper_tail) {
 }
 
 bool IsUsageTail(const std::string& upper_tail) {
-  return upper_tail != "SETUP" && upper_tail != "LOCAL" && !NamesDropFile(upper_tail);
+  return upper_tail != "SETUP" && upper_tail != "LOCAL" && upper_tail != "RACEDAY" &&
+         !NamesDropFile(upper_tail);
 }
 
 std::string UpperTail(const std::vector<std::string>& args) {
-  return UpperCase(SkipLeadingBlanks(CommandTail(args)));
+  return Upper(SkipLeadingBlanks(CommandTail(args)));
 }
 
 [[noreturn]] void ShowUsage(Session& s) {
@@ -78,47 +71,15 @@ std::string UpperTail(const std::vector<std::string>& args) {
   throw EndVisit{};
 }
 
-// Step 0: the clock's minute, the lane colours and the horse count.
-void PrepareBasics(Session& s) {
-  s.trap.marks.StepNumber = 0;
-  s.line.MinuteMarker = s.store.clock.TimeText().substr(3, 2);
-  s.book.GateColour = {0, 4, 2, 6, 1, 5};
-  CountHorses(s.store, s.book);
-}
 
-// The draws of race days, weather, gates and finishing orders start from
-// the operating system's entropy, so no two installations, and nobody who
-// knows the date, can tell the results in advance. The race viewer's seed
-// index stays the day's: it only replays results already drawn.
-void SeedGenerator(Session& s) {
-  const int32_t day = DayNumber(s.store.clock.DateText());
-  s.book.SeedIndex = 1 + day % 15;
-  s.book.Rng.Seed(s.seed_source());
-}
 
-bool ConfigMissing(Session& s) {
-  bool missing = false;
-  OpenFileStep(s.trap, "tvconfig.dta");
-  Trapped(s.trap, [&] {
-    LockGuard lock(s.store.files, LockMode::kShared);
-    missing = !s.store.files.Exists("tvconfig.dta");
-  });
-  return missing;
-}
 
-// Steps 10 and 15. The sysop's very first SETUP finds no configuration yet:
-// it starts from the defaults and writes the file itself.
-void LoadConfiguration(Session& s) {
-  s.trap.marks.StepNumber = 10;
-  if (!(UpperTail(s.call.Args) == "SETUP" && ConfigMissing(s))) LoadConfig(s.store);
-  s.trap.marks.StepNumber = 15;
-}
 
 // Step 20: who the caller is.
 void IdentifyCaller(Session& s) {
   s.trap.marks.StepNumber = 20;
   s.call.CommandTailAsTyped = SkipLeadingBlanks(CommandTail(s.call.Args));
-  s.call.CommandTail = UpperCase(s.call.CommandTailAsTyped);
+  s.call.CommandTail = Upper(s.call.CommandTailAsTyped);
   s.call.DropFilePath = s.call.CommandTailAsTyped;
   s.trap.marks.LastFileName = s.call.CommandTailAsTyped;
   const bool matched = ReadDropFiles(s.call, s.store);
@@ -223,7 +184,43 @@ void DecideRaceDay(Session& s) {
   RankHorses(s.book);
 }
 
+bool ConfigMissing(Session& s) {
+  bool missing = false;
+  OpenFileStep(s.trap, "tvconfig.dta");
+  Trapped(s.trap, [&] {
+    LockGuard lock(s.store.files, LockMode::kShared);
+    missing = !s.store.files.Exists("tvconfig.dta");
+  });
+  return missing;
+}
+
 }  // namespace
+
+// Step 0: the clock's minute, the lane colours and the horse count.
+void PrepareBasics(Session& s) {
+  s.trap.marks.StepNumber = 0;
+  s.line.MinuteMarker = s.store.clock.TimeText().substr(3, 2);
+  s.book.GateColour = {0, 4, 2, 6, 1, 5};
+  CountHorses(s.store, s.book);
+}
+
+// The draws of race days, weather, gates and finishing orders start from
+// the operating system's entropy, so no two installations, and nobody who
+// knows the date, can tell the results in advance. The race viewer's seed
+// index stays the day's: it only replays results already drawn.
+void SeedGenerator(Session& s) {
+  const int32_t day = DayNumber(s.store.clock.DateText());
+  s.book.SeedIndex = 1 + day % 15;
+  s.book.Rng.Seed(s.seed_source());
+}
+
+// Steps 10 and 15. The sysop's very first SETUP finds no configuration yet:
+// it starts from the defaults and writes the file itself.
+void LoadConfiguration(Session& s) {
+  s.trap.marks.StepNumber = 10;
+  if (!(UpperTail(s.call.Args) == "SETUP" && ConfigMissing(s))) LoadConfig(s.store);
+  s.trap.marks.StepNumber = 15;
+}
 
 // Step 50: only when the drop file left the terminal mode open.
 void AskTerminalMode(Session& s) {
@@ -249,8 +246,10 @@ void AskTerminalMode(Session& s) {
 }
 
 void RunVisitSteps(Session& s) {
+  const std::string tail = UpperTail(s.call.Args);
+  if (tail == "RACEDAY") RunRaceDayEvent(s);
   // The usage text needs nothing from the game directory.
-  if (IsUsageTail(UpperTail(s.call.Args))) ShowUsage(s);
+  if (IsUsageTail(tail)) ShowUsage(s);
   PrepareBasics(s);
   SeedGenerator(s);
   LoadConfiguration(s);

@@ -1,0 +1,51 @@
+// The race day run by the BBS's nightly event instead of the next caller.
+#include "app/session.h"
+#include "app/startup_steps.h"
+#include "base/errors.h"
+#include "data/game_files.h"
+#include "raceday/prepare_race_day.h"
+#include "raceday/race_rules.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+
+namespace {
+
+int TodayFrom(Clock& clock) {
+  const std::string date = clock.DateText();  // MM-DD-YYYY
+  return std::stoi(date.substr(0, 2)) * 100 + std::stoi(date.substr(3, 2));
+}
+
+}  // namespace
+
+void RunRaceDayEvent(Session& s) {
+  PrepareBasics(s);
+  SeedGenerator(s);
+  LoadConfiguration(s);
+  // Nobody watches: the race day's waiting message goes nowhere.
+  s.line.LocalDisplay = 0;
+  s.trap.marks.StepNumber = 30;
+  ConvertLegacyPlayerFile(s.store);
+  s.trap.marks.StepNumber = 70;
+  if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
+  s.trap.marks.StepNumber = 80;
+  LoadRaceDaySetup(s.store, s.book);
+  s.trap.marks.StepNumber = 90;
+  LoadHorsesAndJockeys(s.store, s.book);
+  s.trap.marks.StepNumber = 100;
+  s.book.TodayMMDD = TodayFrom(s.store.clock);
+  std::string said = "No race day due.";
+  if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
+    // Checked again under the lock: a caller on another node may have run
+    // it meanwhile, and then nothing is paid twice.
+    const int before = s.book.RaceDay.NextRaceDay;
+    RunRaceDay(s.call, s.line, s.store, s.book, s.players);
+    LoadRaceDaySetup(s.store, s.book);
+    if (s.book.RaceDay.NextRaceDay != before) said = "Race day run.";
+  }
+  s.console.Write(said + " Next race day: " + NextRaceDayWords(s.book.RaceDay.NextRaceDay) +
+                  "\r\n");
+  throw EndVisit{};
+}
+
+}  // namespace tv

@@ -1,0 +1,21 @@
+// The start-up steps that a visit and the race-day event without a caller
+// share (app/startup.cpp).
+#pragma once
+
+namespace tv {
+
+struct Session;
+
+// Step 0: the clock's minute, the lane colours and the horse count.
+void PrepareBasics(Session& s);
+// The generator's seed and the race viewer's seed index.
+void SeedGenerator(Session& s);
+// Steps 10 and 15: tvconfig.dta.
+void LoadConfiguration(Session& s);
+
+// `trotvane RACEDAY`: the due race day without a caller (for the BBS's
+// nightly event or cron), run under the same lock as a caller's; one line
+// names the next race day. Ends the visit (EndVisit).
+[[noreturn]] void RunRaceDayEvent(Session& s);
+
+}  // namespace tv
