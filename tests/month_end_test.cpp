@@ -57,6 +57,43 @@ TEST_F(MonthEnd, ListsEveryPurseThenKeepsTheBettorsAndTheCaller) {
   EXPECT_EQ(w.game.players.ActiveCount, 1);
 }
 
+// A record with a blank name (a damaged one, or written by hand) is listed
+// as blank and kept like any other; it fails nothing.
+TEST(MonthEndBlankName, IsListedAndKeptLikeAnyOtherRecord) {
+  RaceDayWorld w;
+  PlayerRecord blank = Player("", 320);
+  blank.BetAmount[1] = 10;
+  blank.BetHorse[1] = 3;
+  w.SavePlayers({blank, Player("Jim Mack", 75)});
+  w.SaveSetup();
+  w.game.book.RaceDay.MonthEndFlag = 2;
+  w.SaveSetup();
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  EXPECT_NE(w.files.files["tvfinal.txt"].find(std::string(20, ' ') + std::string(26, '.') + " $"),
+            std::string::npos);
+  const std::vector<PlayerRecord> kept = w.Players();
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].Name, std::string(25, ' '));
+  EXPECT_EQ(kept[0].Purse, 500);
+}
+
+// A drop file may name nobody: the caller is then the blank-named record,
+// kept through the month end and read back after it like any other.
+TEST(MonthEndBlankName, ABlankNamedCallerKeepsTheBlankRecord) {
+  RaceDayWorld w;
+  w.SavePlayers({Player("Bea Bettor", 900), Player("", 40)});
+  w.game.call.CallerName = std::string(NameWidth, ' ');
+  SignInPlayer(w.game.store, w.game.players, w.game.call.CallerName);
+  ASSERT_EQ(w.game.players.MyRecordNumber, 2);
+  w.game.book.RaceDay.MonthEndFlag = 2;
+  w.SaveSetup();
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  ASSERT_EQ(w.game.players.MyRecordNumber, 1);
+  const PlayerRecord me = ReadPlayer(w.game.store, w.game.players.MyRecordNumber);
+  EXPECT_EQ(me.Name, std::string(NameWidth, ' '));
+  EXPECT_EQ(me.Purse, 500);
+}
+
 TEST_F(MonthEnd, OnlyTheFirstRaceDayOfAYearResetsTheHorses) {
   struct Case {
     int flag;

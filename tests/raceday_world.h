@@ -35,6 +35,7 @@ struct RaceDayWorld : FakeWorld {
     game.store.Config.SysopLastName = "Sysop";
     game.store.Config.DaysBetweenRaces = "1";
     MakeLocal();
+    game.players.SignedIn = true;  // the caller, Jim Mack
     CountHorses(game.store, game.book);
     LoadHorsesAndJockeys(game.store, game.book);
     // Race r gate p: horse 5(r-1)+p, jockey likewise, odds 2 + p.

@@ -10,6 +10,9 @@ namespace tv {
 
 struct PlayerBook {
   PlayerRecord Player;   // the caller's record
+  // A caller signed in (SignInPlayer); the nightly race day has none. A
+  // caller's name may be blank: the record is then the blank-named one.
+  bool SignedIn = false;
   int MyRecordNumber = 0;
   int PlayerCount = 0;
   std::vector<StandingEntry> Standings;  // [0..PlayerCount-1], sorted

@@ -331,6 +331,7 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     ReplaceRecord(store, data, found, EncodePlayer(r));
     players.Player = r;
     players.MyRecordNumber = found;
+    players.SignedIn = true;
   });
 }
 

@@ -46,7 +46,7 @@ std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& play
   players.ActiveCount = 0;
   players.MyRecordNumber = 0;
   for (const PlayerRecord& old : records) {
-    const bool is_caller = !caller.empty() && TrimRight(old.Name) == caller;
+    const bool is_caller = players.SignedIn && TrimRight(old.Name) == caller;
     if (!BetOnLastRaceDay(old) && !is_caller) continue;
     PlayerRecord p = old;
     p.Signature = {240, 253};

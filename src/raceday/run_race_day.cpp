@@ -482,8 +482,8 @@ void PayPlayer(const RaceDaySetup& s, const RaceOutcome& out, PlayerRecord& p) {
 }
 
 bool PlaceCaller(const CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records) {
+  if (!players.SignedIn) return false;  // the nightly event: nobody to place
   const std::string name = TrimRight(call.CallerName);
-  if (name.empty()) return false;
   for (size_t i = 0; i < records.size(); ++i) {
     if (TrimRight(records[i].Name) != name) continue;
     players.MyRecordNumber = static_cast<int>(i + 1);
