@@ -303,6 +303,23 @@ TEST(RunRaceDay, AMissedDecemberRaceDayRunsInJanuaryAndClosesTheYear) {
   }
 }
 
+// A bulletin path that cannot be written (its directory is gone) is noted
+// in the log and skipped: the race day finishes and pays, the other
+// bulletins are written, and the next caller finds nothing due.
+TEST_F(RunFixture, ABulletinThatCannotBeWrittenIsLoggedAndTheRaceDayFinishes) {
+  w.game.store.Config.AnsiBulletinPath = "gone/top.ans";
+  w.game.store.Config.AsciiBulletinPath = "top.asc";
+  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  EXPECT_NE(w.files.files["tverror.log"].find(
+                "Bulletin not written: gone/top.ans: Path not found error # 76\r\n"),
+            std::string::npos)
+      << w.files.files["tverror.log"];
+  EXPECT_TRUE(w.files.files.count("top.asc"));
+  EXPECT_EQ(w.Players()[0].BetAmount[1], 0);  // paid
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);
+}
+
 // A crash at any write of the race day: the next run pays every bet once
 // and leaves the same players, results and horses as an uninterrupted run.
 struct Crash {};

@@ -15,9 +15,6 @@ struct Session;
 // A failure while it runs stops the process at once (AbortProcess).
 [[noreturn]] void FatalError(Session& s, int number);
 
-// The table of error texts ("Untrapped" for numbers outside it).
-std::string ErrorText(int number);
-
 // The six lines of a log entry, each ending in CR LF. The "program counter"
 // of line 1 is the StepNumber at the moment of the failure: it names the
 // phase of the program that failed (start-up step, menu, key wait, send,

@@ -33,6 +33,9 @@ inline constexpr int kFossilNotFound = 154;
 inline constexpr int kCarrierLost = 155;
 }  // namespace err
 
+// The text of an error number ("Untrapped" for numbers outside the table).
+std::string ErrorText(int number);
+
 // A failure with the game's error number. `detail` is for developers only
 // (never shown to callers); the trap names the error by its number.
 class GameError : public std::runtime_error {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/trap.h"
+#include "base/errors.h"
+#include "data/game_log.h"
 #include "data/game_store.h"
 #include "data/race_book.h"
 #include "data/player_book.h"
@@ -163,11 +165,17 @@ void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players) {
   ExclusiveGameLock lock(store, files.front().first);
   // Plain references, not a structured binding: clang before 16 cannot
   // capture those in the lambda.
-  for (const auto& file : files) {
-    const std::string& path = file.first;
-    const std::string& text = file.second;
-    OpenFileStep(store.trap, path);
-    Trapped(store.trap, [&] { store.files.WriteWhole(path, text); });
+  for (const auto& file : files) WriteBulletinFile(store, file.first, file.second);
+}
+
+void WriteBulletinFile(GameStore& store, const std::string& path, const std::string& text) {
+  OpenFileStep(store.trap, path);
+  try {
+    store.files.WriteWhole(path, text);
+  } catch (const GameError& e) {
+    // The BBS's file, outside the game: a race day never stops for it.
+    LogNotice(store, "Bulletin not written: " + path + ": " + ErrorText(e.number()) +
+                         " error #" + NumberText(e.number()));
   }
 }
 

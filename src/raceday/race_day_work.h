@@ -40,6 +40,9 @@ void PayPlayer(const RaceDaySetup& setup, const RaceOutcome& out, PlayerRecord& 
 
 // Bulletin texts: kind 1 ANSI, 2 AVATAR, 0 plain text.
 std::string BulletinText(RaceBook& book, PlayerBook& players, int kind);
+// Writes one bulletin; one that cannot be written is noted in the error
+// log and skipped.
+void WriteBulletinFile(GameStore& store, const std::string& path, const std::string& text);
 // (path, text) of every bulletin whose path is set.
 std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book, PlayerBook& players);
 

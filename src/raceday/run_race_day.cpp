@@ -42,6 +42,7 @@ namespace {
 
 constexpr const char* kJournal = "tvrace.jnl";
 constexpr const char* kJournalMagic = "TROTVANE RACE DAY 1\n";
+constexpr const char* kFinalListing = "tvfinal.txt";
 
 int GateBonus(int gate) { return gate == 1 ? 1 : gate == 5 ? -1 : 0; }
 
@@ -261,7 +262,7 @@ Journal DecideRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   j.files = BulletinFiles(store, book, players);
 
   if (book.RaceDay.MonthEndFlag > 0) {
-    j.files.emplace_back("tvfinal.txt", FinalListing(store, records));
+    j.files.emplace_back(kFinalListing, FinalListing(store, records));
     records = MonthEndPlayers(call, players, records);
     if (book.RaceDay.MonthEndFlag == 1) ResetHorseYear(book);
   }
@@ -335,7 +336,12 @@ void ApplyJournal(const CallInfo& call, CallerLine& line, GameStore& store, Race
     Trapped(store.trap, [&] { store.files.WriteWhole("tvplayer.dta", j.player_bytes); });
   }
 
-  for (const auto& [path, text] : j.files) WriteText(store, path, text);
+  for (const auto& [path, text] : j.files) {
+    if (path == kFinalListing)
+      WriteText(store, path, text);
+    else
+      WriteBulletinFile(store, path, text);
+  }
 
   book.RaceDay.LeaderName = j.leader_name;
   book.RaceDay.LeaderPurseText = j.leader_purse;

@@ -88,7 +88,13 @@ void Countdown::Arm(FakeFileSystem& fs) {
       first_op = op;
       first_path = path;
     }
-    if (path == "tverror.log") hit_error_log = true;
+    if (path == "tverror.log") {
+      hit_error_log = true;
+    } else if (path.rfind("bbs/", 0) == 0 && op == "writewhole") {
+      ++bulletins_hit;
+    } else {
+      game_file_hit = true;
+    }
     if (kind == FaultKind::kShortWrite) {
       fs.short_write = cut_bytes;  // the fake writes part, then raises
       return;
@@ -183,7 +189,16 @@ bool FaultScenario::RunWithFault(Countdown c) {
   const int added = LogEntryCount(log) - before;
   const std::string head = ErrorText(number) + " error #" + NumberText(number) + " occured";
   const bool retried_away = c.kind == FaultKind::kPermission && !c.for_good;
-  if (c.hit_error_log) {
+  // A bulletin that cannot be written is noted and skipped: the visit goes
+  // on, and only a fault on a game file ends it.
+  const bool bulletins_only = c.bulletins_hit > 0 && !c.game_file_hit;
+  if (bulletins_only && c.hit_error_log) {
+    // The note itself could not be written whole.
+    EXPECT_LE(added, c.bulletins_hit) << what << "\n" << log;
+  } else if (bulletins_only) {
+    EXPECT_EQ(added, c.bulletins_hit) << what << "\n" << log;
+    EXPECT_NE(log.find("Bulletin not written: bbs/top."), std::string::npos) << what << "\n" << log;
+  } else if (c.hit_error_log) {
     EXPECT_LE(added, 1) << what;
   } else if (retried_away) {
     // Ten retries a second apart outlast a single refusal.
@@ -193,7 +208,7 @@ bool FaultScenario::RunWithFault(Countdown c) {
     const size_t start = log_before == kAbsent ? 0 : log_before.size();
     EXPECT_EQ(log.compare(start, head.size(), head), 0) << what << "\n" << log.substr(start);
   }
-  if (!retried_away) {
+  if (!retried_away && !bulletins_only) {
     EXPECT_NE(w.console.local_only.find(ErrorText(number) + " error has occured"),
               std::string::npos)
         << what << ": no local report\n"
@@ -219,9 +234,12 @@ bool FaultScenario::RunWithFault(Countdown c) {
     EXPECT_EQ(after_next, LogEntryCount(log)) << what << ": the next start failed\n"
                                               << n.files.files["tverror.log"];
     ExpectFilesLoadWhole(n.files.files, what + ", next start");
-    for (const std::string& f : same_after_next_start)
+    for (const std::string& f : same_after_next_start) {
+      // A skipped bulletin waits for the next race day.
+      if (c.bulletins_hit > 0 && f.rfind("bbs/", 0) == 0) continue;
       EXPECT_EQ(StateOf(n.files.files, f), StateOf(clean_final, f))
           << what << ": " << f << " after the next start differs from a run without faults";
+    }
     if (extra_check) extra_check(n.files.files, what + ", next start");
   }
   return true;

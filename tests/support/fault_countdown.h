@@ -45,6 +45,9 @@ struct Countdown {
   std::string first_op;    // the operation the first fault hit
   std::string first_path;
   bool hit_error_log = false;  // a fault hit the append to tverror.log
+  int bulletins_hit = 0;       // faults on a bulletin (the BBS's file, skipped)
+  bool game_file_hit = false;  // a fault on anything else
+
 
   void Arm(FakeFileSystem& fs);
 };

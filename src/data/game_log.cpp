@@ -1,0 +1,18 @@
+#include "data/game_log.h"
+
+#include "base/errors.h"
+#include "data/game_store.h"
+
+namespace tv {
+
+void LogNotice(GameStore& store, const std::string& what) {
+  const std::string entry = what + "\r\nDate: " + store.clock.DateText() +
+                            "  Time: " + store.clock.TimeText() + "\r\n" +
+                            std::string(40, '-') + "\r\n";
+  try {
+    store.files.Append("tverror.log", entry);
+  } catch (const GameError&) {
+  }
+}
+
+}  // namespace tv

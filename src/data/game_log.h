@@ -1,0 +1,15 @@
+// Notes in the error log (tverror.log) about failures the game gets over
+// by itself: the sysop should hear of them, the caller plays on.
+#pragma once
+
+#include <string>
+
+namespace tv {
+
+struct GameStore;
+
+// Appends `what`, the date and time and a rule line. A log that cannot be
+// written is left alone: the note is not worth stopping for.
+void LogNotice(GameStore& store, const std::string& what);
+
+}  // namespace tv
