@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/screen_model.h"
+
 namespace tv {
 namespace {
 
@@ -52,6 +54,69 @@ TEST(SuppliedHorses, EnoughForARaceDayAndEveryNameFitsTheRankings) {
   for (const std::string& name : names) {
     EXPECT_FALSE(name.empty());
     EXPECT_LE(name.size(), kWidestHorseName) << '"' << name << "\" is too long";
+  }
+}
+
+// The logo as start-up shows it: each line of the file followed by CR LF.
+test::ScreenModel ShowLines(const std::string& file, test::ScreenModel m = {}) {
+  size_t start = 0;
+  while (start < file.size()) {
+    size_t end = file.find('\n', start);
+    if (end == std::string::npos) end = file.size();
+    size_t stop = end;
+    if (stop > start && file[stop - 1] == '\r') --stop;
+    m.Feed(file.substr(start, stop - start) + "\r\n");
+    start = end + 1;
+  }
+  return m;
+}
+
+struct Codes {
+  std::string (*at)(int row, int col);
+  std::string clear_eol, yellow, green, white;
+};
+
+std::string AnsiAt(int row, int col) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+}
+std::string AvatarAt(int row, int col) {
+  return std::string("\x16\x08") + static_cast<char>(row) + static_cast<char>(col);
+}
+
+// What start-up draws over the logo up to its "Press a key..." prompt: the
+// version beside the title, the eight marks down the left, then, four
+// seconds on, the clearing of rows 18 to 20 from column 22 and the prompt.
+std::string StartUpOverLogo(const Codes& k) {
+  std::string s = k.green + k.at(15, 53) + "- ver 1.50";
+  const int marks[][2] = {{22, 6}, {19, 14}, {16, 14}, {14, 7}, {10, 6}, {7, 14}, {4, 14}, {1, 7}};
+  for (const auto& mk : marks) s += k.yellow + k.at(mk[0], mk[1]) + "_" + k.at(mk[0] + 1, mk[1] - 1) + "( )";
+  s += k.at(18, 22) + k.clear_eol + k.at(19, 22) + k.clear_eol + k.at(20, 22) + k.clear_eol;
+  s += k.white + k.at(22, 41) + "Press a key...";
+  return s;
+}
+
+TEST(SuppliedLogo, EveryCharacterItDrawsIsStillThereAtThePressAKeyPrompt) {
+  const struct {
+    const char* file;
+    Codes codes;
+  } modes[] = {
+      {"tvlogo.scn", {AnsiAt, "\x1b[K", "\x1b[1;33;40m", "\x1b[0;32;40m", "\x1b[1;37;40m"}},
+      {"tvlogo.avt", {AvatarAt, "\x16\x07", "\x16\x01\x0e", "\x16\x01\x02", "\x16\x01\x0f"}},
+  };
+  for (const auto& mode : modes) {
+    const std::string file = Supplied(mode.file);
+    const test::ScreenModel logo = ShowLines(file);
+    ASSERT_TRUE(logo.Contains("Trotvane Harness Racing")) << mode.file;
+    test::ScreenModel prompt = ShowLines(file);
+    prompt.Feed(StartUpOverLogo(mode.codes));
+    ASSERT_TRUE(prompt.Contains("Press a key...")) << mode.file;
+    for (int r = 1; r <= test::ScreenModel::kRows; ++r)
+      for (int c = 1; c <= test::ScreenModel::kCols; ++c) {
+        const bool drawn = logo.Char(r, c) != ' ' || (logo.Attr(r, c) & 0x70) != 0;
+        if (!drawn) continue;
+        EXPECT_EQ(logo.Char(r, c), prompt.Char(r, c)) << mode.file << " loses row " << r << ", column " << c;
+        EXPECT_EQ(logo.Attr(r, c), prompt.Attr(r, c)) << mode.file << " recolours row " << r << ", column " << c;
+      }
   }
 }
 
