@@ -1,8 +1,9 @@
 // What the game is supplied with must fit the screens that show it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,24 +25,48 @@ std::string Supplied(const std::string& name) {
 constexpr size_t kWidestHorseName = 17;
 constexpr int kHorsesForARaceDay = 15;  // three races of five
 
-// Every line is exactly a quoted name and four numbers, as the game writes
-// the file, so nothing a looser reader would take differently hides here.
+// A whole number: an optional minus sign and at least one digit.
+bool IsNumber(const std::string& s) {
+  const size_t digits = s.starts_with("-") ? 1 : 0;
+  return s.size() > digits && s.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+// The name of a horse line, or nullopt when the line is not exactly a
+// quoted name and four numbers, as the game writes the file.
+std::optional<std::string> HorseName(const std::string& line) {
+  if (!line.starts_with("\"")) return std::nullopt;
+  const size_t close = line.find('"', 1);
+  if (close == std::string::npos) return std::nullopt;
+  std::vector<std::string> numbers;
+  size_t at = close + 1;
+  while (at < line.size()) {
+    if (line[at] != ',') return std::nullopt;
+    const size_t next = std::min(line.find(',', at + 1), line.size());
+    numbers.push_back(line.substr(at + 1, next - at - 1));
+    at = next;
+  }
+  if (numbers.size() != 4) return std::nullopt;
+  for (const std::string& n : numbers)
+    if (!IsNumber(n)) return std::nullopt;
+  return line.substr(1, close - 1);
+}
+
+// Every line must be a horse, so that nothing a looser reader would take
+// differently hides here.
 std::vector<std::string> SuppliedHorseNames() {
   const std::string data = Supplied("tvhorses.dta");
   EXPECT_FALSE(data.empty()) << "no assets/tvhorses.dta";
   EXPECT_TRUE(data.ends_with("\r\n")) << "the last horse line has no line end";
-  static const std::regex line_re(R"re("([^"]*)",(-?\d+),(-?\d+),(\d+),(\d+))re");
   std::vector<std::string> horses;
   size_t start = 0;
   while (start < data.size()) {
     size_t end = data.find("\r\n", start);
     if (end == std::string::npos) end = data.size();
     const std::string line = data.substr(start, end - start);
-    std::smatch m;
-    if (!std::regex_match(line, m, line_re)) {
-      ADD_FAILURE() << "tvhorses.dta line " << horses.size() + 1 << " is not a horse: " << line;
+    if (const std::optional<std::string> name = HorseName(line)) {
+      horses.push_back(*name);
     } else {
-      horses.push_back(m[1]);
+      ADD_FAILURE() << "tvhorses.dta line " << horses.size() + 1 << " is not a horse: " << line;
     }
     start = end + 2;
   }
