@@ -1,21 +1,83 @@
 #!/bin/sh
-# Makes a fresh demo game directory, demo/ at the top of the source tree,
-# from the supplied files, and initialises it with a scripted setup.
+# Makes the demo game directory, demo/ at the top of the source tree, from
+# the supplied files and initialises it with a scripted setup. A complete
+# demo from an earlier run is kept, so the game goes on where it was left;
+# only the supplied files the game never writes (screens, instructions,
+# jockeys, routes, seeds) are brought up to date in it.
+#   scripts/make-demo.sh            keep a complete demo, else make one
+#   scripts/make-demo.sh --fresh    throw the demo away and make a new one
 # Uses build/trotvane (scripts/play-demo.sh builds it), or $TROTVANE; the
 # directory is $DEMO_DIR when set.
 set -eu
 
+usage() {
+  echo "usage: scripts/make-demo.sh [--fresh]" >&2
+  exit 2
+}
+
+fresh=0
+for arg in "$@"; do
+  case $arg in
+    --fresh) fresh=1 ;;
+    *) usage ;;
+  esac
+done
+
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${TROTVANE:-$root/build/trotvane}
 demo=${DEMO_DIR:-$root/demo}
+marker=.trotvane-demo
 
 if [ ! -x "$bin" ]; then
   echo "make-demo.sh: $bin is not built; run scripts/play-demo.sh" >&2
   exit 1
 fi
 
-rm -rf "$demo"
+# Complete: every supplied file, the settings, the race day, the results and
+# the port file are there, and the setup left no error.
+complete() {
+  for f in "$root"/assets/*; do
+    [ -f "$demo/$(basename "$f")" ] || return 1
+  done
+  for f in tvconfig.dta tvsetup.dta tvresult.rc1 tvresult.rc2 tvresult.rc3 doorctrl.ini; do
+    [ -f "$demo/$f" ] || return 1
+  done
+  return 0
+}
+
+# Only a directory this script made (marked), the default demo/ or an empty
+# one is ever removed, so a DEMO_DIR naming a real game directory by mistake
+# loses nothing.
+remove_demo() {
+  [ -e "$demo" ] || return 0
+  if [ -f "$demo/$marker" ] || [ "$demo" = "$root/demo" ] || [ -z "$(ls -A "$demo")" ]; then
+    rm -rf "$demo"
+  else
+    echo "make-demo.sh: $demo is not a demo made by this script; not removing it" >&2
+    exit 1
+  fi
+}
+
+if [ "$fresh" -eq 0 ] && complete; then
+  # Keep the game; refresh what the game only reads.
+  for f in "$root"/assets/*; do
+    name=$(basename "$f")
+    case $name in tvconfig.dta|tvhorses.dta) continue ;; esac
+    if ! cmp -s "$f" "$demo/$name"; then
+      cp "$f" "$demo/$name"
+      echo "Updated $demo/$name"
+    fi
+  done
+  echo "Demo game kept in $demo (scripts/make-demo.sh --fresh starts a new one)"
+  exit 0
+fi
+
+if [ -e "$demo" ] && [ "$fresh" -eq 0 ]; then
+  echo "The demo in $demo is incomplete; making it again"
+fi
+remove_demo
 mkdir -p "$demo"
+: > "$demo/$marker"
 cp "$root"/assets/* "$demo"/
 cd "$demo"
 

@@ -124,7 +124,7 @@ void ExpectRunOnce(const GameDir& dir, const std::vector<PlayerRecord>& before, 
 }
 
 TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
-  if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   int runs = 14;
   if (const char* env = std::getenv("TROTVANE_CRASH_RUNS")) runs = std::max(1, std::atoi(env));
   const std::vector<PlayerRecord> players = ManyBettors();

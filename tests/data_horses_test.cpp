@@ -130,13 +130,13 @@ TEST(SuppliedLists, HorsesAndJockeysLoadAndCoverEveryValue) {
     const HorseRecord& h = w.game.book.Horses[static_cast<size_t>(i)];
     EXPECT_LE(h.Name.size(), 24u) << h.Name;
     EXPECT_FALSE(h.Name.empty());
-    long_name |= h.Name.size() > 18;
+    long_name |= h.Name.size() > 17;  // would run into the rankings' figures
     speeds.insert(h.Speed);
     likings.insert(h.WeatherPreference);
     EXPECT_LE(h.Wins, h.Races) << h.Name;
     names.insert(h.Name);
   }
-  EXPECT_TRUE(long_name);
+  EXPECT_FALSE(long_name);
   EXPECT_EQ(speeds, (std::set<int>{49, 50, 51}));
   EXPECT_EQ(likings, (std::set<int>{-1, 0, 1}));
   EXPECT_EQ(names.size(), static_cast<size_t>(w.game.book.HorseCount));

@@ -14,7 +14,7 @@ namespace {
 class Door32EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     // The section says internal driver: a DOOR32.SYS call still uses the
     // connection it was handed.

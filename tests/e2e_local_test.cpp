@@ -51,7 +51,7 @@ void ReachMenu(TmuxGame& t) {
 }
 
 TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
-  if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   GameDir dir;
   MakeDemo(dir);
   TmuxGame t(dir.path(), {"LOCAL"}, Noon());

@@ -36,7 +36,7 @@ void PrepareGame(const GameDir& dir) {
 class RemoteEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     PrepareGame(dir_);
   }
   RemoteCall::Options Options(bool pipes) {

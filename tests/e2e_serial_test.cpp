@@ -74,7 +74,7 @@ class SerialLine {
 class SerialEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
     for (int i = 1; i <= 15; ++i)

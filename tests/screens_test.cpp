@@ -99,7 +99,7 @@ TEST(ScreenFiles, LogoLeavesRoomForWhatStartUpDraws) {
         EXPECT_TRUE(Blank(m, mk[0] + 1, mk[1] + d)) << name << " mark " << mk[0] << "," << mk[1];
     }
     for (int r = 18; r <= 20; ++r)  // cleared from column 22 after the pause
-      EXPECT_NE(m.Row(r).substr(21).find_first_not_of(' '), std::string::npos) << name << " row " << r;
+      for (int c = 22; c <= 80; ++c) EXPECT_TRUE(Blank(m, r, c)) << name << " cleared area " << r << "," << c;
     EXPECT_NE(m.Row(3).find("\xdb\xdb\xdb\xdb\xdb\xdb"), std::string::npos) << name << ": no title";
   }
 }
