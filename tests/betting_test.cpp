@@ -100,6 +100,7 @@ class BettingTest : public ::testing::Test {
     g.players.Player = me;
     g.players.MyRecordNumber = 2;
     g.players.PlayerCount = 2;
+    SaveRaceDaySetup(g.store, g.book);  // the race day on offer, on file
   }
   void Store(int n, const PlayerRecord& r) {
     std::string& f = w.files.files["tvplayer.dta"];
@@ -339,6 +340,29 @@ TEST_F(BettingTest, AnotherNodeMakesTheBetImpossible) {
   sent = Run("23y100\ry\rq");
   EXPECT_EQ(EncodePlayer(Stored(2)), EncodePlayer(elsewhere));
   EXPECT_NE(sent.find(PurseShort("100") + Rules() + Window()), std::string::npos);
+}
+
+// Another node ran the race day between the offer and the confirmed stake:
+// nothing is stored, the purse keeps the stake, the caller is told in one
+// line and the window leaves for the menu, which shows the new race day.
+TEST_F(BettingTest, ABetOnARaceDayRunMeanwhileIsRefusedAndTheStakeKept) {
+  port->hook_at = 8;  // at the stake's confirmation
+  port->hook = [&] {
+    RaceBook other = w.game.book;
+    other.RaceDay.NextRaceDay = 1223;
+    SaveRaceDaySetup(w.game.store, other);
+    SaveHorses(w.game.store, other);  // the horses' records it wrote
+    std::string jockeys;
+    for (int j = 1; j <= JockeyCount; ++j) jockeys += "\"Jockey " + std::to_string(j) + "\",1\r\n";
+    w.files.files["tvjocks.dta"] = jockeys;
+  };
+  const std::string before = EncodePlayer(Stored(2));
+  const std::string sent = Run("23y100\ry");
+  EXPECT_EQ(EncodePlayer(Stored(2)), before);
+  EXPECT_NE(sent.find(W + At(12, 25) + "The races were run meanwhile: no bet, your money stays."),
+            std::string::npos);
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);
+  EXPECT_EQ(w.game.players.Player.Purse, 500);
 }
 
 }  // namespace

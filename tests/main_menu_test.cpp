@@ -5,6 +5,7 @@
 #include "door/caller_line.h"
 #include "base/errors.h"
 #include "app/main_menu.h"
+#include "data/game_files.h"
 #include "support/game_fixture.h"
 
 namespace tv {
@@ -49,6 +50,7 @@ struct MenuWorld : FakeWorld {
     game.store.Config.SysopFirstName = "Ada";
     game.store.Config.SysopLastName = "Sysop";
     files.files["tvmenu.scn"] = "MENU\r\n";
+    SaveRaceDaySetup(game.store, game.book);
     game.FirstMenuVisit = 1;
   }
   // Runs the menu on the given keys; the script must end the visit.

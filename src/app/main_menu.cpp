@@ -79,6 +79,9 @@ Level AfterRaceResults(Session& s) {
 }
 
 Level DrawWholeScreen(Session& s) {
+  // The race day, the purse and the wagers as the files hold them now.
+  TakeUpOtherNodes(s.store, s.book, s.players);
+  s.ShownRaceDay = s.book.SetupLoads;
   ShowMenuScreenFile(s);
   if (s.FirstMenuVisit) {
     s.FirstMenuVisit = 0;
@@ -121,18 +124,29 @@ Level Dispatch(Session& s) {
       {"V", r.bet_statistics, Level::kMenuText}, {"D", r.horse_rankings, Level::kWholeScreen},
       {"S", r.score_sheet, Level::kWholeScreen}, {"I", r.instructions_viewer, Level::kMenuText},
   };
-  if (s.line.KeyIn == "R") return AfterRaceResults(s);
   if (s.line.KeyIn == "Q") {
     ConfirmQuit(s);
     return Level::kKey;
   }
-  for (const Choice& c : choices) {
-    if (s.line.KeyIn == c.key) {
-      c.feature(s);
-      return c.then;
-    }
+  // Every feature works from what the files hold now: another node, or the
+  // nightly event, may have run the race day since the menu was drawn.
+  const bool feature = s.line.KeyIn == "R" ||
+                       std::any_of(std::begin(choices), std::end(choices),
+                                   [&](const Choice& c) { return s.line.KeyIn == c.key; });
+  if (!feature) return Level::kKey;
+  TakeUpOtherNodes(s.store, s.book, s.players);
+  Level then = Level::kKey;
+  if (s.line.KeyIn == "R") {
+    then = AfterRaceResults(s);
+  } else {
+    for (const Choice& c : choices)
+      if (s.line.KeyIn == c.key) {
+        c.feature(s);
+        then = c.then;
+      }
   }
-  return Level::kKey;
+  // A new race day: the main screen's date, weather and purse are redrawn.
+  return s.book.SetupLoads != s.ShownRaceDay ? Level::kWholeScreen : then;
 }
 
 }  // namespace

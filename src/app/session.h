@@ -52,6 +52,7 @@ struct Session {
   RaceBook book;
   PlayerBook players;
   int FirstMenuVisit = 0;
+  int ShownRaceDay = 0;  // the book's SetupLoads the main screen shows
   // Where the race draws' seed comes from (tests fix it).
   uint32_t (*seed_source)() = EntropySeed;
 };

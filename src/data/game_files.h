@@ -61,6 +61,15 @@ void ConvertLegacyPlayerFile(GameStore& store);
 // record active, writes it; sets Player, MyRecordNumber, PlayerCount.
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 PlayerRecord ReadPlayer(GameStore& store, int n);
+// The caller's record (players.Player.Name) as the file holds it now, for
+// use under a lock the caller holds: at MyRecordNumber, or found by name
+// when a month end run by another node moved it. Sets MyRecordNumber and
+// PlayerCount; false when the file no longer holds the caller.
+bool LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec);
+// players.Player as the file holds it now (under the shared lock): what
+// every screen of the caller's purse and wagers shows, since another node
+// may have run a race day or a month end meanwhile.
+void RefreshPlayer(GameStore& store, PlayerBook& players);
 void WritePlayer(GameStore& store, int n, const PlayerRecord& r);
 int CountPlayers(GameStore& store);  // file length / 128, to the nearest whole number
 // The whole player file in one read, and replaced whole in one rename
@@ -69,7 +78,10 @@ std::vector<PlayerRecord> ReadAllPlayers(GameStore& store);
 void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records);
 
 void LoadRaceDaySetup(GameStore& store, RaceBook& book);  // into book.RaceDay
-void SaveRaceDaySetup(GameStore& store, RaceBook& book);  // from book.RaceDay
+void SaveRaceDaySetup(GameStore& store, RaceBook& book);
+// True when tvsetup.dta is no longer the one the book was read from: another
+// node (or the nightly event) ran the race day meanwhile.
+bool RaceDayOnFileChanged(GameStore& store, const RaceBook& book);  // from book.RaceDay
 
 // Lines [1..5] of tvresult.rc<race>.
 std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race);

@@ -255,6 +255,40 @@ PlayerRecord ReadPlayer(GameStore& store, int n) {
   return r;
 }
 
+bool LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec) {
+  const std::string me = TrimRight(players.Player.Name);
+  if (players.MyRecordNumber >= 1) {
+    rec = ReadPlayer(store, players.MyRecordNumber);
+    if (TrimRight(rec.Name) == me) return true;
+  }
+  const std::vector<PlayerRecord> all = ReadAllPlayers(store);
+  players.PlayerCount = std::max(players.PlayerCount, static_cast<int>(all.size()));
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (TrimRight(all[i].Name) != me) continue;
+    players.MyRecordNumber = static_cast<int>(i) + 1;
+    rec = all[i];
+    return true;
+  }
+  players.MyRecordNumber = static_cast<int>(all.size()) + 1;  // where it would go
+  return false;
+}
+
+void RefreshPlayer(GameStore& store, PlayerBook& players) {
+  if (!players.SignedIn) return;
+  OpenFileStep(store.trap, kPlayerFile);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    PlayerRecord rec;
+    const int at = players.MyRecordNumber;
+    // Dropped by a month end elsewhere: the record as the caller last saw
+    // it stands until the next bet writes it back.
+    if (LocateCaller(store, players, rec))
+      players.Player = rec;
+    else
+      players.MyRecordNumber = at;
+  });
+}
+
 void WritePlayer(GameStore& store, int n, const PlayerRecord& r) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
   OpenFileStep(store.trap, kPlayerFile);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "data/random.h"
@@ -19,6 +20,8 @@ struct RaceBook {
   std::vector<int> RankTag;           // [1..HorseCount]
   std::array<int, 6> GateColour{0, 4, 2, 6, 1, 5};
   RaceDaySetup RaceDay;
+  std::string SetupBytes;  // tvsetup.dta as RaceDay was read from it
+  int SetupLoads = 0;      // how often it was read: a new race day shows
   int TodayMMDD = 0;
   int SeedIndex = 1;
   Random Rng;

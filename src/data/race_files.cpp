@@ -54,9 +54,11 @@ int TwoDigitField(std::string_view f) {
 void LoadRaceDaySetup(GameStore& store, RaceBook& book) {
   OpenFileStep(store.trap, kSetupFile);
   RaceDaySetup s;
+  std::string bytes;
   Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kShared);
-    ItemReader in(store.files.ReadAll(kSetupFile));
+    bytes = store.files.ReadAll(kSetupFile);
+    ItemReader in(bytes);
     s = RaceDaySetup{};
     s.LeaderName = in.Text();
     s.LeaderPurseText = in.Text();
@@ -75,6 +77,18 @@ void LoadRaceDaySetup(GameStore& store, RaceBook& book) {
     }
   });
   book.RaceDay = s;
+  book.SetupBytes = std::move(bytes);
+  ++book.SetupLoads;
+}
+
+bool RaceDayOnFileChanged(GameStore& store, const RaceBook& book) {
+  OpenFileStep(store.trap, kSetupFile);
+  bool changed = false;
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kShared);
+    changed = store.files.ReadAll(kSetupFile) != book.SetupBytes;
+  });
+  return changed;
 }
 
 void SaveRaceDaySetup(GameStore& store, RaceBook& book) {
@@ -92,6 +106,9 @@ void SaveRaceDaySetup(GameStore& store, RaceBook& book) {
     LockGuard lock(store.files, LockMode::kExclusive);
     store.files.WriteWhole(kSetupFile, out);
   });
+  // A new race day on file: the one this node now offers.
+  book.SetupBytes = std::move(out);
+  ++book.SetupLoads;
 }
 
 std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race) {

@@ -17,6 +17,7 @@
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/horse_reviews.h"
+#include "raceday/raceday.h"
 #include "platform/files.h"
 #include "base/money_date.h"
 
@@ -117,6 +118,16 @@ std::string ReadStake(CallerLine& line) {
 }
 
 // The stake for a chosen horse, until a bet is stored or abandoned.
+// The stake stays in the purse; the new race day is taken up, and the menu
+// (drawn whole again) shows it.
+void ShowRacesRun(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+  ClearRows(line, 11);
+  Send(line, White(line) + CursorCode(line, 12, 25) +
+                 "The races were run meanwhile: no bet, your money stays.");
+  TakeUpOtherNodes(store, book, players);
+  PauseSeconds(store.clock, 3);
+}
+
 void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race, int horse) {
   for (;;) {
     ClearRows(line, 12);
@@ -136,7 +147,11 @@ void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBoo
       ShowPurseShort(line, store, typed);
       continue;
     }
-    const BetStore stored = StoreBet(store, players, race, horse, stake);
+    const BetStore stored = StoreBet(store, book, players, race, horse, stake);
+    if (stored == BetStore::kRaceDayRun) {
+      ShowRacesRun(line, store, book, players);
+      return;
+    }
     PlayerBox(line, book, players);
     if (stored == BetStore::kStored) return;
     // Another node changed the record meanwhile.
@@ -175,41 +190,28 @@ int StakeValue(const std::string& digits) {
   return v;
 }
 
-BetStore StoreBet(GameStore& store, PlayerBook& players, int race, int horse, int stake) {
+BetStore StoreBet(GameStore& store, const RaceBook& book, PlayerBook& players, int race, int horse,
+                  int stake) {
   BetStore outcome = BetStore::kStored;
   OpenFileStep(store.trap, kPlayerFile);
   Trapped(store.trap, [&] {
     outcome = BetStore::kStored;
     LockGuard lock(store.files, LockMode::kExclusive);
-    const std::string me = TrimRight(players.Player.Name);
-    int n = players.MyRecordNumber;
+    // A bet is for the race day it was offered on, and no other.
+    if (RaceDayOnFileChanged(store, book)) {
+      outcome = BetStore::kRaceDayRun;
+      return;
+    }
     PlayerRecord rec;
-    bool found = false;
-    bool appended = false;
-    if (n >= 1) {
-      rec = ReadPlayer(store, n);
-      found = TrimRight(rec.Name) == me;
+    // A month end run elsewhere may have dropped the caller: a new record.
+    const bool appended = !LocateCaller(store, players, rec);
+    if (appended) {
+      rec = PlayerRecord{};
+      rec.Name = NameField(players.Player.Name);
+      rec.ActiveFlag = 1;
+      players.PlayerCount = std::max(players.PlayerCount, players.MyRecordNumber);
     }
-    if (!found) {
-      // A month end run elsewhere rewrote the file: the caller's record
-      // may have moved, or been dropped.
-      const std::vector<PlayerRecord> all = ReadAllPlayers(store);
-      for (size_t i = 0; i < all.size() && !found; ++i) {
-        if (TrimRight(all[i].Name) == me) {
-          n = static_cast<int>(i) + 1;
-          rec = all[i];
-          found = true;
-        }
-      }
-      if (!found) {
-        n = static_cast<int>(all.size()) + 1;
-        rec = PlayerRecord{};
-        rec.Name = NameField(players.Player.Name);
-        rec.ActiveFlag = 1;
-        appended = true;
-      }
-      players.PlayerCount = std::max(players.PlayerCount, static_cast<int>(all.size()) + (appended ? 1 : 0));
-    }
+    const int n = players.MyRecordNumber;
     const size_t r = static_cast<size_t>(race);
     if (rec.BetAmount[r] > 0) {
       outcome = BetStore::kAlreadyBet;
@@ -222,7 +224,6 @@ BetStore StoreBet(GameStore& store, PlayerBook& players, int race, int horse, in
     }
     if (outcome == BetStore::kStored || appended) WritePlayer(store, n, rec);
     players.Player = rec;
-    players.MyRecordNumber = n;
   });
   return outcome;
 }
@@ -239,7 +240,12 @@ void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players) {
 }
 
 void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+  // The purse and wagers, and the race day on offer, as the files hold them.
+  TakeUpOtherNodes(store, book, players);
+  const int race_day = book.SetupLoads;
   for (;;) {
+    // The races were run while the caller chose: the menu shows the new day.
+    if (book.SetupLoads != race_day) return;
     const std::array<int16_t, 6> bets = players.Player.BetAmount;
     ClearRows(line, 3);
     Send(line, Green(line) + CursorCode(line, 3, 42) + "Betting Window");

@@ -29,6 +29,11 @@ void WeatherText(CallerLine& line, RaceBook& book);
 
 // Runs the due race day: results, payouts, standings, bulletins, month end,
 // next race day.
+// Takes up what another node (or the nightly event) did meanwhile: a race
+// day run elsewhere (the new race day, the horses' records, the standings)
+// and the caller's record as the file holds it now.
+void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players);
+
 void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);

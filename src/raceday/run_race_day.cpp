@@ -509,6 +509,16 @@ bool PlaceCaller(const CallInfo& call, PlayerBook& players, std::vector<PlayerRe
   return true;
 }
 
+void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players) {
+  if (RaceDayOnFileChanged(store, book)) {
+    LoadRaceDaySetup(store, book);
+    LoadHorsesAndJockeys(store, book);
+    RankHorses(book);
+    BuildStandingsAtSignIn(store, players);
+  }
+  RefreshPlayer(store, players);
+}
+
 void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
               CursorCode(line, 23, 31) + "are down-linked via satellite...");
