@@ -140,6 +140,37 @@ TEST(LocalVisit, ARaceDayDueIsRunAndABrokePlayerIsStakedAfterIt) {
   EXPECT_NE(w.game.book.RaceDay.NextRaceDay, 1222);
 }
 
+// A horse file cut shorter than the race day's gates: the race day is drawn
+// afresh from the horses that are left, every stake on the old one goes
+// back to its purse, the log says so, and the caller plays on.
+TEST(LocalVisit, GatesNamingHorsesTheFileLostAreDrawnAfreshWithStakesRefunded) {
+  StartWorld w;
+  w.game.book.RaceDay.Gates[3][5].HorseIndex = 33;
+  SaveRaceDaySetup(w.game.store, w.game.book);
+  w.KeepHorses(20);
+  PlayerRecord other;
+  other.Name = NameField("Ann Lee");
+  other.Purse = 300;
+  other.BetAmount[3] = 120;
+  other.BetHorse[3] = 33;
+  WriteAllPlayers(w.game.store, {other});
+  w.LocalGame("jim smith", {"Q", "Y"});
+  RunVisitToEnd(w.game);
+  EXPECT_NE(w.files.files["tverror.log"].find(
+                "Race day drawn afresh: tvsetup.dta names horse 33, tvhorses.dta holds 20; every "
+                "stake on it refunded\r\n"),
+            std::string::npos)
+      << w.files.files["tverror.log"];
+  EXPECT_NE(w.console.output.find("Main Menu"), std::string::npos);
+  const PlayerRecord ann = DecodePlayer(w.files.files["tvplayer.dta"].substr(0, 128));
+  EXPECT_EQ(ann.Purse, 420);
+  EXPECT_EQ(ann.BetAmount[3], 0);
+  LoadRaceDaySetup(w.game.store, w.game.book);
+  EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);  // today + 1
+  for (int r = 1; r <= 3; ++r)
+    for (int g = 1; g <= 5; ++g) EXPECT_LE(w.game.book.RaceDay.Gates[r][g].HorseIndex, 20);
+}
+
 TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
   struct Case {
     std::vector<std::string> keys;

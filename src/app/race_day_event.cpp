@@ -34,6 +34,7 @@ void RunRaceDayEvent(Session& s) {
   LoadHorsesAndJockeys(s.store, s.book);
   s.trap.marks.StepNumber = 100;
   s.book.TodayMMDD = TodayFrom(s.store.clock);
+  RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book);
   std::string said = "No race day due.";
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     // Checked again under the lock: a caller on another node may have run

@@ -173,6 +173,7 @@ void ReloadPlayerAfterRaceDay(Session& s) {
 void DecideRaceDay(Session& s) {
   s.trap.marks.StepNumber = 100;
   s.book.TodayMMDD = TodayNumber(s);
+  if (RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book)) RefreshPlayer(s.store, s.players);
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     RunRaceDay(s.call, s.line, s.store, s.book, s.players);
     s.trap.marks.StepNumber = 100;

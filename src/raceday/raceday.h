@@ -29,6 +29,12 @@ void WeatherText(CallerLine& line, RaceBook& book);
 
 // Runs the due race day: results, payouts, standings, bulletins, month end,
 // next race day.
+// A race day whose gates name horses or jockeys the files no longer hold
+// is drawn afresh from today, every stake on it refunded and a note logged.
+// True when the race day on file changed (here or by another node).
+bool RedrawUnrunnableRaceDay(const CallInfo& call, Console& console, GameStore& store,
+                             RaceBook& book);
+
 // Takes up what another node (or the nightly event) did meanwhile: a race
 // day run elsewhere (the new race day, the horses' records, the standings)
 // and the caller's record as the file holds it now.
