@@ -57,7 +57,7 @@ TEST(GetKey, NoMinutesLeftAtTheFirstWaitEndsTheVisitWithTheFarewell) {
   w.game.line.MinutesLeft = 0;
   w.port->Type("x");  // a key already waiting does not save the caller
   // The line says the time is up; the visit then says its farewell.
-  EXPECT_THROW(GetKey(w.game.line, true), TimeIsUp);
+  EXPECT_THROW(GetKey(w.game.line, true), EndWithFarewell);
   EXPECT_THROW(ReturnToBoard(w.game), EndVisit);
   EXPECT_EQ(w.port->sent,
             "\x1b[12;20H\x1b[K"
@@ -126,9 +126,9 @@ TEST(GetKey, SignalsEndTheVisit) {
   struct Case {
     int signo;
     bool local;
-    int error;  // 0: the visit just ends
+    int error;  // 0: the visit ends; -1: with the farewell, at once
   };
-  for (const Case c : {Case{SIGTERM, false, 0}, Case{SIGINT, true, 0},
+  for (const Case c : {Case{SIGTERM, false, -1}, Case{SIGINT, true, 0},
                        Case{SIGHUP, false, err::kCarrierLost}, Case{SIGHUP, true, 0}}) {
     SCOPED_TRACE(c.signo);
     CallerWorld w;
@@ -144,6 +144,8 @@ TEST(GetKey, SignalsEndTheVisit) {
       ADD_FAILURE() << "key returned";
     } catch (const EndVisit&) {
       EXPECT_EQ(c.error, 0);
+    } catch (const EndWithFarewell&) {
+      EXPECT_EQ(c.error, -1);
     } catch (const GameError& e) {
       EXPECT_EQ(e.number(), c.error);
     }

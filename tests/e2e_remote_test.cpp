@@ -67,6 +67,23 @@ TEST_F(RemoteEndToEnd, PlaysToTheMenuAndQuits) {
   }
 }
 
+// The BBS ending the door (its hang-up sequence, or a wrapper's time-out):
+// the farewell and a normal exit at once, no closing pause, the caller's
+// record kept.
+TEST_F(RemoteEndToEnd, SigtermAtTheMenuEndsWithinASecondAndKeepsTheRecord) {
+  RemoteCall c(Options(false));
+  ASSERT_TRUE(c.WaitForScreen("Press a key...")) << c.Stderr();
+  c.Send(" ");
+  ASSERT_TRUE(c.WaitForScreen("Main Menu")) << c.Stderr();
+  const std::string record = dir_.Read("tvplayer.dta");
+  c.Terminate(SIGTERM);
+  EXPECT_TRUE(c.WaitFor("Returning you back to the board", 1000));
+  EXPECT_EQ(c.WaitExit(1000), 0);
+  EXPECT_EQ(dir_.Read("tvplayer.dta"), record);
+  EXPECT_NE(record.find("Jim Bond"), std::string::npos);
+  EXPECT_FALSE(dir_.Exists("tverror.log")) << dir_.Read("tverror.log");
+}
+
 TEST_F(RemoteEndToEnd, AHangUpDuringAKeyWaitIsACarrierLost) {
   RemoteCall c(Options(true));
   ASSERT_TRUE(c.WaitForScreen("Press a key...")) << c.Stderr();

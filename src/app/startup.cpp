@@ -289,7 +289,9 @@ void ReturnToBoard(Session& s) {
 }
 
 void ClosingSteps(Session& s) {
-  if (!s.line.IsLocal()) PauseSeconds(s.store.clock, 2);
+  // The pause lets a remote caller read the farewell; a BBS ending the door
+  // wants the node back at once.
+  if (!s.line.IsLocal() && !EndedByBbs()) PauseSeconds(s.store.clock, 2);
   s.trap.marks.StepNumber = 150;
   if (s.line.Port) s.line.Port->Close();
   s.console.Restore();
@@ -298,7 +300,7 @@ void ClosingSteps(Session& s) {
 void RunVisit(Session& s) {
   try {
     RunVisitSteps(s);
-  } catch (const TimeIsUp&) {
+  } catch (const EndWithFarewell&) {
     ReturnToBoard(s);
   }
 }

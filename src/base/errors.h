@@ -57,9 +57,11 @@ class GameError : public std::runtime_error {
 // Only main catches it; it runs the closing steps there.
 struct EndVisit {};
 
-// Thrown by the key wait when the caller's minutes are spent, after the
-// time-up message: the visit says its farewell, then ends (EndVisit).
-struct TimeIsUp {};
+// Thrown by the key wait when the visit must end with the farewell: the
+// caller's minutes are spent (after the time-up message), the caller was
+// idle too long, or the BBS ends the door. The visit says its farewell,
+// then ends (EndVisit).
+struct EndWithFarewell {};
 
 // Thrown when a failure happens inside the error trap itself: the process
 // stops at once, without the closing steps.

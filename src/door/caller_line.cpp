@@ -16,13 +16,16 @@ namespace {
   Send(line, ColorCode(line, 1, 6, 0, 1) + CursorCode(line, 12, 37) + "Sorry, your time is up!" +
                  ColorCode(line, 0, 0, 0, 0));
   PauseSeconds(line.clock, 3);
-  throw TimeIsUp{};
+  throw EndWithFarewell{};
 }
 
-// SIGINT and SIGTERM end the visit through the closing steps; SIGHUP is the
-// caller hanging up.
+// SIGINT ends the visit through the closing steps; SIGTERM is the BBS
+// ending the door: the farewell, at once. SIGHUP is the caller hanging up.
 void CheckSignals(const CallerLine& line) {
-  if (TerminateRequested()) throw EndVisit{};
+  if (TerminateRequested()) {
+    if (EndedByBbs()) throw EndWithFarewell{};
+    throw EndVisit{};
+  }
   if (HangupSeen()) {
     if (!line.IsLocal()) Raise(err::kCarrierLost);
     throw EndVisit{};

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include "platform/signals.h"
+
 #include <time.h>
 
 #include <cerrno>
@@ -49,13 +51,14 @@ int64_t SystemClock::MonotonicMs() {
 }
 
 void SystemClock::SleepMs(int64_t ms) {
-  if (ms <= 0) return;
+  if (ms <= 0 || EndedByBbs()) return;
   if (before_sleep) before_sleep();
   struct timespec req {};
   req.tv_sec = static_cast<time_t>(ms / 1000);
   req.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
-  // Only an interruption resumes the sleep; any other failure ends it.
-  while (nanosleep(&req, &req) != 0 && errno == EINTR) {
+  // Only an interruption resumes the sleep, and not when the BBS is ending
+  // the door; any other failure ends it.
+  while (nanosleep(&req, &req) != 0 && errno == EINTR && !EndedByBbs()) {
   }
 }
 
@@ -63,7 +66,8 @@ void PauseSeconds(Clock& clock, int seconds) {
   // Measured on the monotonic clock, so a pause across midnight still ends
   // after the given seconds.
   const int64_t end = clock.MonotonicMs() + seconds * 1000LL;
-  for (int64_t now = clock.MonotonicMs(); now < end; now = clock.MonotonicMs())
+  // The BBS ending the door cuts every pause short.
+  for (int64_t now = clock.MonotonicMs(); now < end && !EndedByBbs(); now = clock.MonotonicMs())
     clock.SleepMs(end - now);
 }
 

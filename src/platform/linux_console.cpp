@@ -86,7 +86,8 @@ std::string ColorSgr(int fg, int bg) {
 
 // Waits for any of `fds` (or the timeout; negative: none) with the ending
 // signals blocked except inside the wait itself, so a SIGTERM that arrives
-// just before it is not slept through. A visit asked to end leaves here.
+// just before it is not slept through. A visit asked to end returns at
+// once: the key wait decides how it ends.
 void WaitOn(std::vector<pollfd>& fds, int64_t timeout_ms) {
   sigset_t block, old;
   sigemptyset(&block);
@@ -96,7 +97,7 @@ void WaitOn(std::vector<pollfd>& fds, int64_t timeout_ms) {
   pthread_sigmask(SIG_BLOCK, &block, &old);
   if (TerminateRequested()) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    throw EndVisit{};
+    return;
   }
   timespec ts{};
   timespec* tsp = nullptr;
@@ -107,7 +108,6 @@ void WaitOn(std::vector<pollfd>& fds, int64_t timeout_ms) {
   }
   if (!HangupSeen()) ::ppoll(fds.data(), fds.size(), tsp, &old);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  if (TerminateRequested()) throw EndVisit{};
 }
 
 // A remote visit without a local keyboard: only the caller's line is waited on.
@@ -180,6 +180,8 @@ class TerminalConsole : public Console {
       if (KeyWaiting()) return decoder_.PopKey();
       if (!Usable()) Raise(err::kInputPastEnd, "no local keyboard");
       WaitForInput(-1, -1);
+      // A key only the sysop can give: the visit asked to end ends here.
+      if (TerminateRequested()) throw EndVisit{};
     }
   }
 

@@ -7,12 +7,14 @@ namespace tv {
 namespace {
 volatile std::sig_atomic_t g_terminate = 0;
 volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_bbs_ends = 0;
 
 extern "C" void OnSignal(int signo) {
   if (signo == SIGHUP)
     g_hangup = 1;
   else
     g_terminate = 1;
+  if (signo != SIGINT) g_bbs_ends = 1;
 }
 }  // namespace
 
@@ -29,11 +31,13 @@ void InstallSignalHandlers() {
 
 bool TerminateRequested() { return g_terminate != 0; }
 bool HangupSeen() { return g_hangup != 0; }
+bool EndedByBbs() { return g_bbs_ends != 0; }
 
 void SimulateSignalForTest(int signo) { OnSignal(signo); }
 void ResetSignalsForTest() {
   g_terminate = 0;
   g_hangup = 0;
+  g_bbs_ends = 0;
 }
 
 }  // namespace tv
