@@ -122,6 +122,49 @@ TEST(GetKey, ALocalVisitNeverAsksThePort) {
   EXPECT_EQ(w.port->polls, 0);
 }
 
+// --idle=2: a bell and a warning on row 25 after a minute without a key,
+// the time-up end after two; a key after the warning takes it away again.
+TEST(GetKey, AnIdleCallerIsWarnedThenEndsAsWhenTheTimeIsUp) {
+  const std::string kWarning = "\a\x1b[s\x1b[25;1HAre you still there? Press a key, or the game ends "
+                               "in a minute.\x1b[u";
+  const std::string kWarningGone = "\x1b[s\x1b[25;1H\x1b[K\x1b[u";
+  {
+    CallerWorld w;
+    w.game.call.IdleMinutes = 2;
+    w.MakeRemote();
+    const int64_t start = w.clock.MonotonicMs();
+    EXPECT_THROW(GetKey(w.game.line, false), EndWithFarewell);
+    EXPECT_EQ(w.clock.MonotonicMs() - start, 120000 + 3000);  // and the time-up pause
+    const std::string& sent = w.port->sent;
+    ASSERT_NE(sent.find(kWarning), std::string::npos) << sent;
+    EXPECT_LT(sent.find(kWarning), sent.find("Sorry, your time is up!"));
+    EXPECT_EQ(w.game.line.MinutesLeft, 58);  // the record and the minutes are the visit's
+  }
+  {
+    CallerWorld w;
+    w.game.call.IdleMinutes = 2;
+    w.MakeRemote();
+    auto p = std::make_unique<LateKeyPort>(w.clock, 90000, 'h');
+    w.port = p.get();
+    w.game.line.Port = std::move(p);
+    GetKey(w.game.line, false);
+    EXPECT_EQ(w.game.line.KeyIn, "H");
+    const std::string& sent = w.port->sent;
+    ASSERT_NE(sent.find(kWarning), std::string::npos);
+    EXPECT_EQ(sent.substr(sent.size() - kWarningGone.size()), kWarningGone);
+    EXPECT_EQ(sent.find("Sorry"), std::string::npos);
+  }
+  {
+    CallerWorld w;
+    w.game.call.IdleMinutes = 0;  // off: only the time limit ends the wait
+    w.MakeRemote();
+    w.game.line.MinutesLeft = 30;
+    EXPECT_THROW(GetKey(w.game.line, false), EndWithFarewell);
+    EXPECT_EQ(w.port->sent.find("Are you still there"), std::string::npos);
+    EXPECT_EQ(w.game.line.MinutesLeft, 0);
+  }
+}
+
 TEST(GetKey, SignalsEndTheVisit) {
   struct Case {
     int signo;

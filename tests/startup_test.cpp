@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "door/call_info.h"
 #include "data/game_files.h"
 #include "support/startup_world.h"
 
@@ -45,6 +46,29 @@ TEST(CommandTail, StopsAtTheFirstSwitchArgument) {
       {{"-n1", "/bbs/door.sys"}, ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CommandTail(c.args), c.tail);
+}
+
+TEST(Switches, AfterTheTailSetTheCharacterSetsAndTheIdleLimit) {
+  struct Case {
+    std::vector<std::string> args;
+    bool utf8, cp437;
+    int idle;
+  };
+  const Case cases[] = {
+      {{"/bbs/door.sys"}, false, false, 10},
+      {{"/bbs/door.sys", "--utf8", "--idle=3"}, true, false, 3},
+      {{"LOCAL", "--cp437", "--idle=0"}, false, true, 0},
+      {{"/bbs/door.sys", "-n1", "--idle=x", "--utf8"}, true, false, 10},  // others ignored
+      {{"--utf8"}, true, false, 10},
+      {{"LOCAL", "--UTF8", "--idle="}, false, false, 10},  // as typed, exactly
+  };
+  for (const Case& c : cases) {
+    CallInfo call;
+    ReadSwitches(c.args, call);
+    EXPECT_EQ(call.Utf8, c.utf8) << c.args.size();
+    EXPECT_EQ(call.RawCp437Console, c.cp437) << c.args.size();
+    EXPECT_EQ(call.IdleMinutes, c.idle) << c.args.size();
+  }
 }
 
 TEST(Usage, ATailThatNamesNothingPrintsTheUsageAndTouchesNoFile) {

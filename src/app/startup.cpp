@@ -80,6 +80,7 @@ void IdentifyCaller(Session& s) {
   s.trap.marks.StepNumber = 20;
   s.call.CommandTailAsTyped = SkipLeadingBlanks(CommandTail(s.call.Args));
   s.call.CommandTail = Upper(s.call.CommandTailAsTyped);
+  ReadSwitches(s.call.Args, s.call);
   s.call.DropFilePath = s.call.CommandTailAsTyped;
   s.trap.marks.LastFileName = s.call.CommandTailAsTyped;
   const bool matched = ReadDropFiles(s.call, s.store);

@@ -6,6 +6,7 @@
 
 namespace tv {
 
+struct CallInfo;
 struct Session;
 
 // Everything main does: builds the platform, runs the visit under the error
@@ -33,5 +34,8 @@ void AskTerminalMode(Session& s);
 // The command tail of linux-port.md: the arguments up to the first one that
 // begins with "/" or "-", joined by blanks.
 std::string CommandTail(const std::vector<std::string>& args);
+// The switches after the tail: --utf8, --cp437 and --idle=MINUTES; any
+// other is ignored.
+void ReadSwitches(const std::vector<std::string>& args, CallInfo& call);
 
 }  // namespace tv

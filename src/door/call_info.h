@@ -16,6 +16,10 @@ struct CallInfo {
   std::string CommandTail;         // upper-cased, switches removed
   std::string CommandTailAsTyped;  // letter case kept
   std::string DropFilePath;        // opened as typed, full length
+  // Switches.
+  bool Utf8 = false;             // --utf8: the caller's output as UTF-8
+  bool RawCp437Console = false;  // --cp437: raw bytes on the local console
+  int IdleMinutes = 10;          // --idle=MINUTES: the inactivity limit, 0 off
 
   // Call values.
   std::string CallerName = std::string(NameWidth, ' ');

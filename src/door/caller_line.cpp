@@ -1,5 +1,7 @@
 #include "door/caller_line.h"
 
+#include <algorithm>
+
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "base/text.h"
@@ -32,6 +34,54 @@ void CheckSignals(const CallerLine& line) {
   }
 }
 
+// A caller who presses no key for IdleMinutes is gone (walked away, or a
+// hang-up the line never showed): a minute before, a bell and one line on
+// row 25, which the game never uses on the caller's screen; at the limit,
+// the visit ends as when the time is up.
+class IdleWatch {
+ public:
+  explicit IdleWatch(CallerLine& line) : line_(line), start_(line.clock.MonotonicMs()) {}
+
+  void Check() {
+    if (line_.IdleMinutes <= 0) return;
+    const int64_t idle = line_.clock.MonotonicMs() - start_;
+    if (idle >= Limit()) {
+      KeyCame();
+      TimeUp(line_);
+    }
+    if (!warned_ && line_.IdleMinutes >= 2 && idle >= Limit() - kMinute) {
+      warned_ = true;
+      Send(line_, "\a\x1b[s" + CursorCode(line_, 25, 1) +
+                      "Are you still there? Press a key, or the game ends in a minute." +
+                      "\x1b[u");
+    }
+  }
+
+  // The warning goes as the caller comes back; the sysop's status line,
+  // which it covered locally, is drawn again.
+  void KeyCame() {
+    if (!warned_) return;
+    warned_ = false;
+    Send(line_, "\x1b[s" + CursorCode(line_, 25, 1) + line_.ClearEol + "\x1b[u");
+    ShowStatusLine(line_);
+  }
+
+  int64_t MsToNextStep() const {
+    if (line_.IdleMinutes <= 0) return kMinute;
+    const int64_t idle = line_.clock.MonotonicMs() - start_;
+    const int64_t next = warned_ || line_.IdleMinutes < 2 ? Limit() : Limit() - kMinute;
+    return std::max<int64_t>(1, next - idle);
+  }
+
+ private:
+  static constexpr int64_t kMinute = 60000;
+  int64_t Limit() const { return line_.IdleMinutes * kMinute; }
+
+  CallerLine& line_;
+  int64_t start_;
+  bool warned_ = false;
+};
+
 }  // namespace
 
 void Attach(CallerLine& line, const CallInfo& call) {
@@ -39,6 +89,7 @@ void Attach(CallerLine& line, const CallInfo& call) {
   line.TerminalMode = call.TerminalMode;
   line.LocalDisplay = call.LocalDisplay;
   line.MinutesLeft = call.MinutesLeft;
+  line.IdleMinutes = call.IdleMinutes;
   line.StatusName = TrimRight(call.CallerName);
   line.StatusRate = Fit(call.ConnectRate, kRateWidth);
 }
@@ -57,6 +108,7 @@ void Send(CallerLine& line, const std::string& text) {
 }
 
 void GetKey(CallerLine& line, bool refresh_minutes) {
+  IdleWatch idle(line);
   for (;;) {
     CheckSignals(line);
     const std::string minute = line.clock.TimeText().substr(3, 2);
@@ -67,21 +119,24 @@ void GetKey(CallerLine& line, bool refresh_minutes) {
       if (refresh_minutes) ShowMinutesLeft(line);
     }
     if (line.MinutesLeft < 1) TimeUp(line);
+    idle.Check();
     if (line.console.KeyWaiting()) {
       line.KeyIn = UpperKey(line.console.ReadKey());
+      idle.KeyCame();
       return;
     }
     if (!line.IsLocal() && line.Port) {
       line.marks.StepNumber = 1400;
       if (line.Port->CharWaiting()) {
         line.KeyIn = UpperKey(std::string(1, line.Port->ReadChar()));
+        idle.KeyCame();
         return;
       }
     }
-    // Block until a key may be there or the minute changes: an idle caller
-    // costs no processor time.
+    // Block until a key may be there, the minute changes or the idle limit
+    // comes: an idle caller costs no processor time.
     line.console.WaitForInput(line.IsLocal() || !line.Port ? -1 : line.Port->WaitFd(),
-                              line.clock.MsToNextMinute());
+                              std::min(line.clock.MsToNextMinute(), idle.MsToNextStep()));
   }
 }
 
