@@ -107,8 +107,15 @@ TEST(Usage, PrintedForATailThatNamesNoGameAndTheExitIsNormal) {
         "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS",
         "                        or RBSINFOx.DEF  (x, xx & xxx = node number)",
         "",
+        "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)",
+        "",
+        "   switches after the drop file:",
+        "      --utf8          the caller's screens in UTF-8 instead of CP437",
+        "      --cp437         raw CP437 on the local console, whatever the locale",
+        "      --idle=MINUTES  end the visit after MINUTES without a key (10; 0: never)",
+        "",
     };
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), want) << t.Screen();
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 16), want) << t.Screen();
     EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
     // Nothing was needed from the directory, and nothing was left in it.
     EXPECT_FALSE(dir.Exists("tverror.log"));

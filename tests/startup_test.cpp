@@ -28,6 +28,13 @@ const std::string kUsage =
     "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DORINFOx.DEF,\r\n"
     "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS\r\n"
     "                        or RBSINFOx.DEF  (x, xx & xxx = node number)\r\n"
+    "\r\n"
+    "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n"
+    "\r\n"
+    "   switches after the drop file:\r\n"
+    "      --utf8          the caller's screens in UTF-8 instead of CP437\r\n"
+    "      --cp437         raw CP437 on the local console, whatever the locale\r\n"
+    "      --idle=MINUTES  end the visit after MINUTES without a key (10; 0: never)\r\n"
     "\r\n";
 
 TEST(CommandTail, StopsAtTheFirstSwitchArgument) {
