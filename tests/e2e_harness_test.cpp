@@ -93,11 +93,7 @@ TEST(ScreenModel, SgrAndAvatarColoursGiveThePcAttribute) {
 TEST(Harness, UsageTextOnATerminalLeavesItAsFound) {
   GameDir dir;
   TmuxGame t(dir.path(), {});
-  if (!t.WaitFor("Syntax: TROTVANE LOCAL", 5000)) {
-    t.WaitExit(2000);
-    if (t.Screen().find("Syntax") == std::string::npos)
-      GTEST_SKIP() << "start-up does not print the usage text yet:\n" << t.Screen();
-  }
+  ASSERT_TRUE(t.WaitFor("Syntax: TROTVANE LOCAL", 5000)) << t.Screen();
   ASSERT_TRUE(t.WaitExit());
   EXPECT_EQ(t.ExitStatus(), 0);
   EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
@@ -112,7 +108,7 @@ TEST(Harness, ARunWithoutTerminalWritesTheUsageToStandardOutput) {
   RemoteCall c(o);
   const bool shown = c.WaitFor("Syntax: TROTVANE LOCAL", 5000);
   const int status = c.WaitExit();
-  if (!shown) GTEST_SKIP() << "start-up does not print the usage text yet";
+  EXPECT_TRUE(shown);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(c.Screen().Contains("    or: TROTVANE SETUP"));
 }
