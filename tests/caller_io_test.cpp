@@ -44,7 +44,7 @@ struct CallerWorld : FakeWorld {
 };
 
 const std::string kFarewell =
-    "\x1b[2J\x1b[1;32;40m\x1b[5;1HThanks for playing \x1b[1;33;40mTrotvane, \x1b[1;37;40mJim"
+    "\x1b[2J\x1b[H\x1b[1;32;40m\x1b[5;1HThanks for playing \x1b[1;33;40mTrotvane, \x1b[1;37;40mJim"
     "\x1b[1;32;40m!"
     "\x1b[6;1H"
     "\x1b[1;32;40mThis game was brought to you by \x1b[1;33;40mAda Sysop\x1b[1;32;40m and "

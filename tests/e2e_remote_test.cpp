@@ -63,6 +63,14 @@ TEST_F(RemoteEndToEnd, PlaysToTheMenuAndQuits) {
     ASSERT_TRUE(c.WaitForScreen("Returning you back to the board, please wait..."));
     EXPECT_EQ(c.WaitExit(), 0);
     EXPECT_EQ(c.Received().find("Trotvane 1.50"), std::string::npos) << "status line sent";
+    // Every clear is followed by a home, as BBS terminals do it themselves.
+    const std::string& got = c.Received();
+    int clears = 0;
+    for (size_t at = got.find("\x1b[2J"); at != std::string::npos; at = got.find("\x1b[2J", at + 1)) {
+      ++clears;
+      EXPECT_EQ(got.compare(at + 4, 3, "\x1b[H"), 0) << "clear without a home at " << at;
+    }
+    EXPECT_GE(clears, 1);
     EXPECT_FALSE(dir_.Exists("tverror.log")) << dir_.Read("tverror.log");
   }
 }

@@ -19,9 +19,9 @@ using test::StartWorld;
 
 const std::string kRule = std::string(40, '-') + "\r\n";
 const std::string kGeneralMessage =
-    "\x1b[2J\x1b[1;37;40mAn error has occured! Please inform your sysop: Ada Sysop!";
+    "\x1b[2J\x1b[H\x1b[1;37;40mAn error has occured! Please inform your sysop: Ada Sysop!";
 const std::string kNetworkMessage =
-    "\x1b[2J\x1b[1;37;40mNetwork problems: I cannot get/record needed info. Please play again "
+    "\x1b[2J\x1b[H\x1b[1;37;40mNetwork problems: I cannot get/record needed info. Please play again "
     "later.";
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find("\r\n")); }

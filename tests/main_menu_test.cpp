@@ -100,7 +100,7 @@ std::string QuitPrompt() {
 }
 
 std::string Farewell() {
-  return "\x1b[2J" + kGreen + Pos(5, 1) + "Thanks for playing \x1b[1;33;40mTrotvane, " + kWhite +
+  return "\x1b[2J\x1b[H" + kGreen + Pos(5, 1) + "Thanks for playing \x1b[1;33;40mTrotvane, " + kWhite +
          "Jim" + kGreen + "!" + Pos(6, 1) + kGreen + "This game was brought to you by " +
          "\x1b[1;33;40mAda Sysop" + kGreen + " and \x1b[1;33;40mTest BBS" + kGreen + "!" +
          Pos(7, 1) + "Returning you back to the board, please wait...\x1b[0;37;40m\r\n";

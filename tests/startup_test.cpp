@@ -142,7 +142,7 @@ TEST(LocalVisit, FourteenHorsesEndTheVisitAfterTheLogo) {
   const std::string& out = w.console.output;
   const size_t version = out.find("- ver 1.50");
   const size_t message = out.find(
-      "\x1b[2J\x1b[1;37;40mAn error has occured! Please inform your sysop: Ada Sysop!");
+      "\x1b[2J\x1b[H\x1b[1;37;40mAn error has occured! Please inform your sysop: Ada Sysop!");
   ASSERT_NE(version, std::string::npos);
   ASSERT_NE(message, std::string::npos);
   EXPECT_LT(version, message);

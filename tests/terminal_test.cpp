@@ -59,7 +59,7 @@ TEST(PrepareControlTexts, GivesEachModeItsCodes) {
     int mode;
     std::string erase_left, cursor_left, clear_eol, clear_screen;
   } cases[] = {
-      {1, "\x1b[1D \x1b[1D", "\x1b[1D", "\x1b[K", "\x1b[2J"},
+      {1, "\x1b[1D \x1b[1D", "\x1b[1D", "\x1b[K", "\x1b[2J\x1b[H"},
       {2, "\x16\x05 \x16\x05", "\x16\x05", "\x16\x07", "\x0c"},
       {5, "\x16\x05 \x16\x05", "\x16\x05", "\x16\x07", "\x0c"},
       {0, "\x16\x05 \x16\x05", "\x16\x05", "\x16\x07", "\x0c"},  // every mode but ANSI

@@ -59,7 +59,8 @@ void PrepareControlTexts(CallerLine& line) {
     line.EraseLeft = "\x1b[1D \x1b[1D";
     line.CursorLeft = "\x1b[1D";
     line.ClearEol = "\x1b[K";
-    line.ClearScreen = "\x1b[2J";
+    // BBS terminals home the cursor on a clear; xterm-class ones do not.
+    line.ClearScreen = "\x1b[2J\x1b[H";
   } else {
     line.EraseLeft = "\x16\x05 \x16\x05";
     line.CursorLeft = "\x16\x05";
