@@ -4,6 +4,7 @@
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "base/text.h"
+#include "data/game_log.h"
 #include "door/caller_line.h"
 #include "door/terminal.h"
 
@@ -64,7 +65,7 @@ std::string ErrorLogEntry(Session& s, int number, int location) {
        (s.line.UseFossil == 0 ? "Basic Driver" : "FOSSIL Driver") + "\r\n";
   e += "Last filename accessed = " + s.trap.marks.LastFileName + "\r\n";
   e += "Current player: " + name + "\r\n";
-  e += std::string(40, '-') + "\r\n";
+  e += kLogRule;
   return e;
 }
 

@@ -7,8 +7,7 @@ namespace tv {
 
 void LogNotice(GameStore& store, const std::string& what) {
   const std::string entry = what + "\r\nDate: " + store.clock.DateText() +
-                            "  Time: " + store.clock.TimeText() + "\r\n" +
-                            std::string(40, '-') + "\r\n";
+                            "  Time: " + store.clock.TimeText() + "\r\n" + kLogRule;
   try {
     store.files.Append("tverror.log", entry);
   } catch (const GameError&) {

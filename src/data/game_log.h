@@ -8,6 +8,9 @@ namespace tv {
 
 struct GameStore;
 
+// The line that ends every entry of the log.
+inline const std::string kLogRule = std::string(40, '-') + "\r\n";
+
 // Appends `what`, the date and time and a rule line. A log that cannot be
 // written is left alone: the note is not worth stopping for.
 void LogNotice(GameStore& store, const std::string& what);
