@@ -325,10 +325,13 @@ TEST(InstructionsTest, TenLinesAPage) {
     std::string keys;
     std::string want;
   };
+  // The last page waits for a key before the menu comes back.
+  const std::string last = kWhite + At(12, 43) + "Press a key...";
   const std::vector<Case> cases = {
-      {25, "  ",
+      {25, "   ",
        Clear(12, 3) + page(1, 10) + prompt + Clear(12, 2) + page(11, 20) + prompt + Clear(12, 2) +
-           page(21, 25)},
+           page(21, 25) + last},
+      {3, "x", Clear(12, 3) + page(1, 3) + last},
       {20, "  ",
        Clear(12, 3) + page(1, 10) + prompt + Clear(12, 2) + page(11, 20) + prompt + Clear(12, 2)},
       {25, "q", Clear(12, 3) + page(1, 10) + prompt},
@@ -343,7 +346,7 @@ TEST(InstructionsTest, TenLinesAPage) {
     w.Keys(c.keys);
     InstructionsViewer(w.game.line, w.game.store);
     EXPECT_EQ(w.Sent(), c.want);
-    EXPECT_TRUE(w.port->incoming.empty());  // returns at once after the last line
+    EXPECT_TRUE(w.port->incoming.empty());  // every key was waited for, none left over
   }
 }
 

@@ -1,4 +1,5 @@
-// The instructions file, ten lines to a page.
+// The instructions file, ten lines to a page, each page read before the
+// next.
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ void InstructionsViewer(CallerLine& line, GameStore& store) {
   const std::string green = ColorCode(line, 1, 2, 0, 0);
   const std::string white = ColorCode(line, 1, 7, 0, 0);
   int row = kFirstRow;
-  for (const std::string& item : SplitLines(text)) {
+  const std::vector<std::string> lines = SplitLines(text);
+  for (const std::string& item : lines) {
     Send(line, ColorCode(line, 1, 6, 0, 0) + CursorCode(line, row, 24) + item);
     ++row;
     if (row == kPromptRow) {
@@ -37,6 +39,12 @@ void InstructionsViewer(CallerLine& line, GameStore& store) {
       ClearRows(line, 2);
       row = kFirstRow;
     }
+  }
+  // The last page stays until the caller has read it: the menu's redraw
+  // would otherwise replace it at once.
+  if (row > kFirstRow) {
+    Send(line, white + CursorCode(line, kPromptRow, 43) + "Press a key...");
+    GetKey(line, true);
   }
 }
 
