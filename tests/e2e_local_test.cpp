@@ -123,6 +123,19 @@ TEST(Usage, PrintedForATailThatNamesNoGameAndTheExitIsNormal) {
   }
 }
 
+// Started where there is no game: no file is made there, and the sysop is
+// told what was looked for and how to set a game up.
+TEST(NoGame, AnEmptyDirectoryGetsNoFileAndAMessage) {
+  GameDir dir;
+  TmuxGame t(dir.path(), {"LOCAL"});
+  ASSERT_TRUE(t.WaitExit());
+  EXPECT_EQ(t.ExitStatus(), 0);
+  EXPECT_NE(t.Screen().find("there is no tvconfig.dta"), std::string::npos) << t.Screen();
+  EXPECT_NE(t.Screen().find("bin/trotvane SETUP"), std::string::npos) << t.Screen();
+  EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
+  for (const char* f : {"tverror.log", "trotvane.lck", "tvplayer.dta"}) EXPECT_FALSE(dir.Exists(f)) << f;
+}
+
 TEST(Usage, WithoutATerminalItGoesToStandardOutput) {
   GameDir dir;
   RemoteCall::Options o;

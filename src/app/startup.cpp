@@ -22,6 +22,7 @@
 #include "platform/entropy.h"
 #include "platform/linux_console.h"
 #include "platform/signals.h"
+#include "platform/working_dir.h"
 #include "base/money_date.h"
 #include "base/text.h"
 #include "raceday/race_rules.h"
@@ -362,6 +363,24 @@ void RunVisitToEnd(Session& s) {
 
 namespace {
 
+// Started outside a game directory: nothing is created there (no lock file,
+// no error log), and the sysop hears what was looked for and what to do.
+bool NoGameHere(Session& s) {
+  bool here = true;
+  try {
+    here = s.store.files.Exists("tvconfig.dta");
+  } catch (const GameError&) {
+  }
+  if (here) return false;
+  const std::string dir = WorkingDirectory();
+  s.console.Report("Trotvane: no game in " + dir + " (there is no tvconfig.dta).\r\n"
+                   "Start the door in its game directory. To make one: install the game\r\n"
+                   "there (cmake --install build --prefix DIR), then run bin/trotvane SETUP\r\n"
+                   "in DIR once.\r\n");
+  s.console.Restore();
+  return true;
+}
+
 // Temporary files a crash left behind; another node at work keeps its own.
 void RemoveStaleTemps(Session& s) {
   try {
@@ -387,6 +406,7 @@ int ProgramMain(int argc, char** argv) {
     std::unique_ptr<Console> console = OpenLocalConsole(clock, !NamesDropFile(tail));
     Session s(Platform{clock, *console, files});
     s.call.Args = args;
+    if (tail != "SETUP" && !IsUsageTail(tail) && NoGameHere(s)) return 0;
     if (!IsUsageTail(tail)) RemoveStaleTemps(s);
     RunVisitToEnd(s);
     console->Restore();

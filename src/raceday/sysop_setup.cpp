@@ -76,7 +76,9 @@ void AskPath(CallerLine& line, GameStore& store, int16_t step, const std::string
 
 void AskPortConfigDir(CallerLine& line, GameStore& store) {
   for (;;) {
-    std::string dir = Ask(line, "Enter the full path (PATH ONLY) to your DOORCTRL.INI file.",
+    std::string dir = Ask(line,
+                          "Enter the full path (PATH ONLY) to your DOORCTRL.INI file.\r\n"
+                          "(for example /bbs/doors/trotvane/; empty: the game directory)",
                           store.Config.PortConfigDir);
     // Empty stays empty: the game directory (a "/" alone would be the root).
     if (!dir.empty() && dir.back() != '/') dir += '/';
@@ -159,9 +161,19 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
   c.BBSName = Ask(line, "Enter the name of your BBS.", c.BBSName);
   c.SysopFirstName = Ask(line, "Enter the sysop's first name.", c.SysopFirstName);
   c.SysopLastName = Ask(line, "Enter the sysop's last name.", c.SysopLastName);
-  AskPath(line, store, 4900, "Enter the full path & file name for ANSI high scores.", c.AnsiBulletinPath);
-  AskPath(line, store, 4910, "Enter the full path & file name for AVATAR high scores.", c.AvatarBulletinPath);
-  AskPath(line, store, 4950, "Enter the full path & file name for ASCII high scores.", c.AsciiBulletinPath);
+  // The questions are the game's own; a line under each shows a Linux path.
+  AskPath(line, store, 4900,
+          "Enter the full path & file name for ANSI high scores.\r\n"
+          "(for example /bbs/text/tvtop15.ans; empty: no such bulletin)",
+          c.AnsiBulletinPath);
+  AskPath(line, store, 4910,
+          "Enter the full path & file name for AVATAR high scores.\r\n"
+          "(for example /bbs/text/tvtop15.avt; empty: no such bulletin)",
+          c.AvatarBulletinPath);
+  AskPath(line, store, 4950,
+          "Enter the full path & file name for ASCII high scores.\r\n"
+          "(for example /bbs/text/tvtop15.asc; empty: no such bulletin)",
+          c.AsciiBulletinPath);
   AskPortConfigDir(line, store);
   AskDays(line, store);
   SaveConfig(store);
