@@ -41,7 +41,7 @@ namespace {
 void OpenFossil(Game& g, const PortSettings& s) {
   std::unique_ptr<Fossil> fossil;
   if (g.Door32Call && IsOpenSocket(g.Door32Handle)) {
-    fossil = std::make_unique<StdioFossil>(g.Door32Handle, g.Door32Handle, true);
+    fossil = std::make_unique<StdioFossil>(g.Door32Handle, g.Door32Handle, true, /*telnet=*/true);
   } else {
     // The connection a Linux BBS hands a native door. When it is also the
     // controlling terminal there is no separate local screen: the caller's

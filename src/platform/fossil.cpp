@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/signals.h"
+#include "platform/telnet.h"
 
 namespace tv {
 
@@ -40,12 +41,13 @@ speed_t SpeedFromCode(uint8_t code) {
 
 }  // namespace
 
-StdioFossil::StdioFossil(int in_fd, int out_fd, bool is_socket)
+StdioFossil::StdioFossil(int in_fd, int out_fd, bool is_socket, bool telnet)
     : in_fd_(in_fd), out_fd_(out_fd), socket_(is_socket) {
   if (socket_) {
     // Keys echoed one at a time must not wait for the peer's ack.
     const int one = 1;
     ::setsockopt(in_fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (telnet) telnet_ = std::make_unique<Telnet>();
   } else if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &saved_) == 0) {
     tty_ = true;
     // BBS packages often start a door on a cooked terminal: bytes must pass
@@ -59,6 +61,8 @@ StdioFossil::StdioFossil(int in_fd, int out_fd, bool is_socket)
   static const bool registered = std::atexit(RestoreAtExit) == 0;
   (void)registered;
   g_live = this;
+  // The client settles its modes before the first screen arrives.
+  if (telnet_) Flush();
 }
 
 StdioFossil::~StdioFossil() {
@@ -136,17 +140,25 @@ void StdioFossil::ReadSome() {
     return;
   }
   if (n < 0) return;
+  std::string_view data(buf, static_cast<size_t>(n));
+  std::string typed;
+  if (telnet_) {
+    telnet_->Receive(data, typed);
+    data = typed;
+    // Answers to the client's requests leave now, not at the next output.
+    if (!telnet_->output().empty()) Flush();
+  }
   if (rx_pos_ == rx_.size()) {
     rx_.clear();
     rx_pos_ = 0;
   }
   const size_t waiting = rx_.size() - rx_pos_;
-  size_t take = static_cast<size_t>(n);
+  size_t take = data.size();
   if (waiting + take > kReceiveLimit) {
     take = kReceiveLimit - waiting;
     overrun_ = true;  // bytes beyond the buffer are lost, as on a UART
   }
-  rx_.append(buf, take);
+  rx_.append(data.substr(0, take));
 }
 
 void StdioFossil::Purge() {
@@ -180,10 +192,22 @@ uint8_t StdioFossil::Receive() {
 
 void StdioFossil::Flush() {
   if (!lost_ && HangupSeen()) lost_ = true;
+  if (telnet_) {
+    if (!tx_.empty()) telnet_->Send(tx_);
+    tx_.clear();
+    WriteOut(telnet_->output());
+    telnet_->output().clear();
+    return;
+  }
+  WriteOut(tx_);
+  tx_.clear();
+}
+
+void StdioFossil::WriteOut(std::string_view bytes) {
   size_t done = 0;
-  while (done < tx_.size() && !lost_) {
-    const char* p = tx_.data() + done;
-    const size_t len = tx_.size() - done;
+  while (done < bytes.size() && !lost_) {
+    const char* p = bytes.data() + done;
+    const size_t len = bytes.size() - done;
     const ssize_t n = socket_ ? ::send(out_fd_, p, len, MSG_NOSIGNAL) : ::write(out_fd_, p, len);
     ++writes_;
     if (n > 0) {
@@ -199,7 +223,6 @@ void StdioFossil::Flush() {
       lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller is gone
     }
   }
-  tx_.clear();
 }
 
 void StdioFossil::SetFlowControl(uint8_t al) {

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <termios.h>
 #include <vector>
 
 namespace tv {
+
+class Telnet;
 
 namespace fossil {
 // Functions (AH).
@@ -54,10 +57,12 @@ class Fossil {
 // caller's line (both the same descriptor for a socket). A terminal on
 // `in_fd` is put in raw mode for the whole visit and restored on every way
 // out. Output is queued and leaves in large writes: when much is queued,
-// on Flush, and at Close.
+// on Flush, and at Close. With `telnet` (a socket only: a DOOR32.SYS call of
+// comm type 2) the socket carries the telnet protocol: the offer goes out at
+// once, commands never reach the game, 0xFF is doubled on output.
 class StdioFossil final : public Fossil {
  public:
-  StdioFossil(int in_fd, int out_fd, bool is_socket);
+  StdioFossil(int in_fd, int out_fd, bool is_socket, bool telnet = false);
   ~StdioFossil() override;
   StdioFossil(const StdioFossil&) = delete;
   StdioFossil& operator=(const StdioFossil&) = delete;
@@ -117,6 +122,7 @@ class StdioFossil final : public Fossil {
   uint16_t OtherCall(uint16_t ax);
   void RefreshInput(int timeout_ms);
   void ReadSome();
+  void WriteOut(std::string_view bytes);
   void Purge();
   void SetFlowControl(uint8_t al);
   void SetLine(uint8_t al);
@@ -125,6 +131,7 @@ class StdioFossil final : public Fossil {
   int in_fd_;
   int out_fd_;
   bool socket_;
+  std::unique_ptr<Telnet> telnet_;
   bool tty_ = false;
   bool raw_ = false;
   termios saved_{};
