@@ -75,6 +75,27 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
       {"\x1b[1;", true, {}},                    // a broken sequence is dropped
       {std::string("\0q", 2), false, {"q"}},    // a bare NUL is no key
       {"\x1b[A\x1b[B", false, {Ext(72), Ext(80)}},
+      {"\x1b[23~", false, {Ext(133)}},                // F11, F12
+      {"\x1b[24;2~", false, {Ext(134)}},
+      {"\x1b[15;2~", false, {Ext(63)}},
+      {"\x1b[1;5P", false, {Ext(59)}},
+      {"\x1b[1;2D", false, {Ext(75)}},
+      {"\x1bO5P", false, {Ext(59)}},                  // old xterm: SS3 with a modifier
+      {"\x1bO1;2S", false, {Ext(62)}},
+      {"\x1bOF\x1bOH", false, {Ext(79), Ext(71)}},
+      {"\x1b[K", false, {Ext(79)}},                   // ANSI-BBS End, PgUp, PgDn, Ins, F5
+      {"\x1b[V", false, {Ext(73)}},
+      {"\x1b[U", false, {Ext(81)}},
+      {"\x1b[@", false, {Ext(82)}},
+      {"\x1bOt", false, {Ext(63)}},
+      {"\x1b[[E", false, {Ext(63)}},
+      {"\x1b[5^", false, {Ext(73)}},                  // rxvt modified keys
+      {"\x1b[3$x", false, {Ext(83), "x"}},
+      {"\x1b[2@", false, {Ext(82)}},
+      {"\x1b[Z\x1b[E\x1b[G\x1bOM\x1b[27;5;9~", false, {}},  // keys the game has no use for
+      {"\x1bO", true, {"\x1b", "O"}},
+      {"\x1bO5", true, {}},
+      {"\x1b[1;5", true, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.in, c.settle, false), c.want) << testing::PrintToString(c.in);

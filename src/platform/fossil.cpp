@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -22,6 +23,12 @@ StdioFossil* g_live = nullptr;
 
 void RestoreAtExit() {
   if (g_live) g_live->RestoreTerminal();
+}
+
+int64_t NowMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 bool LineGone(int e) { return e != EINTR && e != EAGAIN && e != EWOULDBLOCK; }
@@ -132,14 +139,50 @@ void StdioFossil::RefreshInput(int timeout_ms) {
 }
 
 void StdioFossil::ReadSome() {
+  ReadChunk();
+  // A lone Esc, or the first bytes of a key's sequence: the rest of a
+  // sequence follows at once (telnet commands may come between), an Esc
+  // key stands alone.
+  int64_t until = NowMs() + kRemoteEscapeMs;
+  while (decoder_.Pending() && !lost_) {
+    const int64_t left = until - NowMs();
+    pollfd p{in_fd_, POLLIN, 0};
+    const int r = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+    if (r > 0 && (p.revents & POLLIN)) {
+      if (ReadChunk() > 0) until = NowMs() + kRemoteEscapeMs;
+      continue;
+    }
+    if (r > 0) lost_ = true;
+    if (r < 0 && errno == EINTR && !HangupSeen()) continue;
+    decoder_.Timeout();
+  }
+  // Whole keys only: an extended key's zero and scan code arrive together.
+  if (rx_pos_ == rx_.size()) {
+    rx_.clear();
+    rx_pos_ = 0;
+  } else if (rx_pos_ >= kReceiveLimit) {
+    rx_.erase(0, rx_pos_);
+    rx_pos_ = 0;
+  }
+  while (decoder_.HasKey()) {
+    const std::string key = decoder_.PopKey();
+    if (rx_.size() - rx_pos_ + key.size() > kReceiveLimit) {
+      overrun_ = true;  // keys beyond the buffer are lost, as bytes on a UART
+      continue;
+    }
+    rx_ += key;
+  }
+}
+
+size_t StdioFossil::ReadChunk() {
   char buf[4096];
   const ssize_t n = socket_ ? ::recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT)
                             : ::read(in_fd_, buf, sizeof buf);
   if (n == 0 || (n < 0 && LineGone(errno))) {
     lost_ = true;  // end of file, EIO, ECONNRESET: the caller is gone
-    return;
+    return 0;
   }
-  if (n < 0) return;
+  if (n < 0) return 0;
   std::string_view data(buf, static_cast<size_t>(n));
   std::string typed;
   if (telnet_) {
@@ -148,23 +191,15 @@ void StdioFossil::ReadSome() {
     // Answers to the client's requests leave now, not at the next output.
     if (!telnet_->output().empty()) Flush();
   }
-  if (rx_pos_ == rx_.size()) {
-    rx_.clear();
-    rx_pos_ = 0;
-  }
-  const size_t waiting = rx_.size() - rx_pos_;
-  size_t take = data.size();
-  if (waiting + take > kReceiveLimit) {
-    take = kReceiveLimit - waiting;
-    overrun_ = true;  // bytes beyond the buffer are lost, as on a UART
-  }
-  rx_.append(data.substr(0, take));
+  decoder_.Feed(data);
+  return data.size();
 }
 
 void StdioFossil::Purge() {
   rx_.clear();
   rx_pos_ = 0;
   overrun_ = false;
+  decoder_.Clear();
   if (tty_) {
     ::tcflush(in_fd_, TCIFLUSH);
     return;
@@ -173,10 +208,8 @@ void StdioFossil::Purge() {
   for (int i = 0; i < 64 && !lost_; ++i) {
     pollfd p{in_fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-    ReadSome();
-    rx_.clear();
-    rx_pos_ = 0;
-    overrun_ = false;
+    ReadChunk();
+    decoder_.Clear();
   }
 }
 
@@ -192,16 +225,17 @@ uint8_t StdioFossil::Receive() {
 
 void StdioFossil::Flush() {
   if (!lost_ && HangupSeen()) lost_ = true;
+  std::string_view out = tx_;
   if (telnet_) {
-    if (!tx_.empty()) telnet_->Send(tx_);
-    tx_.clear();
+    if (!out.empty()) telnet_->Send(out);
     WriteOut(telnet_->output());
     telnet_->output().clear();
-    return;
+  } else {
+    WriteOut(out);
   }
-  WriteOut(tx_);
   tx_.clear();
 }
+
 
 void StdioFossil::WriteOut(std::string_view bytes) {
   size_t done = 0;

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <vector>
 
+#include "platform/key_decoder.h"
+
 namespace tv {
 
 class Telnet;
@@ -60,6 +62,8 @@ class Fossil {
 // on Flush, and at Close. With `telnet` (a socket only: a DOOR32.SYS call of
 // comm type 2) the socket carries the telnet protocol: the offer goes out at
 // once, commands never reach the game, 0xFF is doubled on output.
+// Received bytes are decoded as the local keyboard's are: a terminal's
+// cursor or function key arrives as a zero and its scan code, together.
 class StdioFossil final : public Fossil {
  public:
   StdioFossil(int in_fd, int out_fd, bool is_socket, bool telnet = false);
@@ -121,7 +125,10 @@ class StdioFossil final : public Fossil {
   uint16_t LookedStatus();
   uint16_t OtherCall(uint16_t ax);
   void RefreshInput(int timeout_ms);
+  // Reads what has arrived into the receive buffer as whole keys.
   void ReadSome();
+  // One read, through telnet into the key decoder; the bytes it fed.
+  size_t ReadChunk();
   void WriteOut(std::string_view bytes);
   void Purge();
   void SetFlowControl(uint8_t al);
@@ -137,6 +144,9 @@ class StdioFossil final : public Fossil {
   termios saved_{};
   bool lost_ = false;
   bool overrun_ = false;
+  // Received keys: a terminal's key sequences arrive as the game's keys (a
+  // zero and the scan code for a cursor or function key).
+  KeyDecoder decoder_;
   std::string rx_;
   size_t rx_pos_ = 0;
   std::string tx_;

@@ -25,9 +25,6 @@ namespace tv {
 
 namespace {
 
-// How long the rest of an escape sequence may take to arrive before a lone
-// Esc counts as the Esc key.
-constexpr int kEscapeMs = 50;
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 bool WriteAllFd(int fd, std::string_view data) {
@@ -171,7 +168,7 @@ class TerminalConsole : public Console {
     if (!Usable()) return false;
     ReadAvailable(0);
     while (decoder_.Pending() && Usable())
-      if (!ReadAvailable(kEscapeMs)) decoder_.Timeout();
+      if (!ReadAvailable(kLocalEscapeMs)) decoder_.Timeout();
     return decoder_.HasKey();
   }
 
@@ -210,7 +207,7 @@ class TerminalConsole : public Console {
     std::vector<pollfd> fds;
     if (Usable()) {
       fds.push_back({fd_, POLLIN, 0});
-      if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kEscapeMs)) timeout_ms = kEscapeMs;
+      if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kLocalEscapeMs)) timeout_ms = kLocalEscapeMs;
     } else if (dead_ && remote_fd < 0) {
       throw EndVisit{};  // a local game whose terminal has gone
     }

@@ -23,6 +23,11 @@ class RemotePort {
   virtual bool CharWaiting() = 0;
   // ReadRemoteChar: only after a true CharWaiting; exactly one character.
   virtual char ReadChar() = 0;
+  // One key, as the local console's ReadKey gives it: only after a true
+  // CharWaiting. A cursor or function key the caller's terminal sent as an
+  // escape sequence is a zero character followed by its scan code; the
+  // drivers deliver the two together, so this never waits between them.
+  std::string ReadKey();
   // A descriptor that becomes readable when a byte arrives (-1: none), so a
   // key wait can block in poll(2).
   virtual int WaitFd() const = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_decoder.h"
 #include "platform/remote_port.h"
 
 namespace tv {
@@ -64,11 +65,17 @@ class SerialPort final : public RemotePort {
   void WaitForLine(int bit, int ms);
   void CheckLinesBeforeSending();
   void WriteAll(std::string_view bytes);
+  // Reads what has arrived into the receive buffer as whole keys; false
+  // when nothing came.
   bool ReadAvailable();
+  // One read within `timeout_ms` into the key decoder; false when nothing came.
+  bool ReadChunk(int timeout_ms);
 
   Clock& clock_;
   int fd_;
   SerialOptions options_;
+  // Received keys: a terminal's key sequences arrive as the game's keys.
+  KeyDecoder decoder_;
   std::string rx_;
   size_t rx_pos_ = 0;
 };
