@@ -226,6 +226,11 @@ uint8_t StdioFossil::Receive() {
 void StdioFossil::Flush() {
   if (!lost_ && HangupSeen()) lost_ = true;
   std::string_view out = tx_;
+  if (utf8_) {
+    converted_.clear();
+    utf8_out_.Convert(tx_, converted_);
+    out = converted_;
+  }
   if (telnet_) {
     if (!out.empty()) telnet_->Send(out);
     WriteOut(telnet_->output());
@@ -236,6 +241,11 @@ void StdioFossil::Flush() {
   tx_.clear();
 }
 
+void StdioFossil::SetUtf8Output(bool avatar) {
+  utf8_ = true;
+  utf8_out_.SetAvatar(avatar);
+  decoder_.SetUtf8(true);
+}
 
 void StdioFossil::WriteOut(std::string_view bytes) {
   size_t done = 0;

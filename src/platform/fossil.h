@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/utf8_out.h"
 
 namespace tv {
 
@@ -53,6 +54,9 @@ class Fossil {
   virtual int WaitFd() const { return -1; }
   // End of the visit: queued output leaves, the line stays up for the BBS.
   virtual void Close() {}
+  // From here on, output leaves as UTF-8 and received UTF-8 is read back
+  // as CP437 (--utf8); `avatar`: the output is an AVATAR stream.
+  virtual void SetUtf8Output(bool avatar) = 0;
 };
 
 // The emulation over file descriptors. `in_fd` and `out_fd` are the
@@ -101,6 +105,7 @@ class StdioFossil final : public Fossil {
     return true;
   }
   void Close() override;
+  void SetUtf8Output(bool avatar) override;
 
   // Write system calls made so far (for the benchmark).
   int64_t writes() const { return writes_; }
@@ -147,6 +152,9 @@ class StdioFossil final : public Fossil {
   // Received keys: a terminal's key sequences arrive as the game's keys (a
   // zero and the scan code for a cursor or function key).
   KeyDecoder decoder_;
+  bool utf8_ = false;
+  Utf8Output utf8_out_;
+  std::string converted_;  // the queue as UTF-8, while it is written
   std::string rx_;
   size_t rx_pos_ = 0;
   std::string tx_;

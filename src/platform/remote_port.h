@@ -33,6 +33,13 @@ class RemotePort {
   virtual int WaitFd() const = 0;
   // Closing step: leaves the line up (DTR raised) for the BBS.
   virtual void Close() {}
+  // --utf8: from here on every CP437 byte above 0x7F goes out as its UTF-8
+  // character and the caller's UTF-8 is read back as CP437; `avatar` says
+  // the output is AVATAR (its code arguments are left alone), else ANSI.
+  // May be called again when the terminal language is chosen. Both drivers
+  // implement it (the FOSSIL one through Fossil::SetUtf8Output); a test
+  // double may ignore it.
+  virtual void SetUtf8Output(bool /*avatar*/) {}
 };
 
 }  // namespace tv

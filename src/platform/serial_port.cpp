@@ -209,8 +209,17 @@ void SerialPort::CheckLinesBeforeSending() {
   WaitForLine(TIOCM_CTS, options_.cs_ms);
 }
 
-void SerialPort::WriteAll(std::string_view bytes) {
+void SerialPort::SetUtf8Output(bool avatar) {
+  utf8_ = true;
+  utf8_out_.SetAvatar(avatar);
+  decoder_.SetUtf8(true);
+}
+
+void SerialPort::WriteAll(std::string_view text) {
   if (fd_ < 0) Raise(err::kDeviceIO, "port closed");
+  std::string converted;
+  if (utf8_) utf8_out_.Convert(text, converted);
+  const std::string_view bytes = utf8_ ? std::string_view(converted) : text;
   CheckLinesBeforeSending();
   size_t done = 0;
   while (done < bytes.size()) {

@@ -9,6 +9,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/remote_port.h"
+#include "platform/utf8_out.h"
 
 namespace tv {
 
@@ -57,6 +58,7 @@ class SerialPort final : public RemotePort {
   char ReadChar() override;
   int WaitFd() const override { return fd_; }
   void Close() override;
+  void SetUtf8Output(bool avatar) override;
 
  private:
   SerialPort(Clock& clock, int fd, const SerialOptions& options);
@@ -76,6 +78,8 @@ class SerialPort final : public RemotePort {
   SerialOptions options_;
   // Received keys: a terminal's key sequences arrive as the game's keys.
   KeyDecoder decoder_;
+  bool utf8_ = false;
+  Utf8Output utf8_out_;
   std::string rx_;
   size_t rx_pos_ = 0;
 };
