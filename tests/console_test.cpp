@@ -135,6 +135,15 @@ TEST(LocalRenderer, ShowsAvatarAndAnsiAsALinuxTerminalNeedsThem) {
       {true, "\xb3 \xdb\xb0", "\xe2\x94\x82 \xe2\x96\x88\xe2\x96\x91"},
       {false, "\xb3 \xdb\xb0", "\xb3 \xdb\xb0"},
       {true, "Plain\r\n\b\a", "Plain\r\n\b\a"},
+      // A home sent right after the clear is done already...
+      {false, "\x1b[2J\x1b[Hx", "\x1b[2J\x1b[Hx"},
+      {false, "\x1b[2J\x1b[0m\x1b[1;1Hx", "\x1b[2J\x1b[H\x1b[0mx"},
+      {false, "\x0c\x16\x01\x07\x16\x08\x01\x01x", "\x1b[2J\x1b[H\x1b[0;37;40mx"},
+      // ...any other position is not, nor a home after text.
+      {false, "\x1b[2J\x1b[2;1H", "\x1b[2J\x1b[H\x1b[2;1H"},
+      {false, "\x1b[2Jx\x1b[H", "\x1b[2J\x1b[Hx\x1b[H"},
+      {false, "\x1b[2J\x1b[K\x1b[H", "\x1b[2J\x1b[H\x1b[K\x1b[H"},
+      {false, "\x0c\x16\x08\x01\x02", "\x1b[2J\x1b[H\x1b[1;2H"},
   };
   for (const auto& c : cases) {
     LocalRenderer whole(c.utf8);
@@ -250,6 +259,63 @@ TEST(LinuxConsole, ASmallTerminalIsAskedToResizeAndTheSysopToldOnce) {
   EXPECT_LT(ask, told);
   EXPECT_LT(told, got.find("one two|END"));
   EXPECT_EQ(got.find("smaller", told + 1), std::string::npos);
+}
+
+// The local copy's character set: UTF-8 unless the locale says CP437 or
+// --cp437 asks for raw bytes.
+TEST(LinuxConsole, ShowsUtf8UnlessTheLocaleOrTheSwitchSaysCp437) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool raw_switch;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "C", false, true},
+      {nullptr, nullptr, "POSIX", false, true},
+      {nullptr, nullptr, nullptr, false, true},
+      {"en_US.UTF-8", nullptr, nullptr, false, true},
+      {nullptr, nullptr, "en_US.ISO-8859-1", false, true},
+      {nullptr, nullptr, "en_US.CP437", false, false},
+      {nullptr, "de_DE.IBM437", "C.UTF-8", false, false},
+      {"", "", "ru_RU.cp437@euro", false, false},   // empty ones do not count
+      {"C.UTF-8", "en_US.CP437", nullptr, false, true},  // LC_ALL decides
+      {"C.UTF-8", nullptr, nullptr, true, false},
+  };
+  for (const auto& c : cases) {
+    int master = -1;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto set = [](const char* name, const char* value) {
+        if (value)
+          setenv(name, value, 1);
+        else
+          unsetenv(name);
+      };
+      set("LC_ALL", c.lc_all);
+      set("LC_CTYPE", c.lc_ctype);
+      set("LANG", c.lang);
+      SystemClock clock;
+      auto con = OpenLocalConsole(clock, false);
+      if (c.raw_switch) con->SetRawCp437(true);
+      con->Write("<\xc9\xcd\x19\xc4\x02>|END");
+      con->Restore();
+      _exit(0);
+    }
+    std::string got;
+    ReadUntil(master, "|END", got);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    const std::string want = c.utf8 ? "<\xe2\x95\x94\xe2\x95\x90\xe2\x94\x80\xe2\x94\x80>"
+                                    : "<\xc9\xcd\xc4\xc4>";
+    EXPECT_NE(got.find(want), std::string::npos)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-") << ": " << testing::PrintToString(got);
+  }
 }
 
 // Runs `body` in a child without a controlling terminal, standard input fed
