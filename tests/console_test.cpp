@@ -75,6 +75,27 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
       {"\x1b[1;", true, {}},                    // a broken sequence is dropped
       {std::string("\0q", 2), false, {"q"}},    // a bare NUL is no key
       {"\x1b[A\x1b[B", false, {Ext(72), Ext(80)}},
+      {"\x1b[23~", false, {Ext(133)}},                // F11, F12
+      {"\x1b[24;2~", false, {Ext(134)}},
+      {"\x1b[15;2~", false, {Ext(63)}},
+      {"\x1b[1;5P", false, {Ext(59)}},
+      {"\x1b[1;2D", false, {Ext(75)}},
+      {"\x1bO5P", false, {Ext(59)}},                  // old xterm: SS3 with a modifier
+      {"\x1bO1;2S", false, {Ext(62)}},
+      {"\x1bOF\x1bOH", false, {Ext(79), Ext(71)}},
+      {"\x1b[K", false, {Ext(79)}},                   // ANSI-BBS End, PgUp, PgDn, Ins, F5
+      {"\x1b[V", false, {Ext(73)}},
+      {"\x1b[U", false, {Ext(81)}},
+      {"\x1b[@", false, {Ext(82)}},
+      {"\x1bOt", false, {Ext(63)}},
+      {"\x1b[[E", false, {Ext(63)}},
+      {"\x1b[5^", false, {Ext(73)}},                  // rxvt modified keys
+      {"\x1b[3$x", false, {Ext(83), "x"}},
+      {"\x1b[2@", false, {Ext(82)}},
+      {"\x1b[Z\x1b[E\x1b[G\x1bOM\x1b[27;5;9~", false, {}},  // keys the game has no use for
+      {"\x1bO", true, {"\x1b", "O"}},
+      {"\x1bO5", true, {}},
+      {"\x1b[1;5", true, {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.in, c.settle, false), c.want) << testing::PrintToString(c.in);
@@ -114,6 +135,15 @@ TEST(LocalRenderer, ShowsAvatarAndAnsiAsALinuxTerminalNeedsThem) {
       {true, "\xb3 \xdb\xb0", "\xe2\x94\x82 \xe2\x96\x88\xe2\x96\x91"},
       {false, "\xb3 \xdb\xb0", "\xb3 \xdb\xb0"},
       {true, "Plain\r\n\b\a", "Plain\r\n\b\a"},
+      // A home sent right after the clear is done already...
+      {false, "\x1b[2J\x1b[Hx", "\x1b[2J\x1b[Hx"},
+      {false, "\x1b[2J\x1b[0m\x1b[1;1Hx", "\x1b[2J\x1b[H\x1b[0mx"},
+      {false, "\x0c\x16\x01\x07\x16\x08\x01\x01x", "\x1b[2J\x1b[H\x1b[0;37;40mx"},
+      // ...any other position is not, nor a home after text.
+      {false, "\x1b[2J\x1b[2;1H", "\x1b[2J\x1b[H\x1b[2;1H"},
+      {false, "\x1b[2Jx\x1b[H", "\x1b[2J\x1b[Hx\x1b[H"},
+      {false, "\x1b[2J\x1b[K\x1b[H", "\x1b[2J\x1b[H\x1b[K\x1b[H"},
+      {false, "\x0c\x16\x08\x01\x02", "\x1b[2J\x1b[H\x1b[1;2H"},
   };
   for (const auto& c : cases) {
     LocalRenderer whole(c.utf8);
@@ -229,6 +259,63 @@ TEST(LinuxConsole, ASmallTerminalIsAskedToResizeAndTheSysopToldOnce) {
   EXPECT_LT(ask, told);
   EXPECT_LT(told, got.find("one two|END"));
   EXPECT_EQ(got.find("smaller", told + 1), std::string::npos);
+}
+
+// The local copy's character set: UTF-8 unless the locale says CP437 or
+// --cp437 asks for raw bytes.
+TEST(LinuxConsole, ShowsUtf8UnlessTheLocaleOrTheSwitchSaysCp437) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool raw_switch;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, "C", false, true},
+      {nullptr, nullptr, "POSIX", false, true},
+      {nullptr, nullptr, nullptr, false, true},
+      {"en_US.UTF-8", nullptr, nullptr, false, true},
+      {nullptr, nullptr, "en_US.ISO-8859-1", false, true},
+      {nullptr, nullptr, "en_US.CP437", false, false},
+      {nullptr, "de_DE.IBM437", "C.UTF-8", false, false},
+      {"", "", "ru_RU.cp437@euro", false, false},   // empty ones do not count
+      {"C.UTF-8", "en_US.CP437", nullptr, false, true},  // LC_ALL decides
+      {"C.UTF-8", nullptr, nullptr, true, false},
+  };
+  for (const auto& c : cases) {
+    int master = -1;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      auto set = [](const char* name, const char* value) {
+        if (value)
+          setenv(name, value, 1);
+        else
+          unsetenv(name);
+      };
+      set("LC_ALL", c.lc_all);
+      set("LC_CTYPE", c.lc_ctype);
+      set("LANG", c.lang);
+      SystemClock clock;
+      auto con = OpenLocalConsole(clock, false);
+      if (c.raw_switch) con->SetRawCp437(true);
+      con->Write("<\xc9\xcd\x19\xc4\x02>|END");
+      con->Restore();
+      _exit(0);
+    }
+    std::string got;
+    ReadUntil(master, "|END", got);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    const std::string want = c.utf8 ? "<\xe2\x95\x94\xe2\x95\x90\xe2\x94\x80\xe2\x94\x80>"
+                                    : "<\xc9\xcd\xc4\xc4>";
+    EXPECT_NE(got.find(want), std::string::npos)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-") << ": " << testing::PrintToString(got);
+  }
 }
 
 // Runs `body` in a child without a controlling terminal, standard input fed

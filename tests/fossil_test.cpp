@@ -290,5 +290,84 @@ TEST(StdioFossilSocket, PlaysOverASocketAndLosesCarrierWhenThePeerCloses) {
   ::close(sv[0]);
 }
 
+// ---------------------------------------------------------------------------
+// Telnet on a handed socket.
+
+// Everything waiting on `fd` now.
+std::string Drain(int fd) {
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) break;
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+std::string Keys(FossilPort& port) {
+  std::string keys;
+  while (port.CharWaiting()) keys += port.ReadChar();
+  return keys;
+}
+
+using namespace std::string_literals;
+const std::string kOffer = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00"s;
+
+struct SocketLine {
+  int sv[2] = {-1, -1};
+  FakeClock clock;
+  std::unique_ptr<FossilPort> port;
+  SocketLine(bool is_socket, bool telnet) {
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    port = std::make_unique<FossilPort>(
+        clock, std::make_unique<StdioFossil>(sv[0], sv[0], is_socket, telnet), 0);
+  }
+  ~SocketLine() {
+    port.reset();
+    ::close(sv[0]);
+    ::close(sv[1]);
+  }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(sv[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+};
+
+TEST(StdioFossilTelnet, NegotiationNeverReachesTheGameAndIsAnsweredAtOnce) {
+  SocketLine line(true, true);
+  // The offer goes out before the game sends anything.
+  EXPECT_EQ(Drain(line.sv[1]), kOffer);
+  // The client's answers and its window size, split inside a command and
+  // inside the subnegotiation.
+  line.Type("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfb\x1f\xff\xfa\x1f\x00"s);
+  EXPECT_EQ(Keys(*line.port), "");
+  EXPECT_EQ(Drain(line.sv[1]), "\xff\xfe\x1f");  // only the refusal of NAWS
+  line.Type("\x50\x00\x19\xff\xf0q\r\0"s);
+  line.Type("\xff");
+  EXPECT_EQ(Keys(*line.port), "q\r");
+  line.Type("\xfb\x18y\r\n"s);
+  EXPECT_EQ(Keys(*line.port), "y\r");
+  EXPECT_EQ(Drain(line.sv[1]), "\xff\xfe\x18");
+  // Output: 0xFF doubled, the rest as it is, still one write per text.
+  const int64_t before = dynamic_cast<StdioFossil&>(line.port->fossil()).writes();
+  line.port->Send("\xdb\xff\xb3");
+  EXPECT_EQ(Drain(line.sv[1]), "\xdb\xff\xff\xb3");
+  EXPECT_EQ(dynamic_cast<StdioFossil&>(line.port->fossil()).writes(), before + 1);
+}
+
+TEST(StdioFossilTelnet, OnlyASocketAskedForItSpeaksTelnet) {
+  for (const bool is_socket : {false, true}) {
+    SCOPED_TRACE(is_socket ? "a socket without telnet" : "standard input and output");
+    SocketLine line(is_socket, !is_socket);
+    EXPECT_EQ(Drain(line.sv[1]), "");  // no offer
+    line.Type(std::string("\xff\xfb\x1fk", 4));
+    EXPECT_EQ(Keys(*line.port), "\xff\xfb\x1fk");
+    line.port->Send("\xff");
+    EXPECT_EQ(Drain(line.sv[1]), "\xff");
+  }
+}
+
 }  // namespace
 }  // namespace tv

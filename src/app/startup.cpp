@@ -89,6 +89,7 @@ void IdentifyCaller(Session& s) {
   s.call.CommandTailAsTyped = SkipLeadingBlanks(CommandTail(s.call.Args));
   s.call.CommandTail = Upper(s.call.CommandTailAsTyped);
   ReadSwitches(s.call.Args, s.call);
+  if (s.call.RawCp437Console) s.console.SetRawCp437(true);
   s.call.DropFilePath = s.call.CommandTailAsTyped;
   s.trap.marks.LastFileName = s.call.CommandTailAsTyped;
   const bool matched = ReadDropFiles(s.call, s.store);
@@ -136,6 +137,8 @@ void StartupMarks(Session& s) {
 void ShowLogo(Session& s) {
   s.trap.marks.StepNumber = 60;
   PrepareControlTexts(s.line);
+  // The mode is known now: every mode but ANSI speaks AVATAR.
+  if (s.call.Utf8 && s.line.Port) s.line.Port->SetUtf8Output(s.line.TerminalMode != 1);
   const std::string logo = ScreenFileName(s.line, "tvlogo");
   s.trap.marks.LastFileName = logo;
   ShowFile(s.line, s.store, logo);

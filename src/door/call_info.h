@@ -32,6 +32,7 @@ struct CallInfo {
   int16_t LocalDisplay = -1;  // -1: mirror output on the local screen
   bool Door32Call = false;    // the drop file was DOOR32.SYS
   int Door32Handle = -1;      // its line 2: a socket descriptor, or not
+  int Door32CommType = 0;     // its line 1: 0 local, 1 serial, 2 telnet
 
   bool IsLocal() const { return ConnectRate == "LOCAL "; }
 };

@@ -128,7 +128,7 @@ void GetKey(CallerLine& line, bool refresh_minutes) {
     if (!line.IsLocal() && line.Port) {
       line.marks.StepNumber = 1400;
       if (line.Port->CharWaiting()) {
-        line.KeyIn = UpperKey(std::string(1, line.Port->ReadChar()));
+        line.KeyIn = UpperKey(line.Port->ReadKey());
         idle.KeyCame();
         return;
       }

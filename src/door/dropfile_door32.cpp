@@ -58,6 +58,7 @@ void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path) {
     call.LocalDisplay = -1;
     call.Door32Call = true;
     call.Door32Handle = HandleValue(line(2));
+    call.Door32CommType = static_cast<int>(comm_type);
   });
 }
 

@@ -28,6 +28,7 @@ class FossilPort final : public RemotePort {
   bool CharWaiting() override;
   char ReadChar() override;
   int WaitFd() const override { return fossil_->WaitFd(); }
+  void SetUtf8Output(bool avatar) override { fossil_->SetUtf8Output(avatar); }
   void Close() override;
 
   uint16_t FossilStatus = 0;

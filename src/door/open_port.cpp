@@ -43,7 +43,9 @@ namespace {
 void OpenFossil(CallInfo& call, CallerLine& line, GameStore& store, const PortSettings& s) {
   std::unique_ptr<Fossil> fossil;
   if (call.Door32Call && IsOpenSocket(call.Door32Handle)) {
-    fossil = std::make_unique<StdioFossil>(call.Door32Handle, call.Door32Handle, true);
+    // Comm type 2 is a telnet connection whose protocol the BBS left to us.
+    fossil = std::make_unique<StdioFossil>(call.Door32Handle, call.Door32Handle, true,
+                                           /*telnet=*/call.Door32CommType == 2);
   } else {
     // The connection a Linux BBS hands a native door. When it is also the
     // controlling terminal there is no separate local screen: the caller's

@@ -90,7 +90,7 @@ bool AbortPressed(CallerLine& line) {
     return line.console.ReadKey() == "\x1b";
   }
   if (!line.Port || !line.Port->CharWaiting()) return false;
-  return line.Port->ReadChar() == '\x1b';
+  return line.Port->ReadKey() == "\x1b";
 }
 
 void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimation& race) {

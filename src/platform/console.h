@@ -49,6 +49,10 @@ class Console {
   // False when the caller's line turns out to be this terminal: local output
   // is then dropped and keys are read once, from the caller's line.
   virtual void SetPresent(bool present) = 0;
+  // --cp437: a terminal gets the game's CP437 bytes raw instead of as UTF-8
+  // (and its keyboard is read as single bytes), whatever the locale says.
+  // A console that is not a terminal writes bytes unchanged anyway.
+  virtual void SetRawCp437(bool /*raw*/) {}
 };
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/signals.h"
+#include "platform/telnet.h"
 
 namespace tv {
 
@@ -21,6 +23,12 @@ StdioFossil* g_live = nullptr;
 
 void RestoreAtExit() {
   if (g_live) g_live->RestoreTerminal();
+}
+
+int64_t NowMs() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 bool LineGone(int e) { return e != EINTR && e != EAGAIN && e != EWOULDBLOCK; }
@@ -40,12 +48,13 @@ speed_t SpeedFromCode(uint8_t code) {
 
 }  // namespace
 
-StdioFossil::StdioFossil(int in_fd, int out_fd, bool is_socket)
+StdioFossil::StdioFossil(int in_fd, int out_fd, bool is_socket, bool telnet)
     : in_fd_(in_fd), out_fd_(out_fd), socket_(is_socket) {
   if (socket_) {
     // Keys echoed one at a time must not wait for the peer's ack.
     const int one = 1;
     ::setsockopt(in_fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (telnet) telnet_ = std::make_unique<Telnet>();
   } else if (::isatty(in_fd_) && ::tcgetattr(in_fd_, &saved_) == 0) {
     tty_ = true;
     // BBS packages often start a door on a cooked terminal: bytes must pass
@@ -59,6 +68,8 @@ StdioFossil::StdioFossil(int in_fd, int out_fd, bool is_socket)
   static const bool registered = std::atexit(RestoreAtExit) == 0;
   (void)registered;
   g_live = this;
+  // The client settles its modes before the first screen arrives.
+  if (telnet_) Flush();
 }
 
 StdioFossil::~StdioFossil() {
@@ -128,31 +139,67 @@ void StdioFossil::RefreshInput(int timeout_ms) {
 }
 
 void StdioFossil::ReadSome() {
+  ReadChunk();
+  // A lone Esc, or the first bytes of a key's sequence: the rest of a
+  // sequence follows at once (telnet commands may come between), an Esc
+  // key stands alone.
+  int64_t until = NowMs() + kRemoteEscapeMs;
+  while (decoder_.Pending() && !lost_) {
+    const int64_t left = until - NowMs();
+    pollfd p{in_fd_, POLLIN, 0};
+    const int r = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+    if (r > 0 && (p.revents & POLLIN)) {
+      if (ReadChunk() > 0) until = NowMs() + kRemoteEscapeMs;
+      continue;
+    }
+    if (r > 0) lost_ = true;
+    if (r < 0 && errno == EINTR && !HangupSeen()) continue;
+    decoder_.Timeout();
+  }
+  // Whole keys only: an extended key's zero and scan code arrive together.
+  if (rx_pos_ == rx_.size()) {
+    rx_.clear();
+    rx_pos_ = 0;
+  } else if (rx_pos_ >= kReceiveLimit) {
+    rx_.erase(0, rx_pos_);
+    rx_pos_ = 0;
+  }
+  while (decoder_.HasKey()) {
+    const std::string key = decoder_.PopKey();
+    if (rx_.size() - rx_pos_ + key.size() > kReceiveLimit) {
+      overrun_ = true;  // keys beyond the buffer are lost, as bytes on a UART
+      continue;
+    }
+    rx_ += key;
+  }
+}
+
+size_t StdioFossil::ReadChunk() {
   char buf[4096];
   const ssize_t n = socket_ ? ::recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT)
                             : ::read(in_fd_, buf, sizeof buf);
   if (n == 0 || (n < 0 && LineGone(errno))) {
     lost_ = true;  // end of file, EIO, ECONNRESET: the caller is gone
-    return;
+    return 0;
   }
-  if (n < 0) return;
-  if (rx_pos_ == rx_.size()) {
-    rx_.clear();
-    rx_pos_ = 0;
+  if (n < 0) return 0;
+  std::string_view data(buf, static_cast<size_t>(n));
+  std::string typed;
+  if (telnet_) {
+    telnet_->Receive(data, typed);
+    data = typed;
+    // Answers to the client's requests leave now, not at the next output.
+    if (!telnet_->output().empty()) Flush();
   }
-  const size_t waiting = rx_.size() - rx_pos_;
-  size_t take = static_cast<size_t>(n);
-  if (waiting + take > kReceiveLimit) {
-    take = kReceiveLimit - waiting;
-    overrun_ = true;  // bytes beyond the buffer are lost, as on a UART
-  }
-  rx_.append(buf, take);
+  decoder_.Feed(data);
+  return data.size();
 }
 
 void StdioFossil::Purge() {
   rx_.clear();
   rx_pos_ = 0;
   overrun_ = false;
+  decoder_.Clear();
   if (tty_) {
     ::tcflush(in_fd_, TCIFLUSH);
     return;
@@ -161,10 +208,8 @@ void StdioFossil::Purge() {
   for (int i = 0; i < 64 && !lost_; ++i) {
     pollfd p{in_fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-    ReadSome();
-    rx_.clear();
-    rx_pos_ = 0;
-    overrun_ = false;
+    ReadChunk();
+    decoder_.Clear();
   }
 }
 
@@ -180,10 +225,33 @@ uint8_t StdioFossil::Receive() {
 
 void StdioFossil::Flush() {
   if (!lost_ && HangupSeen()) lost_ = true;
+  std::string_view out = tx_;
+  if (utf8_) {
+    converted_.clear();
+    utf8_out_.Convert(tx_, converted_);
+    out = converted_;
+  }
+  if (telnet_) {
+    if (!out.empty()) telnet_->Send(out);
+    WriteOut(telnet_->output());
+    telnet_->output().clear();
+  } else {
+    WriteOut(out);
+  }
+  tx_.clear();
+}
+
+void StdioFossil::SetUtf8Output(bool avatar) {
+  utf8_ = true;
+  utf8_out_.SetAvatar(avatar);
+  decoder_.SetUtf8(true);
+}
+
+void StdioFossil::WriteOut(std::string_view bytes) {
   size_t done = 0;
-  while (done < tx_.size() && !lost_) {
-    const char* p = tx_.data() + done;
-    const size_t len = tx_.size() - done;
+  while (done < bytes.size() && !lost_) {
+    const char* p = bytes.data() + done;
+    const size_t len = bytes.size() - done;
     const ssize_t n = socket_ ? ::send(out_fd_, p, len, MSG_NOSIGNAL) : ::write(out_fd_, p, len);
     ++writes_;
     if (n > 0) {
@@ -199,7 +267,6 @@ void StdioFossil::Flush() {
       lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller is gone
     }
   }
-  tx_.clear();
 }
 
 void StdioFossil::SetFlowControl(uint8_t al) {

@@ -5,12 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <termios.h>
 #include <vector>
 
+#include "platform/key_decoder.h"
+#include "platform/utf8_out.h"
+
 namespace tv {
+
+class Telnet;
 
 namespace fossil {
 // Functions (AH).
@@ -48,16 +54,23 @@ class Fossil {
   virtual int WaitFd() const { return -1; }
   // End of the visit: queued output leaves, the line stays up for the BBS.
   virtual void Close() {}
+  // From here on, output leaves as UTF-8 and received UTF-8 is read back
+  // as CP437 (--utf8); `avatar`: the output is an AVATAR stream.
+  virtual void SetUtf8Output(bool avatar) = 0;
 };
 
 // The emulation over file descriptors. `in_fd` and `out_fd` are the
 // caller's line (both the same descriptor for a socket). A terminal on
 // `in_fd` is put in raw mode for the whole visit and restored on every way
 // out. Output is queued and leaves in large writes: when much is queued,
-// on Flush, and at Close.
+// on Flush, and at Close. With `telnet` (a socket only: a DOOR32.SYS call of
+// comm type 2) the socket carries the telnet protocol: the offer goes out at
+// once, commands never reach the game, 0xFF is doubled on output.
+// Received bytes are decoded as the local keyboard's are: a terminal's
+// cursor or function key arrives as a zero and its scan code, together.
 class StdioFossil final : public Fossil {
  public:
-  StdioFossil(int in_fd, int out_fd, bool is_socket);
+  StdioFossil(int in_fd, int out_fd, bool is_socket, bool telnet = false);
   ~StdioFossil() override;
   StdioFossil(const StdioFossil&) = delete;
   StdioFossil& operator=(const StdioFossil&) = delete;
@@ -92,6 +105,7 @@ class StdioFossil final : public Fossil {
     return true;
   }
   void Close() override;
+  void SetUtf8Output(bool avatar) override;
 
   // Write system calls made so far (for the benchmark).
   int64_t writes() const { return writes_; }
@@ -116,7 +130,11 @@ class StdioFossil final : public Fossil {
   uint16_t LookedStatus();
   uint16_t OtherCall(uint16_t ax);
   void RefreshInput(int timeout_ms);
+  // Reads what has arrived into the receive buffer as whole keys.
   void ReadSome();
+  // One read, through telnet into the key decoder; the bytes it fed.
+  size_t ReadChunk();
+  void WriteOut(std::string_view bytes);
   void Purge();
   void SetFlowControl(uint8_t al);
   void SetLine(uint8_t al);
@@ -125,11 +143,18 @@ class StdioFossil final : public Fossil {
   int in_fd_;
   int out_fd_;
   bool socket_;
+  std::unique_ptr<Telnet> telnet_;
   bool tty_ = false;
   bool raw_ = false;
   termios saved_{};
   bool lost_ = false;
   bool overrun_ = false;
+  // Received keys: a terminal's key sequences arrive as the game's keys (a
+  // zero and the scan code for a cursor or function key).
+  KeyDecoder decoder_;
+  bool utf8_ = false;
+  Utf8Output utf8_out_;
+  std::string converted_;  // the queue as UTF-8, while it is written
   std::string rx_;
   size_t rx_pos_ = 0;
   std::string tx_;

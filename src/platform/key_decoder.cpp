@@ -10,17 +10,25 @@ namespace {
 constexpr unsigned char kEsc = 0x1b;
 constexpr size_t kMaxParams = 16;
 
-// Final letter of CSI and SS3 sequences (modifier parameters ignored).
+// Final letter of CSI and SS3 sequences (modifier parameters ignored):
+// xterm and VT keys, and ANSI-BBS terminals' End, PgUp, PgDn and Ins.
 struct LetterKey {
   char final;
   int scan;
 };
-constexpr LetterKey kLetterKeys[] = {
+constexpr LetterKey kCsiLetterKeys[] = {
+    {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71}, {'F', 79}, {'P', 59},
+    {'Q', 60}, {'R', 61}, {'S', 62}, {'K', 79}, {'V', 73}, {'U', 81}, {'@', 82},
+};
+// SS3 (ESC O): cursor keys in application mode, F1 to F4, and F5 as
+// ANSI-BBS terminals send it.
+constexpr LetterKey kSs3Keys[] = {
     {'A', 72}, {'B', 80}, {'C', 77}, {'D', 75}, {'H', 71}, {'F', 79},
-    {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62},
+    {'P', 59}, {'Q', 60}, {'R', 61}, {'S', 62}, {'t', 63},
 };
 
-// CSI <number> ~ sequences (VT220 and xterm).
+// CSI <number> ~ sequences (VT220 and xterm; rxvt ends modified ones with
+// $, ^ or @ instead).
 struct TildeKey {
   int number;
   int scan;
@@ -28,11 +36,18 @@ struct TildeKey {
 constexpr TildeKey kTildeKeys[] = {
     {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},
     {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63}, {17, 64}, {18, 65}, {19, 66},
-    {20, 67}, {21, 68},
+    {20, 67}, {21, 68}, {23, 133}, {24, 134},
 };
 
 // Linux console F1..F5: ESC [ [ A..E.
 constexpr LetterKey kLinuxFKeys[] = {{'A', 59}, {'B', 60}, {'C', 61}, {'D', 62}, {'E', 63}};
+
+bool IsTildeFinal(unsigned char byte, std::string_view params) {
+  if (byte == '~') return true;
+  // rxvt's modified keys: only after a key number (a bare CSI @ is Ins).
+  return (byte == '$' || byte == '^' || byte == '@') && !params.empty() && params[0] >= '0' &&
+         params[0] <= '9';
+}
 
 template <typename Table>
 int LetterScan(const Table& table, char final) {
@@ -87,6 +102,8 @@ void KeyDecoder::Feed(unsigned char byte) {
         params_overflow_ = false;
       } else if (byte == 'O') {
         state_ = State::kSs3;
+        params_.clear();
+        params_overflow_ = false;
       } else if (byte == kEsc) {
         Char(kEsc);  // Esc pressed twice: the first one stands alone
       } else {
@@ -103,8 +120,7 @@ void KeyDecoder::Feed(unsigned char byte) {
       if (const int scan = LetterScan(kLinuxFKeys, static_cast<char>(byte))) Extended(scan);
       break;
     case State::kSs3:
-      state_ = State::kGround;
-      if (const int scan = LetterScan(kLetterKeys, static_cast<char>(byte))) Extended(scan);
+      Ss3Byte(byte);
       break;
     case State::kUtf8:
       Utf8Byte(byte);
@@ -141,21 +157,42 @@ void KeyDecoder::Ground(unsigned char byte) {
 void KeyDecoder::CsiByte(unsigned char byte) {
   if (byte == '[' && params_.empty()) {
     state_ = State::kCsiBracket;
+  } else if (IsTildeFinal(byte, params_)) {
+    Final(TildeScan(params_));
   } else if (byte >= 0x20 && byte <= 0x3F) {
-    if (params_.size() < kMaxParams)
-      params_ += static_cast<char>(byte);
-    else
-      params_overflow_ = true;
+    Param(byte);
   } else if (byte >= 0x40 && byte <= 0x7E) {
-    state_ = State::kGround;
-    if (params_overflow_) return;
-    const int scan = byte == '~' ? TildeScan(params_) : LetterScan(kLetterKeys, static_cast<char>(byte));
-    if (scan) Extended(scan);  // unknown sequences are dropped whole
+    Final(LetterScan(kCsiLetterKeys, static_cast<char>(byte)));
   } else {
     // A control byte inside a sequence: the sequence is broken, the byte counts.
     state_ = State::kGround;
     Ground(byte);
   }
+}
+
+void KeyDecoder::Ss3Byte(unsigned char byte) {
+  // Old xterms put the modifier between O and the letter (ESC O 5 P).
+  if (byte >= 0x20 && byte <= 0x3F) {
+    Param(byte);
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    Final(LetterScan(kSs3Keys, static_cast<char>(byte)));
+  } else {
+    state_ = State::kGround;
+    Ground(byte);
+  }
+}
+
+void KeyDecoder::Param(unsigned char byte) {
+  if (params_.size() < kMaxParams)
+    params_ += static_cast<char>(byte);
+  else
+    params_overflow_ = true;
+}
+
+void KeyDecoder::Final(int scan) {
+  state_ = State::kGround;
+  if (params_overflow_) return;
+  if (scan) Extended(scan);  // unknown sequences are dropped whole
 }
 
 void KeyDecoder::Utf8Byte(unsigned char byte) {
@@ -182,8 +219,10 @@ void KeyDecoder::Timeout() {
       }
       break;
     case State::kSs3:
-      Char(kEsc);
-      Char('O');
+      if (params_.empty() && !params_overflow_) {  // Alt+O
+        Char(kEsc);
+        Char('O');
+      }
       break;
     default:
       break;
@@ -195,6 +234,11 @@ void KeyDecoder::Extended(int scan) {
   std::string k(1, '\0');
   k += static_cast<char>(scan);
   keys_.push_back(std::move(k));
+}
+
+void KeyDecoder::Clear() {
+  state_ = State::kGround;
+  keys_.clear();
 }
 
 std::string KeyDecoder::PopKey() {

@@ -1,8 +1,9 @@
 // Keys from a terminal's byte stream, as the game knows them: one character,
 // or for a cursor or function key a zero character followed by the PC scan
 // code (Up 72, Down 80, Left 75, Right 77, Home 71, End 79, PgUp 73,
-// PgDn 81, Ins 82, Del 83, F1..F10 59..68). Enter is CR (13), Backspace 8.
-// A lone Esc is the key 27 once the escape time has passed (Timeout()).
+// PgDn 81, Ins 82, Del 83, F1..F10 59..68, F11 133, F12 134). Enter is CR
+// (13), Backspace 8. A lone Esc is the key 27 once the escape time has
+// passed (Timeout()). The local keyboard and the caller's line both use it.
 #pragma once
 
 #include <deque>
@@ -11,11 +12,19 @@
 
 namespace tv {
 
+// How long the rest of an escape sequence may take to arrive before a lone
+// Esc counts as the Esc key: on the local terminal, and on the caller's
+// line (longer: a sequence may cross the network in pieces, and at 300 bit/s
+// each byte takes 33 ms).
+inline constexpr int kLocalEscapeMs = 50;
+inline constexpr int kRemoteEscapeMs = 150;
+
 class KeyDecoder {
  public:
   // With `utf8`, multi-byte UTF-8 characters are turned back into their
   // CP437 byte (characters outside the code page are dropped).
   explicit KeyDecoder(bool utf8 = false) : utf8_(utf8) {}
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
 
   void Feed(std::string_view bytes);
   void Feed(unsigned char byte);
@@ -25,12 +34,17 @@ class KeyDecoder {
   bool Pending() const { return state_ != State::kGround; }
   bool HasKey() const { return !keys_.empty(); }
   std::string PopKey();
+  // Drops every key and any sequence under way.
+  void Clear();
 
  private:
   enum class State { kGround, kEsc, kCsi, kCsiBracket, kSs3, kUtf8 };
 
   void Ground(unsigned char byte);
   void CsiByte(unsigned char byte);
+  void Ss3Byte(unsigned char byte);
+  void Param(unsigned char byte);
+  void Final(int scan);
   void Utf8Byte(unsigned char byte);
   void Extended(int scan);
   void Char(unsigned char c) { keys_.emplace_back(1, static_cast<char>(c)); }

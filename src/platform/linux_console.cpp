@@ -25,9 +25,6 @@ namespace tv {
 
 namespace {
 
-// How long the rest of an escape sequence may take to arrive before a lone
-// Esc counts as the Esc key.
-constexpr int kEscapeMs = 50;
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 bool WriteAllFd(int fd, std::string_view data) {
@@ -42,14 +39,21 @@ bool WriteAllFd(int fd, std::string_view data) {
   return true;
 }
 
-bool LocaleIsUtf8() {
+// True when the locale's character set is code page 437 (the first of
+// LC_ALL, LC_CTYPE and LANG that is set decides). Every other locale, C and
+// POSIX too, is shown UTF-8: raw CP437 is unreadable there either way.
+bool LocaleIsCp437() {
   for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     const char* v = std::getenv(name);
     if (!v || !*v) continue;
-    std::string s;
-    for (const char* p = v; *p; ++p)
-      if (*p != '-') s += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
-    return s.find("utf8") != std::string::npos;
+    std::string_view locale = v;
+    if (const auto dot = locale.find('.'); dot != std::string_view::npos)
+      locale.remove_prefix(dot + 1);
+    locale = locale.substr(0, locale.find('@'));
+    std::string set;
+    for (char c : locale)
+      if (c != '-' && c != '_') set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return set == "cp437" || set == "ibm437" || set == "437" || set == "cspc8codepage437";
   }
   return false;
 }
@@ -127,7 +131,7 @@ void RestoreAtExit();
 class TerminalConsole : public Console {
  public:
   TerminalConsole(int fd, Clock& clock)
-      : fd_(fd), clock_(clock), utf8_(LocaleIsUtf8()), renderer_(utf8_), decoder_(utf8_) {
+      : fd_(fd), clock_(clock), utf8_(!LocaleIsCp437()), renderer_(utf8_), decoder_(utf8_) {
     EnterRaw();
     static const bool registered = std::atexit(RestoreAtExit) == 0;
     (void)registered;
@@ -141,6 +145,11 @@ class TerminalConsole : public Console {
 
   bool Present() const override { return present_; }
   void SetPresent(bool present) override { present_ = present; }
+  void SetRawCp437(bool raw) override {
+    utf8_ = !raw && !LocaleIsCp437();
+    renderer_.SetUtf8(utf8_);
+    decoder_.SetUtf8(utf8_);
+  }
 
   void Write(std::string_view bytes) override {
     if (!Usable()) return;
@@ -171,7 +180,7 @@ class TerminalConsole : public Console {
     if (!Usable()) return false;
     ReadAvailable(0);
     while (decoder_.Pending() && Usable())
-      if (!ReadAvailable(kEscapeMs)) decoder_.Timeout();
+      if (!ReadAvailable(kLocalEscapeMs)) decoder_.Timeout();
     return decoder_.HasKey();
   }
 
@@ -212,7 +221,7 @@ class TerminalConsole : public Console {
     std::vector<pollfd> fds;
     if (Usable()) {
       fds.push_back({fd_, POLLIN, 0});
-      if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kEscapeMs)) timeout_ms = kEscapeMs;
+      if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kLocalEscapeMs)) timeout_ms = kLocalEscapeMs;
     } else if (dead_ && remote_fd < 0) {
       throw EndVisit{};  // a local game whose terminal has gone
     }

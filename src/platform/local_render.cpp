@@ -30,6 +30,12 @@ constexpr AvatarCode kAvatarCodes[] = {
     {0x08, 2, nullptr},    // row, column
 };
 
+// CSI H with the parameters that mean row 1, column 1.
+bool IsHome(std::string_view params) {
+  return params.empty() || params == "1" || params == "1;1" || params == ";" ||
+         params == "1;" || params == ";1";
+}
+
 const AvatarCode* FindAvatar(unsigned char command) {
   for (const auto& c : kAvatarCodes)
     if (c.command == command) return &c;
@@ -66,22 +72,28 @@ std::string LocalRenderer::Render(std::string_view bytes) {
           out += static_cast<char>(kEsc);  // ESC 7, ESC 8 and the like pass
           out += static_cast<char>(byte);
           state_ = State::kGround;
+          homed_ = false;
         }
         break;
       case State::kCsi:
         if (byte >= 0x40 && byte <= 0x7E) {
+          state_ = State::kGround;
+          if (byte == 'H' && homed_ && IsHome(csi_)) break;
           out += "\x1b[";
           out += csi_;
           out += static_cast<char>(byte);
           if (byte == 'J' && csi_ == "2") {
             out += "\x1b[H";
             cleared_ = true;
+            homed_ = true;
+          } else if (byte != 'm') {
+            homed_ = false;
           }
-          state_ = State::kGround;
         } else if (csi_.size() >= kMaxCsi) {
           out += "\x1b[";  // not a sequence we know: passed on as it came
           out += csi_;
           state_ = State::kGround;
+          homed_ = false;
           Ground(byte, out);
         } else {
           csi_ += static_cast<char>(byte);
@@ -117,13 +129,16 @@ void LocalRenderer::Ground(unsigned char byte, std::string& out) {
       break;
     case kRepeat:
       state_ = State::kRepeatChar;
+      homed_ = false;
       break;
     case kFormFeed:
       out += kClearAndHome;
       cleared_ = true;
+      homed_ = true;
       break;
     default:
       Text(byte, out);
+      homed_ = false;
   }
 }
 
@@ -140,6 +155,7 @@ void LocalRenderer::AvatarCommand(unsigned char command, std::string& out) {
   if (!code) return;  // an AVATAR code the game never sends: dropped
   if (code->args == 0) {
     out += code->ansi;
+    if (command != 0x02) homed_ = false;  // blink does not move the cursor
     return;
   }
   command_ = command;
@@ -155,7 +171,9 @@ void LocalRenderer::AvatarDone(std::string& out) {
     out += AttributeSgr(a0);
   } else if (command_ == 0x08) {
     const auto a1 = static_cast<unsigned char>(args_[1]);
+    if (homed_ && a0 == 1 && a1 == 1) return;
     out += "\x1b[" + std::to_string(a0) + ";" + std::to_string(a1) + "H";
+    homed_ = false;
   }
 }
 

@@ -1,6 +1,7 @@
 // The local copy of caller output, rendered for a Linux terminal: AVATAR
 // codes become their ANSI equivalents, a screen clear also homes the cursor
-// (BBS terminals do, Linux terminals do not), and CP437 text becomes UTF-8
+// (BBS terminals do, Linux terminals do not; a home the output itself sends
+// right after the clear is then not repeated), and CP437 text becomes UTF-8
 // when the terminal shows UTF-8. Codes split between writes are kept until
 // they are complete.
 #pragma once
@@ -13,6 +14,7 @@ namespace tv {
 class LocalRenderer {
  public:
   explicit LocalRenderer(bool utf8) : utf8_(utf8) {}
+  void SetUtf8(bool utf8) { utf8_ = utf8; }
 
   // Terminal bytes for the next piece of caller output.
   std::string Render(std::string_view bytes);
@@ -44,6 +46,9 @@ class LocalRenderer {
   size_t args_needed_ = 0;
   unsigned char repeat_char_ = 0;
   bool cleared_ = false;
+  // The screen was just cleared and the cursor homed: a home that follows
+  // (colour changes aside) is already done.
+  bool homed_ = false;
 };
 
 }  // namespace tv

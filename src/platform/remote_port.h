@@ -23,11 +23,23 @@ class RemotePort {
   virtual bool CharWaiting() = 0;
   // ReadRemoteChar: only after a true CharWaiting; exactly one character.
   virtual char ReadChar() = 0;
+  // One key, as the local console's ReadKey gives it: only after a true
+  // CharWaiting. A cursor or function key the caller's terminal sent as an
+  // escape sequence is a zero character followed by its scan code; the
+  // drivers deliver the two together, so this never waits between them.
+  std::string ReadKey();
   // A descriptor that becomes readable when a byte arrives (-1: none), so a
   // key wait can block in poll(2).
   virtual int WaitFd() const = 0;
   // Closing step: leaves the line up (DTR raised) for the BBS.
   virtual void Close() {}
+  // --utf8: from here on every CP437 byte above 0x7F goes out as its UTF-8
+  // character and the caller's UTF-8 is read back as CP437; `avatar` says
+  // the output is AVATAR (its code arguments are left alone), else ANSI.
+  // May be called again when the terminal language is chosen. Both drivers
+  // implement it (the FOSSIL one through Fossil::SetUtf8Output); a test
+  // double may ignore it.
+  virtual void SetUtf8Output(bool /*avatar*/) {}
 };
 
 }  // namespace tv

@@ -209,8 +209,17 @@ void SerialPort::CheckLinesBeforeSending() {
   WaitForLine(TIOCM_CTS, options_.cs_ms);
 }
 
-void SerialPort::WriteAll(std::string_view bytes) {
+void SerialPort::SetUtf8Output(bool avatar) {
+  utf8_ = true;
+  utf8_out_.SetAvatar(avatar);
+  decoder_.SetUtf8(true);
+}
+
+void SerialPort::WriteAll(std::string_view text) {
   if (fd_ < 0) Raise(err::kDeviceIO, "port closed");
+  std::string converted;
+  if (utf8_) utf8_out_.Convert(text, converted);
+  const std::string_view bytes = utf8_ ? std::string_view(converted) : text;
   CheckLinesBeforeSending();
   size_t done = 0;
   while (done < bytes.size()) {
@@ -244,10 +253,10 @@ void SerialPort::SendFileLine(std::string_view line) {
   WriteAll(bytes);
 }
 
-bool SerialPort::ReadAvailable() {
+bool SerialPort::ReadChunk(int timeout_ms) {
   if (fd_ < 0) Raise(err::kDeviceIO, "port closed");
   pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, 0) <= 0) return false;
+  if (::poll(&p, 1, timeout_ms) <= 0) return false;
   if (!(p.revents & POLLIN)) {
     // Hung up with nothing left to read: the key wait would spin on it.
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) Raise(err::kDeviceIO, "line gone");
@@ -256,15 +265,24 @@ bool SerialPort::ReadAvailable() {
   char buf[1024];
   const ssize_t n = ::read(fd_, buf, sizeof buf);
   if (n > 0) {
-    if (rx_pos_ == rx_.size()) {
-      rx_.clear();
-      rx_pos_ = 0;
-    }
-    rx_.append(buf, static_cast<size_t>(n));
+    decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
     return true;
   }
   if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
   Raise(err::kDeviceIO, "read from the port failed");
+}
+
+bool SerialPort::ReadAvailable() {
+  if (!ReadChunk(0)) return false;
+  // The rest of a key's sequence follows at once; an Esc key stands alone.
+  while (decoder_.Pending())
+    if (!ReadChunk(kRemoteEscapeMs)) decoder_.Timeout();
+  if (rx_pos_ == rx_.size()) {
+    rx_.clear();
+    rx_pos_ = 0;
+  }
+  while (decoder_.HasKey()) rx_ += decoder_.PopKey();
+  return true;
 }
 
 bool SerialPort::CharWaiting() {

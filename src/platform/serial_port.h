@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/key_decoder.h"
 #include "platform/remote_port.h"
+#include "platform/utf8_out.h"
 
 namespace tv {
 
@@ -56,6 +58,7 @@ class SerialPort final : public RemotePort {
   char ReadChar() override;
   int WaitFd() const override { return fd_; }
   void Close() override;
+  void SetUtf8Output(bool avatar) override;
 
  private:
   SerialPort(Clock& clock, int fd, const SerialOptions& options);
@@ -64,11 +67,19 @@ class SerialPort final : public RemotePort {
   void WaitForLine(int bit, int ms);
   void CheckLinesBeforeSending();
   void WriteAll(std::string_view bytes);
+  // Reads what has arrived into the receive buffer as whole keys; false
+  // when nothing came.
   bool ReadAvailable();
+  // One read within `timeout_ms` into the key decoder; false when nothing came.
+  bool ReadChunk(int timeout_ms);
 
   Clock& clock_;
   int fd_;
   SerialOptions options_;
+  // Received keys: a terminal's key sequences arrive as the game's keys.
+  KeyDecoder decoder_;
+  bool utf8_ = false;
+  Utf8Output utf8_out_;
   std::string rx_;
   size_t rx_pos_ = 0;
 };

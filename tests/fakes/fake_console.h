@@ -27,6 +27,7 @@ class FakeConsole : public Console {
   // Milliseconds the clock moves on while WaitForInput finds no key.
   int64_t idle_step_ms = 1000;
   int clears = 0;
+  bool raw_cp437 = false;  // what SetRawCp437 was last told
 
   void PushKeys(std::string_view chars) {
     for (char c : chars) keys.emplace_back(1, c);
@@ -34,6 +35,7 @@ class FakeConsole : public Console {
 
   bool Present() const override { return present; }
   void SetPresent(bool p) override { present = p; }
+  void SetRawCp437(bool raw) override { raw_cp437 = raw; }
   void Write(std::string_view bytes) override {
     if (present) output.append(bytes);
   }

@@ -16,6 +16,8 @@ class FakeRemotePort : public RemotePort {
   std::deque<char> incoming;
   bool carrier = true;
   int polls = 0;
+  // The last SetUtf8Output call: -1 none, 0 ANSI, 1 AVATAR.
+  int utf8_avatar = -1;
 
   void Type(std::string_view chars) { incoming.insert(incoming.end(), chars.begin(), chars.end()); }
 
@@ -24,6 +26,7 @@ class FakeRemotePort : public RemotePort {
   bool CharWaiting() override;
   char ReadChar() override;
   int WaitFd() const override { return -1; }
+  void SetUtf8Output(bool avatar) override { utf8_avatar = avatar ? 1 : 0; }
 };
 
 }  // namespace tv

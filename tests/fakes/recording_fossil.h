@@ -24,9 +24,12 @@ class RecordingFossil : public Fossil {
   std::string incoming;
   std::string sent;
   int flushes = 0;
+  // The last SetUtf8Output call: -1 none, 0 ANSI, 1 AVATAR.
+  int utf8_avatar = -1;
 
   uint16_t Int14(uint16_t ax, int16_t dx) override;
   void Flush() override { ++flushes; }
+  void SetUtf8Output(bool avatar) override { utf8_avatar = avatar ? 1 : 0; }
   // The calls of one function, in order.
   std::vector<Call> CallsOf(uint8_t function) const;
 

@@ -1,6 +1,8 @@
 #include "support/e2e.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -286,6 +288,22 @@ RemoteCall::RemoteCall(const Options& o) {
     int a[2], b[2];
     if (pipe2(a, O_CLOEXEC) != 0 || pipe2(b, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     child_in = a[0], ours_w = a[1], ours_r = b[0], child_out = b[1];
+  } else if (o.tcp) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("listen");
+    ours_r = ours_w = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (ours_r < 0 || connect(ours_r, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("connect");
+    child_in = child_out = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    close(listener);
+    if (child_in < 0) throw std::runtime_error("accept");
   } else {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)

@@ -122,6 +122,7 @@ class RemoteCall {
     std::vector<std::string> env;  // added to this process's environment
     bool pipes = false;
     int socket_fd = -1;
+    bool tcp = false;  // a loopback TCP connection instead of a socket pair
   };
   explicit RemoteCall(const Options& options);
   ~RemoteCall();  // a program still running is killed
