@@ -18,11 +18,12 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--setup]" >&2; exit 2 ;;
 esac
 
-# The build and the libraries, libfaketime for dated end-to-end runs, tmux
-# for the local terminal, socat for the serial line, script(1) from
-# bsdutils, and the telnet client and library for the telnet tests.
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev faketime tmux socat bsdutils
-          libtelnet-dev telnet)
+# The build and its libraries (libtelnet through pkg-config), GoogleTest and
+# Google Benchmark, libfaketime for dated end-to-end runs, tmux for the local
+# terminal, socat for the serial line, script(1) from bsdutils, the telnet
+# client for the telnet tests, and clang-format for the format check.
+packages=(cmake g++ make pkg-config libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
+          faketime tmux socat bsdutils telnet clang-format)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
