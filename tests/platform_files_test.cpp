@@ -551,6 +551,7 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
   EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
   EXPECT_EQ(wait_clock_.slept_ms(), kLockWaitMs);
   EXPECT_EQ(told, 1);
+  EXPECT_TRUE(files_.waiting_for_lock());
   ASSERT_GT(sleeps.size(), 15u);
   EXPECT_LE(*std::max_element(sleeps.begin(), sleeps.end()), 50);
   std::set<int64_t> lengths(sleeps.begin(), sleeps.end() - 1);  // the last is cut to the second
@@ -565,6 +566,7 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
     if (slept >= 2300) ::flock(other, LOCK_UN);
   };
   EXPECT_EQ(NumberOf([&] { LockGuard l(files_, LockMode::kShared); }), 0);
+  EXPECT_FALSE(files_.waiting_for_lock());
   EXPECT_GE(wait_clock_.slept_ms(), 2300);
   EXPECT_LE(wait_clock_.slept_ms(), 2350);
   // A new wait after the lock was had is told again.

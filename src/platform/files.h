@@ -86,6 +86,10 @@ class FileSystem {
   // second), before the 70 is raised; not again until the lock has been
   // had. The game tells its caller that the game is busy on another node.
   std::function<void()> on_long_wait;
+  // True from an acquisition that ran out of its wait (70) until the next
+  // one that gets the lock. A retry of such a 70 needs no pause of its own:
+  // the wait took the time.
+  bool waiting_for_lock() const { return long_wait_told_; }
 
  protected:
   // True when the lock was taken; false when another node still holds it
