@@ -207,7 +207,9 @@ TEST(LockedPlayerFile, HeldForGoodEndsStartUpWithTheLogEntry) {
 
 TEST(Trap, AFailureWhileTheTrapRunsStopsAtOnce) {
   {
-    // The log cannot be written: no closing steps.
+    // A log that cannot be written (full, a link, a special file) is no
+    // failure of the trap: the entry goes to standard error and the visit
+    // ends with its closing steps.
     StartWorld w;
     w.files.files.erase("tvconfig.dta");
     w.files.fault = [](const std::string& op, const std::string&) {
@@ -215,9 +217,8 @@ TEST(Trap, AFailureWhileTheTrapRunsStopsAtOnce) {
     };
     w.LocalGame("jim mack", {});
     RunVisitToEnd(w.game);
-    EXPECT_NE(w.console.local_only.find("Error 61 while handling an error; stopping.\r\n"),
-              std::string::npos);
-    EXPECT_EQ(w.game.trap.marks.StepNumber, 10500);
+    EXPECT_EQ(w.console.local_only.find("while handling an error"), std::string::npos);
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 150);
   }
   {
     // The caller's line is gone while the message is sent.

@@ -1,19 +1,32 @@
 // PosixFileSystem against real files in a temporary game directory.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
 #include "app/session.h"
 #include "data/game_files.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 
@@ -30,6 +43,8 @@ class PosixFiles : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     fs::current_path(dir_);
+    // Lock waits run on a fake clock: a held lock costs no real second.
+    files_.set_lock_wait(wait_clock_);
   }
   void TearDown() override {
     fs::current_path(old_cwd_);
@@ -43,6 +58,34 @@ class PosixFiles : public ::testing::Test {
     ASSERT_NE(f, nullptr);
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
+  }
+
+  static std::string Slurp(const std::string& name) {
+    std::string out;
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return "<missing>";
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    std::fclose(f);
+    return out;
+  }
+
+  static struct stat LStat(const std::string& name) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) st.st_mode = 0;
+    return st;
+  }
+
+  // A special file that is not a FIFO: a device node (1,7: what /dev/full
+  // is) when the tests may make one, a socket otherwise.
+  static void MakeSpecial(const std::string& name) {
+    if (::mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) return;
+    const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, name.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(s);
   }
 
   std::vector<std::string> Names() const {
@@ -78,6 +121,7 @@ class PosixFiles : public ::testing::Test {
   fs::path old_cwd_;
   std::string dir_;
   PosixFileSystem files_;
+  FakeClock wait_clock_;
 };
 
 TEST_F(PosixFiles, HostFailuresBecomeGameErrorNumbers) {
@@ -106,7 +150,6 @@ TEST_F(PosixFiles, HostFailuresBecomeGameErrorNumbers) {
       {"empty name", [&] { files_.ReadAll(""); }, err::kBadFileName},
       {"NUL in name", [&] { files_.ReadAll(std::string("a\0b", 3)); }, err::kBadFileName},
       {"name too long", [&] { files_.ReadAll(too_long); }, err::kBadFileName},
-      {"no space left", [&] { files_.Append("/dev/full", "abc"); }, err::kDiskFull},
   };
   for (const auto& c : cases) EXPECT_EQ(NumberOf(c.op), c.want) << c.what;
   EXPECT_FALSE(files_.Exists("sub"));
@@ -176,12 +219,16 @@ TEST_F(PosixFiles, SignInWaitsUntilAnotherNodeReleasesTheLock) {
   FakeClock clock;
   FakeConsole console(&clock);
   Session g(Platform{clock, console, files_});
+  files_.set_lock_wait(clock);
   clock.on_sleep = [&](int64_t slept) {
     if (slept >= 3000) ::flock(other, LOCK_UN);
   };
   SignInPlayer(g.store, g.players, "Jim Mack");
   EXPECT_EQ(g.players.MyRecordNumber, 1);
-  EXPECT_EQ(clock.slept_ms(), 3000);
+  // A second of polls, the trap's one-second pause, and the second wait
+  // has the lock at the first poll after its release.
+  EXPECT_GE(clock.slept_ms(), 3000);
+  EXPECT_LE(clock.slept_ms(), 3050);
   EXPECT_EQ(fs::file_size("tvplayer.dta"), 128u);
   ::close(other);
 }
@@ -213,6 +260,7 @@ TEST_F(PosixFiles, RecordReadsAndWrites) {
 TEST_F(PosixFiles, StaleTemporaryFilesAreRemoved) {
   Put(".tvtmp.tvplayer.dta.4242", "half");
   Put(".tvtmp.tvsetup.dta.17", "half");
+  Put(".tvtmp.tvhorses.dta.0f3a9c81d2e4b756", "half");
   Put("tvplayer.dta", "keep");
   Put("tvtmp.notours", "keep");
   files_.RemoveStaleTemps();
@@ -243,6 +291,290 @@ TEST_F(PosixFiles, NoGameFileIsOpenedOnDescriptorsZeroToTwo) {
       },
       false);
   EXPECT_EQ(status, 0);
+}
+
+
+TEST_F(PosixFiles, RewritesTakeUnguessableTemporaryNamesAndWriteThroughNoPlantedLink) {
+  Put("victim", "only root may change this");
+  ::chmod("victim", 0600);
+  Put("tvsetup.dta", "old");
+  // Links planted at the names a rewrite could be expected to take.
+  for (const std::string& n :
+       {".tvtmp.tvsetup.dta." + std::to_string(::getpid()), std::string(".tvtmp.tvsetup.dta")})
+    ASSERT_EQ(::symlink("victim", n.c_str()), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+  files_.WriteWhole("tvsetup.dta", "new one");
+  files_.WriteWhole("tvsetup.dta", "newer one");
+  std::vector<std::string> created;
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;) {
+    for (char* at = buf; at < buf + n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(at);
+      created.emplace_back(e->name);
+      at += sizeof(inotify_event) + e->len;
+    }
+  }
+  ::close(watch);
+  ASSERT_EQ(created.size(), 2u);
+  EXPECT_NE(created[0], created[1]);
+  for (const std::string& name : created) {
+    ASSERT_EQ(name.rfind(".tvtmp.tvsetup.dta.", 0), 0u) << name;
+    const std::string suffix = name.substr(std::strlen(".tvtmp.tvsetup.dta."));
+    EXPECT_EQ(suffix.size(), 16u) << name;
+    EXPECT_EQ(suffix.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+  }
+  EXPECT_EQ(Slurp("tvsetup.dta"), "newer one");
+
+  // A game file that is itself a link is replaced, not written through;
+  // a record write, an append and the lock file refuse a link, dangling
+  // or not, and create nothing through it.
+  ASSERT_EQ(::symlink("victim", "tvhorses.dta"), 0);
+  files_.WriteWhole("tvhorses.dta", "horses");
+  EXPECT_TRUE(S_ISREG(LStat("tvhorses.dta").st_mode));
+  ASSERT_EQ(::symlink("victim", "tverror.log"), 0);
+  ASSERT_EQ(::symlink("made-through-a-link", "tvplayer.dta"), 0);
+  ASSERT_EQ(::symlink("made-through-a-link", "trotvane.lck"), 0);
+  EXPECT_EQ(NumberOf([&] { files_.Append("tverror.log", "entry"); }), err::kPermissionDenied);
+  EXPECT_EQ(NumberOf([&] { files_.WriteAt("tvplayer.dta", 0, "rec"); }), err::kPermissionDenied);
+  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(Slurp("victim"), "only root may change this");
+  EXPECT_FALSE(fs::exists("made-through-a-link"));
+}
+
+TEST_F(PosixFiles, NewFilesFollowTheUmaskAndARewriteKeepsTheOldMode) {
+  struct {
+    mode_t umask;
+    mode_t want;
+  } cases[] = {{022, 0644}, {002, 0664}, {077, 0600}, {0, 0666}};
+  for (const auto& c : cases) {
+    const std::string tag = std::to_string(c.umask);
+    const mode_t was = ::umask(c.umask);
+    files_.WriteWhole("whole." + tag, "x");
+    files_.WriteWholeThroughLink("bulletin." + tag, "x");
+    files_.WriteAt("record." + tag, 0, "x");
+    files_.Append("log." + tag, "x");
+    {
+      PosixFileSystem f("lock." + tag);
+      LockGuard l(f, LockMode::kShared);
+    }
+    ::umask(was);
+    for (const char* kind : {"whole.", "bulletin.", "record.", "log.", "lock."})
+      EXPECT_EQ(LStat(kind + tag).st_mode & 07777, c.want) << kind << tag;
+  }
+  // The old mode is kept under any umask, wider or narrower.
+  struct {
+    mode_t old_mode;
+    mode_t umask;
+  } kept[] = {{0640, 022}, {0664, 077}, {0600, 0}, {0444, 022}};
+  for (const auto& k : kept) {
+    Put("tvplayer.dta", "old");
+    ::chmod("tvplayer.dta", k.old_mode);
+    const mode_t was = ::umask(k.umask);
+    files_.WriteWhole("tvplayer.dta", "new");
+    ::umask(was);
+    EXPECT_EQ(LStat("tvplayer.dta").st_mode & 07777, k.old_mode) << std::oct << k.old_mode;
+    EXPECT_EQ(Slurp("tvplayer.dta"), "new");
+  }
+}
+
+TEST_F(PosixFiles, ARewriteKeepsOwnerAndGroupAsFarAsTheUserMay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of other users";
+  // Root keeps both.
+  Put("tvplayer.dta", "old");
+  ASSERT_EQ(::chown("tvplayer.dta", 4242, 4343), 0);
+  files_.WriteWhole("tvplayer.dta", "new");
+  EXPECT_EQ(LStat("tvplayer.dta").st_uid, 4242u);
+  EXPECT_EQ(LStat("tvplayer.dta").st_gid, 4343u);
+  // A node running as a member of the file's group keeps the group; one of
+  // another group still writes the file, which then has its own group.
+  ::chmod(dir_.c_str(), 0777);
+  Put("shared.dta", "old");
+  ASSERT_EQ(::chown("shared.dta", 4242, 100), 0);
+  ::chmod("shared.dta", 0664);
+  Put("foreign.dta", "old");
+  ASSERT_EQ(::chown("foreign.dta", 4242, 4343), 0);
+  ::chmod("foreign.dta", 0666);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const gid_t groups[] = {100};
+    if (::setgroups(1, groups) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    PosixFileSystem f;
+    ::_exit(NumberOf([&] {
+      f.WriteWhole("shared.dta", "new");
+      f.WriteWhole("foreign.dta", "new");
+    }));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(LStat("shared.dta").st_gid, 100u);
+  EXPECT_EQ(LStat("shared.dta").st_mode & 07777, 0664u);
+  EXPECT_EQ(LStat("foreign.dta").st_gid, 65534u);
+  EXPECT_EQ(LStat("foreign.dta").st_mode & 07777, 0666u);
+  EXPECT_EQ(Slurp("foreign.dta"), "new");
+}
+
+TEST_F(PosixFiles, SpecialFilesAreRefusedAtOnceAndNeverOpenedForWriting) {
+  ASSERT_EQ(::mkfifo("door.fifo", 0666), 0);
+  ASSERT_EQ(::symlink("door.fifo", "linked.fifo"), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "zero.sys"), 0);
+  MakeSpecial("device");
+  fs::create_directory("sub");
+  // A reader kept on the FIFO: a write that went through would show there,
+  // and an open for writing would not fail for want of a reader.
+  const int reader = ::open("door.fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  using Op = std::function<void(FileSystem&, const std::string&)>;
+  const std::pair<const char*, Op> reads[] = {
+      {"read", [](FileSystem& f, const std::string& p) { f.ReadAll(p, kDropFileReadLimit); }},
+      {"read at", [](FileSystem& f, const std::string& p) { f.ReadAt(p, 0, 128); }},
+      {"probe", [](FileSystem& f, const std::string& p) { f.Probe(p); }},
+      {"length", [](FileSystem& f, const std::string& p) { f.Length(p); }},
+  };
+  const std::pair<const char*, Op> writes[] = {
+      {"rewrite", [](FileSystem& f, const std::string& p) { f.WriteWhole(p, "x"); }},
+      {"rewrite through link", [](FileSystem& f, const std::string& p) { f.WriteWholeThroughLink(p, "x"); }},
+      {"record write", [](FileSystem& f, const std::string& p) { f.WriteAt(p, 0, "x"); }},
+      {"append", [](FileSystem& f, const std::string& p) { f.Append(p, "x"); }},
+  };
+  // Each in a child with an alarm: an open that blocked on the FIFO would
+  // otherwise hang the test instead of failing it.
+  const auto number_in_child = [&](const Op& op, const std::string& path) {
+    return InChild(
+        [&] {
+          ::alarm(5);
+          PosixFileSystem f;
+          return NumberOf([&] { op(f, path); });
+        },
+        false);
+  };
+  for (const auto& [what, op] : reads)
+    for (const char* path : {"door.fifo", "linked.fifo", "zero.sys", "device", "sub"})
+      EXPECT_EQ(number_in_child(op, path), err::kPathWithoutFilename) << what << " " << path;
+  for (const auto& [what, op] : writes)
+    for (const char* path : {"door.fifo", "device", "sub"})
+      EXPECT_EQ(number_in_child(op, path), err::kPathWithoutFilename) << what << " " << path;
+  for (const char* path : {"linked.fifo", "zero.sys"})
+    EXPECT_EQ(number_in_child(writes[1].second, path), err::kPathWithoutFilename) << path;
+  char got[8];
+  EXPECT_EQ(::read(reader, got, sizeof got), 0);  // nothing was written to the FIFO
+  ::close(reader);
+  EXPECT_TRUE(S_ISFIFO(LStat("door.fifo").st_mode));
+  EXPECT_FALSE(S_ISREG(LStat("device").st_mode));
+  EXPECT_TRUE(S_ISDIR(LStat("sub").st_mode));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"device", "door.fifo", "linked.fifo", "sub", "zero.sys"}));
+}
+
+TEST_F(PosixFiles, AReadIsCappedAtItsLimit) {
+  Put("door.sys", std::string(1000, 'x'));
+  EXPECT_EQ(files_.ReadAll("door.sys", 1000).size(), 1000u);
+  EXPECT_EQ(NumberOf([&] { files_.ReadAll("door.sys", 999); }), err::kOutOfMemory);
+  // A sparse file of 8 GB is refused from its size, not read.
+  const int fd = ::open("tvplayer.dta", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{8} << 30), 0);
+  ::close(fd);
+  EXPECT_EQ(NumberOf([&] { files_.ReadAll("tvplayer.dta"); }), err::kOutOfMemory);
+  EXPECT_EQ(files_.Length("tvplayer.dta"), int64_t{8} << 30);
+}
+
+TEST_F(PosixFiles, AWritePastTheFileSizeLimitIsDiskFullAndLeavesTheFileWhole) {
+  const std::string old(3000, 'o');
+  Put("tvplayer.dta", old);
+  const auto under_limit = [&](bool handlers, const std::function<void(FileSystem&)>& op) {
+    return InChild(
+        [&] {
+          if (handlers) InstallSignalHandlers();
+          const rlimit limit{8192, 8192};
+          if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 98;
+          PosixFileSystem f;
+          return NumberOf([&] { op(f); });
+        },
+        false);
+  };
+  const std::string big(20000, 'n');
+  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.WriteWhole("tvplayer.dta", big); }), err::kDiskFull);
+  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.WriteAt("record.dta", 0, big); }), err::kDiskFull);
+  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.Append("tverror.log", big); }), err::kDiskFull);
+  // Without the handlers the default action of SIGXFSZ ends the process.
+  EXPECT_EQ(under_limit(false, [&](FileSystem& f) { f.WriteWhole("tvsetup.dta", big); }), 100);
+  EXPECT_EQ(Slurp("tvplayer.dta"), old);
+  // The rewrite's temporary files are gone except the killed one's.
+  int temps = 0;
+  for (const std::string& n : Names()) temps += n.rfind(".tvtmp.", 0) == 0;
+  EXPECT_EQ(temps, 1);
+}
+
+TEST_F(PosixFiles, ALockFileThisUserMayNotWriteServesBothKindsOfLock) {
+  // Made by another user with 0644 (root, when the tests run as root and
+  // the child below runs as nobody), or read-only for its owner otherwise.
+  Put("trotvane.lck", "");
+  ::chmod("trotvane.lck", ::geteuid() == 0 ? 0644 : 0444);
+  ::chmod(dir_.c_str(), 0755);
+  const int status = InChild(
+      [] {
+        PosixFileSystem f;
+        FakeClock c;
+        f.set_lock_wait(c);
+        if (NumberOf([&] { f.Lock(LockMode::kExclusive); }) != 0) return 1;
+        if (!f.lock_read_only()) return 2;
+        const int other = ::open("trotvane.lck", O_RDONLY | O_CLOEXEC);
+        if (other < 0) return 3;
+        if (::flock(other, LOCK_SH | LOCK_NB) == 0) return 4;  // the exclusive lock holds
+        f.Unlock();
+        if (::flock(other, LOCK_SH | LOCK_NB) != 0) return 5;
+        if (NumberOf([&] { LockGuard l(f, LockMode::kShared); }) != 0) return 6;  // readers share
+        if (NumberOf([&] { LockGuard l(f, LockMode::kExclusive); }) != err::kPermissionDenied) return 7;
+        ::close(other);
+        return 0;
+      },
+      true);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(LStat("trotvane.lck").st_uid, ::geteuid());
+}
+
+TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
+  const int other = ::open("trotvane.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  std::vector<int64_t> sleeps;
+  int64_t last = 0;
+  wait_clock_.on_sleep = [&](int64_t slept) {
+    sleeps.push_back(slept - last);
+    last = slept;
+  };
+  int told = 0;
+  files_.on_long_wait = [&] { ++told; };
+  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(wait_clock_.slept_ms(), kLockWaitMs);
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(files_.waiting_for_lock());
+  ASSERT_GT(sleeps.size(), 15u);
+  EXPECT_LE(*std::max_element(sleeps.begin(), sleeps.end()), 50);
+  std::set<int64_t> lengths(sleeps.begin(), sleeps.end() - 1);  // the last is cut to the second
+  EXPECT_GT(lengths.size(), 5u);
+  EXPECT_GE(*lengths.begin(), 5);
+
+  // Retried, the same wait is not told again; a release during a poll
+  // gives the lock at the next one.
+  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(told, 1);
+  wait_clock_.on_sleep = [&](int64_t slept) {
+    if (slept >= 2300) ::flock(other, LOCK_UN);
+  };
+  EXPECT_EQ(NumberOf([&] { LockGuard l(files_, LockMode::kShared); }), 0);
+  EXPECT_FALSE(files_.waiting_for_lock());
+  EXPECT_GE(wait_clock_.slept_ms(), 2300);
+  EXPECT_LE(wait_clock_.slept_ms(), 2350);
+  // A new wait after the lock was had is told again.
+  wait_clock_.on_sleep = nullptr;
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(told, 2);
+  ::close(other);
 }
 
 }  // namespace

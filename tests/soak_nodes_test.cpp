@@ -4,7 +4,8 @@
 // end and a year end. After every round: each accepted bet is open or was
 // settled exactly once, no player is lost or doubled, the bulletin ranks
 // the players as the file holds them, and every process exited with 0.
-// TROTVANE_SOAK_DAYS sets the number of dates (default 8, from 12-29).
+// TROTVANE_SOAK_DAYS sets the number of dates (default 8, from 12-29),
+// TROTVANE_SOAK_NODES the number of nodes (default 16).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +58,18 @@ bool WaitAfter(RemoteCall& c, size_t from, const std::string& text, int timeout_
     c.WaitFor("\x01\x02never", 20);
   }
   return false;
+}
+
+// Pumps the line until one of two texts arrives after byte `from`: 1 for
+// the first, 2 for the second, 0 when neither came.
+int WaitAfterEither(RemoteCall& c, size_t from, const std::string& one, const std::string& two,
+                    int timeout_ms = 30000) {
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    if (c.Received().find(one, from) != std::string::npos) return 1;
+    if (c.Received().find(two, from) != std::string::npos) return 2;
+    c.WaitFor("\x01\x02never", 20);
+  }
+  return 0;
 }
 
 // One caller's visit: to the menu, one bet, quit.
@@ -116,8 +129,17 @@ NodeResult Visit(const GameDir& dir, int node, const std::string& when, int race
   if (!WaitAfter(c, at, "You wish to bet $")) return fail("no stake confirmation");
   at = c.Received().size();
   c.Send("Y");
-  if (!WaitAfter(c, at, "uit to Main Menu")) return fail("no window after the bet");
-  r.bet = {c.Received().find("You don't have $", at) == std::string::npos, race, gate, stake};
+  // A stake the purse cannot cover is refused and the stake asked for
+  // again, where zero leaves the window.
+  const int after_bet = WaitAfterEither(c, at, "uit to Main Menu", "You don't have $");
+  if (after_bet == 0) return fail("no window after the bet");
+  r.bet = {after_bet == 1, race, gate, stake};
+  if (after_bet == 2) {
+    if (!WaitAfter(c, at, "Place your bet")) return fail("no stake question after a refused stake");
+    at = c.Received().size();
+    c.Send("0\r");
+    if (!WaitAfter(c, at, "uit to Main Menu")) return fail("no window after a refused stake");
+  }
   at = c.Received().size();
   c.Send("Q");
   if (!WaitAfter(c, at, "uit to Test BBS")) return fail("no menu after the window");
@@ -229,24 +251,44 @@ TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
       PlayerRecord was;  // a new player starts with 500
       was.Name = NameField(Name(n));
       if (old_players.count(Name(n))) was = old_players.at(Name(n));
-      int32_t purse = was.Purse;
+      // Sign-in stakes a broke player again: a purse and open bets of less
+      // than 50 become a purse of 500. It comes before the visit's own look
+      // at the race day, so when a race day ran in this round the caller
+      // may have signed in before it (on the old record) or after it (on
+      // the paid one): either purse is what the game promises.
+      const auto restaked = [](PlayerRecord r) {
+        if (static_cast<int64_t>(r.Purse) + r.BetAmount[1] + r.BetAmount[2] + r.BetAmount[3] < 50)
+          r.Purse = 500;
+        return r;
+      };
+      std::vector<int32_t> purses;
       std::array<int16_t, 6> open = was.BetAmount;
       if (race_day) {
-        purse = flag_before > 0 ? 500 : PaidPurse(after, was);
+        if (flag_before > 0) {
+          purses = {500};
+        } else {
+          PlayerRecord paid = was;
+          paid.Purse = PaidPurse(after, was);
+          paid.BetAmount = {};
+          purses = {PaidPurse(after, restaked(was)), restaked(paid).Purse};
+        }
         for (int r = 1; r <= 3; ++r) {
           if (flag_before == 0) {
             EXPECT_EQ(p.LastBetAmount[r], was.BetAmount[r]) << "race " << r;
           }
           open[r] = 0;
         }
+      } else {
+        purses = {restaked(was).Purse};
       }
       accepted += bet.accepted;
       if (bet.accepted) {
-        purse -= bet.stake;
+        for (int32_t& purse : purses) purse -= bet.stake;
         open[bet.race] = static_cast<int16_t>(open[bet.race] + bet.stake);
         EXPECT_EQ(p.BetHorse[bet.race], gates.at({bet.race, bet.gate}));
       }
-      EXPECT_EQ(p.Purse, purse);
+      EXPECT_NE(std::find(purses.begin(), purses.end(), p.Purse), purses.end())
+          << "purse " << p.Purse << ", promised " << ::testing::PrintToString(purses);
       for (int r = 1; r <= 3; ++r) EXPECT_EQ(p.BetAmount[r], open[r]) << "race " << r;
     }
     // The bulletin of the last race day ranks the players by worth, which
@@ -273,9 +315,13 @@ TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
   }
   std::printf("[ soak     ] %d nodes, %d visits, %d bets accepted, %d race days, %d month ends\n",
               kNodes, visits, accepted, race_days, month_ends);
-  if (days >= 5) {  // 12-30, 12-31, 01-01 (month and year end), 01-02
+  // A race day on every date after the first; the one on the first of a
+  // month closes the contest (01-01 also the year, 02-01 after 35 dates).
+  if (!::testing::Test::HasFailure()) {
+    int firsts = 0;
+    for (size_t d = 2; d < dates.size(); d += 2) firsts += dates[d].substr(8, 2) == "01";
     EXPECT_EQ(race_days, days - 1);
-    EXPECT_EQ(month_ends, 1);
+    EXPECT_EQ(month_ends, firsts);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "data/game_log.h"
 #include "door/caller_line.h"
 #include "door/terminal.h"
+#include "platform/descriptors.h"
 
 namespace tv {
 
@@ -47,7 +48,14 @@ void TellCaller(Session& s, int number, int step) {
   } else {
     // Written without the game lock: the failure may be that another node
     // holds it, and one small O_APPEND write does not interleave.
-    s.store.files.Append("tverror.log", ErrorLogEntry(s, number, location));
+    const std::string entry = ErrorLogEntry(s, number, location);
+    try {
+      s.store.files.Append("tverror.log", entry);
+    } catch (const GameError&) {
+      // A log that is a link or a special file is not written through: the
+      // BBS keeps the door's standard error in its logs.
+      WriteStandardError(entry);
+    }
   }
   throw EndVisit{};
 }
@@ -96,7 +104,8 @@ TrapOutcome VisitTrap::Run(const std::function<void()>& op) {
       ++marks.RetryCount;
       if (marks.RetryCount <= 10) {
         try {
-          PauseSeconds(s_.store.clock, 1);
+          // A lock wait already took its second, in jittered polls.
+          if (!s_.store.files.waiting_for_lock()) PauseSeconds(s_.store.clock, 1);
         } catch (const GameError& inner) {
           throw AbortProcess{inner.number()};
         }

@@ -40,7 +40,11 @@ struct Session {
       : console(p.console),
         trap(*this),
         line(p.clock, p.console, trap.marks),
-        store{p.files, p.clock, trap, {}} {}
+        store{p.files, p.clock, trap, {}} {
+    // A caller kept waiting for another node hears why.
+    store.files.on_long_wait = [this] { ShowBusyElsewhere(line); };
+  }
+  ~Session() { store.files.on_long_wait = nullptr; }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 

@@ -404,6 +404,8 @@ int ProgramMain(int argc, char** argv) {
     const std::string tail = UpperTail(args);
     SystemClock clock;
     PosixFileSystem files;
+    // Lock waits on the game's clock: queued output leaves while one waits.
+    files.set_lock_wait(clock);
     // Without a controlling terminal, SETUP, LOCAL and the usage text use
     // standard input and output; a call from the BBS never does.
     std::unique_ptr<Console> console = OpenLocalConsole(clock, !NamesDropFile(tail));

@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "data/game_store.h"
+#include "platform/descriptors.h"
 
 namespace tv {
 
@@ -11,6 +12,7 @@ void LogNotice(GameStore& store, const std::string& what) {
   try {
     store.files.Append("tverror.log", entry);
   } catch (const GameError&) {
+    WriteStandardError(entry);  // the BBS keeps it in its logs
   }
 }
 

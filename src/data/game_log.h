@@ -12,7 +12,8 @@ struct GameStore;
 inline const std::string kLogRule = std::string(40, '-') + "\r\n";
 
 // Appends `what`, the date and time and a rule line. A log that cannot be
-// written is left alone: the note is not worth stopping for.
+// written (or is a link or a special file) is not worth stopping for: the
+// note goes to standard error instead.
 void LogNotice(GameStore& store, const std::string& what);
 
 }  // namespace tv

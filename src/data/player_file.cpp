@@ -2,12 +2,16 @@
 // its conversion, signing the caller in, and the Standings table.
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/trap.h"
 #include "base/errors.h"
+#include "base/money_date.h"
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/game_files.h"
+#include "data/game_log.h"
 
 namespace tv {
 
@@ -116,6 +120,62 @@ bool HasSignature(const std::string& head) {
   return head.size() >= 2 && Byte(head, 0) == kSignature0 && Byte(head, 1) == kSignature1;
 }
 
+// ---- Which layout a player file without a signature in front is in.
+
+// Numbers (from 1) of the whole 128-byte records without the signature.
+std::vector<int> RecordsWithoutSignature(std::string_view data) {
+  std::vector<int> out;
+  const size_t whole = data.size() / PlayerRecordSize;
+  for (size_t i = 0; i < whole; ++i) {
+    const size_t at = i * PlayerRecordSize;
+    if (Byte(data, at) != kSignature0 || Byte(data, at + 1) != kSignature1)
+      out.push_back(static_cast<int>(i + 1));
+  }
+  return out;
+}
+
+// The 128-byte layout with a damaged record or a few: at least half of its
+// whole records carry the signature. A file of the older layout cannot
+// look like that, as its records hold a name and small numbers where the
+// signature would be.
+bool FitsRecordLayout(std::string_view data, const std::vector<int>& unsigned_records) {
+  const size_t whole = data.size() / PlayerRecordSize;
+  return whole > 0 && unsigned_records.size() * 2 <= whole;
+}
+
+// A 53-byte record as the older program wrote it: a name of typed
+// characters, and no negative stake, no negative horse, no stake without a
+// horse. (Purses are not bounded: a negative one is a player in debt.)
+bool LegacyRecordInRange(std::string_view b) {
+  for (size_t i = 0; i < static_cast<size_t>(NameWidth); ++i)
+    if (Byte(b, kLegName + i) < 32) return false;
+  for (const auto& [amount_at, horse_at] :
+       {std::pair{kLegBetAmount, kLegBetHorse}, std::pair{kLegLastBetAmount, kLegLastBetHorse}}) {
+    for (size_t r = 0; r < 3; ++r) {
+      const int16_t amount = GetInt16(b, amount_at + 2 * r);
+      const int16_t horse = GetInt16(b, horse_at + 2 * r);
+      if (amount < 0 || horse < 0 || (amount > 0 && horse == 0)) return false;
+    }
+  }
+  return true;
+}
+
+// The older layout: a whole number of 53-byte records, every one in range.
+bool FitsLegacyLayout(std::string_view data) {
+  if (data.size() % LegacyRecordSize != 0) return false;
+  for (size_t at = 0; at < data.size(); at += LegacyRecordSize)
+    if (!LegacyRecordInRange(data.substr(at, LegacyRecordSize))) return false;
+  return true;
+}
+
+// A note for a damaged player file that the visit goes on with.
+void LogDamagedPlayerFile(GameStore& store) {
+  LogNotice(store, "Damaged player file kept as it is: " + std::string(kPlayerFile) +
+                       " holds records without their signature (" +
+                       ErrorText(err::kDiskMediaBad) + " error #" +
+                       NumberText(err::kDiskMediaBad) + "); the others play on");
+}
+
 std::string ReadPlayerFileWhole(GameStore& store) {
   // No player file yet (setup deleted it): no players.
   if (!store.files.Exists(kPlayerFile)) return {};
@@ -214,18 +274,36 @@ void ConvertLegacyPlayerFile(GameStore& store) {
   // The new file is built in memory and installed with one atomic
   // replacement, under the exclusive lock: a crash leaves the old file or
   // the whole new one, and a node that converted meanwhile is seen.
+  // Only a file that is wholly in the older layout is converted. One in
+  // the 128-byte layout whose first record is damaged is kept as it is: its
+  // other records read whole, and the damaged one is left for the sysop
+  // (logged). One that fits neither is kept untouched and ends the visit.
   OpenFileStep(store.trap, kConvertFile);
+  bool damaged = false;
   Trapped(store.trap, [&] {
+    damaged = false;
     LockGuard lock(store.files, LockMode::kExclusive);
     const std::string old = ReadPlayerFileWhole(store);
     if (HasSignature(old.substr(0, 2))) return;
-    const int count = RecordCount(static_cast<int64_t>(old.size()), LegacyRecordSize);
+    if (FitsRecordLayout(old, RecordsWithoutSignature(old))) {
+      damaged = true;
+      return;
+    }
+    if (!FitsLegacyLayout(old)) {
+      store.trap.marks.LastFileName = kPlayerFile;
+      Raise(err::kDiskMediaBad, "tvplayer.dta fits neither record layout: kept as it is");
+    }
+    const int count = static_cast<int>(old.size() / LegacyRecordSize);
     std::string out;
     out.reserve(static_cast<size_t>(count) * PlayerRecordSize);
     for (int i = 1; i <= count; ++i)
       out += EncodePlayer(FromLegacy(RecordBytes(old, i, LegacyRecordSize)));
     store.files.WriteWhole(kPlayerFile, out);
   });
+  if (damaged) {
+    OpenFileStep(store.trap, kPlayerFile);
+    LogDamagedPlayerFile(store);
+  }
 }
 
 // ---- Record access.

@@ -107,7 +107,19 @@ void Send(CallerLine& line, const std::string& text) {
   SendToCaller(line);
 }
 
+void ShowBusyElsewhere(CallerLine& line) {
+  if (line.BusyShown) return;
+  line.BusyShown = true;
+  Send(line, "\x1b[s" + CursorCode(line, 25, 1) +
+                 "The game is busy on another node: one moment, please..." + "\x1b[u");
+}
+
 void GetKey(CallerLine& line, bool refresh_minutes) {
+  if (line.BusyShown) {
+    line.BusyShown = false;
+    Send(line, "\x1b[s" + CursorCode(line, 25, 1) + line.ClearEol + "\x1b[u");
+    ShowStatusLine(line);
+  }
   IdleWatch idle(line);
   for (;;) {
     CheckSignals(line);

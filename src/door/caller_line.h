@@ -49,6 +49,7 @@ struct CallerLine {
   std::string KeyIn;
   std::string MinuteMarker;  // two digits
   bool ScreenUntouched = false;
+  bool BusyShown = false;  // the "busy on another node" line is up
 
   bool IsLocal() const { return local; }
 };
@@ -75,6 +76,11 @@ void ClearWorkArea(CallerLine& line);
 void ClearLowerArea(CallerLine& line);
 void ShowMinutesLeft(CallerLine& line);
 void ShowStatusLine(CallerLine& line);
+
+// One line, on row 25 (which the game never uses on the caller's screen),
+// for a caller kept waiting by another node's hold on the game files; the
+// next key wait takes it away.
+void ShowBusyElsewhere(CallerLine& line);
 
 // Upper-cases a key text (ASCII letters only).
 std::string UpperKey(std::string key);

@@ -29,7 +29,8 @@ int HandleValue(const std::string& line) {
 void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path) {
   OpenFileStep(store.trap, path);
   Trapped(store.trap, [&] {
-    const std::vector<std::string> lines = SplitLines(store.files.ReadAll(path));
+    const std::vector<std::string> lines =
+        dropfile::SplitDropLines(store.files.ReadAll(path, kDropFileReadLimit));
     // Lines missing from the end count as empty.
     auto line = [&](size_t n) { return n <= lines.size() ? lines[n - 1] : std::string(); };
     const int64_t comm_type = dropfile::NumericValue(line(1));

@@ -66,7 +66,20 @@ void SplitCallerName(CallInfo& call, const std::string& raw) {
   SetLastName(call);
 }
 
-DropLines::DropLines(std::string_view data) : lines_(SplitLines(data)) {}
+std::vector<std::string> SplitDropLines(std::string_view data) {
+  if (data.find('\n') != std::string_view::npos || data.find('\r') == std::string_view::npos)
+    return SplitLines(data);
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < data.size();) {
+    size_t end = data.find('\r', start);
+    if (end == std::string_view::npos) end = data.size();
+    lines.emplace_back(data.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+DropLines::DropLines(std::string_view data) : lines_(SplitDropLines(data)) {}
 
 const std::string& DropLines::Line(size_t n) const {
   if (n < 1 || n > lines_.size())

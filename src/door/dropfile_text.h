@@ -40,8 +40,14 @@ void SplitCallerName(CallInfo& call, const std::string& raw);
 // CallerLastName: what follows the first blank of CallerName, trimmed.
 void SetLastName(CallInfo& call);
 
-// The lines of a text drop file; asking for a line past the end raises
-// "Input past end of file" (62).
+// The lines of a text drop file, ended by CR LF, LF or a mixture of both,
+// or by CR alone in a file without any LF (some BBS packages write those).
+// A CR in a file that has LF line ends stays in its line, so a doubled CR
+// before the LF adds no line.
+std::vector<std::string> SplitDropLines(std::string_view data);
+
+// The lines of a text drop file (SplitDropLines); asking for a line past
+// the end raises "Input past end of file" (62).
 class DropLines {
  public:
   explicit DropLines(std::string_view data);

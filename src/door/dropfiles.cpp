@@ -38,7 +38,7 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 void ReadUnderTrap(GameStore& store, const std::string& path,
                    const std::function<void(const std::string&)>& parse) {
   OpenFileStep(store.trap, path);
-  Trapped(store.trap, [&] { parse(store.files.ReadAll(path)); });
+  Trapped(store.trap, [&] { parse(store.files.ReadAll(path, kDropFileReadLimit)); });
 }
 
 // A fixed binary record at the start of the file; a file too short for the

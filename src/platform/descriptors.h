@@ -2,6 +2,8 @@
 // and the caller's socket a BBS may hand over.
 #pragma once
 
+#include <string_view>
+
 namespace tv {
 
 // Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no
@@ -10,5 +12,9 @@ void EnsureStandardDescriptors();
 
 // True when `fd` is an open socket of this process.
 bool IsOpenSocket(int fd);
+
+// Writes `text` to standard error, whatever it is; failures are ignored
+// (the last resort of the error log, when tverror.log cannot be written).
+void WriteStandardError(std::string_view text);
 
 }  // namespace tv

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "platform/clock.h"
 
 namespace tv {
 
@@ -24,7 +27,14 @@ void FileSystem::Lock(LockMode mode) {
     ++lock_depth_;
     return;
   }
-  AcquireLock(mode);
+  if (!AcquireLock(mode)) {
+    if (!long_wait_told_) {
+      long_wait_told_ = true;
+      if (on_long_wait) on_long_wait();
+    }
+    Raise(err::kPermissionDenied, "trotvane.lck: held by another node");
+  }
+  long_wait_told_ = false;
   lock_mode_ = mode;
   lock_depth_ = 1;
 }
@@ -34,9 +44,11 @@ void FileSystem::Unlock() {
   if (--lock_depth_ == 0) ReleaseLock();
 }
 
-// ---- Error mapping.
-
 namespace {
+
+// At most this many symlinks are followed for one path (the kernel's own
+// limit), so a loop of links ends.
+constexpr int kMaxLinks = 40;
 
 std::string DirOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -58,6 +70,17 @@ void CheckName(const std::string& path) {
   Raise(ErrorNumberFromErrno(e, path, opening_for_read), path + ": " + std::strerror(e));
 }
 
+// A directory, FIFO, device or socket where the game wants a file.
+[[noreturn]] void RaiseNotRegular(mode_t mode, const std::string& path) {
+  const char* what = S_ISDIR(mode)    ? "a directory"
+                     : S_ISFIFO(mode) ? "a FIFO"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "not a regular file";
+  Raise(err::kPathWithoutFilename, path + " is " + what);
+}
+
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
@@ -67,11 +90,14 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  // Closes and reports a failure to flush (NFS, full disk).
-  void CloseChecked(const std::string& path) {
+  int release() {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) RaiseErrno(errno, path, false);
+    return fd;
+  }
+  // Closes and reports a failure to flush (NFS, full disk).
+  void CloseChecked(const std::string& path) {
+    if (::close(release()) != 0) RaiseErrno(errno, path, false);
   }
 
  private:
@@ -90,13 +116,65 @@ int AboveStdio(int fd) {
   return moved;
 }
 
-int OpenOrRaise(const std::string& path, int flags, bool for_read) {
-  CheckName(path);
+// open(2) above descriptor 2, retried on EINTR; -1 with errno on failure.
+int RawOpen(const std::string& path, int flags, mode_t mode = 0666) {
   for (;;) {
-    const int fd = AboveStdio(::open(path.c_str(), flags | O_CLOEXEC, 0644));
-    if (fd >= 0) return fd;
-    if (errno == EINTR) continue;
-    RaiseErrno(errno, path, for_read);
+    const int fd = AboveStdio(::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode));
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+// A descriptor opened with O_NONBLOCK (so that a FIFO or device swapped in
+// between the look and the open cannot hang it) is checked to be a regular
+// file and made blocking again.
+struct stat RequireRegular(int fd, const std::string& path, bool for_read) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) RaiseErrno(errno, path, for_read);
+  if (!S_ISREG(st.st_mode)) RaiseNotRegular(st.st_mode, path);
+  const int fl = ::fcntl(fd, F_GETFL);
+  if (fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return st;
+}
+
+// A file to read: symlinks are followed (a sysop may link a drop file), but
+// only a regular file is opened; a special file is refused from its stat,
+// before an open could block on it or wake a device.
+int OpenForRead(const std::string& path, struct stat* st = nullptr) {
+  CheckName(path);
+  struct stat pre {};
+  if (::stat(path.c_str(), &pre) == 0 && !S_ISREG(pre.st_mode)) RaiseNotRegular(pre.st_mode, path);
+  Fd fd(RawOpen(path, O_RDONLY | O_NONBLOCK));
+  if (fd.get() < 0) RaiseErrno(errno, path, true);
+  const struct stat got = RequireRegular(fd.get(), path, true);
+  if (st) *st = got;
+  return fd.release();
+}
+
+// A file to write in place (a record write, an append, the lock file): a
+// symlink at the name is never followed (70) and a special file never
+// opened (75). A missing file is created with O_EXCL, so nothing planted
+// meanwhile is taken over. `flags` holds the access mode and O_APPEND.
+int OpenForWrite(const std::string& path, int flags) {
+  CheckName(path);
+  for (int tries = 0;; ++tries) {
+    struct stat pre {};
+    if (::lstat(path.c_str(), &pre) == 0) {
+      if (S_ISLNK(pre.st_mode))
+        Raise(err::kPermissionDenied, path + " is a symbolic link: not written through");
+      if (!S_ISREG(pre.st_mode)) RaiseNotRegular(pre.st_mode, path);
+    }
+    int fd = RawOpen(path, flags | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT)
+      fd = RawOpen(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
+      // Created or removed by someone else between the two opens.
+      if ((errno == EEXIST || errno == ENOENT) && tries < 3) continue;
+      if (errno == ELOOP) Raise(err::kPermissionDenied, path + " is a symbolic link: not written through");
+      RaiseErrno(errno, path, false);
+    }
+    Fd guard(fd);
+    RequireRegular(fd, path, false);
+    return guard.release();
   }
 }
 
@@ -146,14 +224,127 @@ std::string ReadFromFd(int fd, int64_t offset, size_t len, const std::string& pa
 }
 
 void SyncDir(const std::string& path) {
-  const int raw = ::open(DirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int fd = raw < 0 ? raw : AboveStdio(raw);
+  const int fd = RawOpen(DirOf(path), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;  // best effort: some file systems refuse directory opens
   ::fsync(fd);
   ::close(fd);
 }
 
-constexpr const char* kTempMarker = ".tvtmp.";
+// Random bits from the kernel, for names nobody can guess and for jitter.
+uint64_t RandomBits() {
+  uint64_t v = 0;
+  if (::getrandom(&v, sizeof v, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof v)) return v;
+  // Without entropy yet (early boot): still unlikely to repeat; O_EXCL
+  // keeps a guessed name harmless anyway.
+  static uint64_t counter = 0;
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  v = (static_cast<uint64_t>(ts.tv_nsec) << 20) ^ static_cast<uint64_t>(ts.tv_sec) ^
+      (static_cast<uint64_t>(::getpid()) << 40) ^ (++counter * 0x9e3779b97f4a7c15ULL);
+  return v;
+}
+
+// ".tvtmp.<name>.<16 hex digits>" beside `path`; the marker lets the next
+// start find what a crash left behind.
+std::string TempNameFor(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  // Cut so that the name stays within NAME_MAX with the marker and suffix.
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.size() > 200) base.resize(200);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string suffix(16, '0');
+  uint64_t bits = RandomBits();
+  for (char& c : suffix) {
+    c = kHex[bits & 15];
+    bits >>= 4;
+  }
+  return dir + std::string(kTempPrefix) + base + "." + suffix;
+}
+
+// The whole-file replacement of `path`, which must not name a directory or
+// special file; a symlink there is replaced. The temporary file is created
+// with O_EXCL and O_NOFOLLOW under a name nobody can plant beforehand, with
+// the old file's mode, owner and group (as far as this process may give
+// them), or 0666 less the umask for a new file.
+void ReplaceWhole(const std::string& path, std::string_view data) {
+  struct stat old {};
+  bool keep = false;
+  if (::lstat(path.c_str(), &old) == 0) {
+    if (S_ISREG(old.st_mode))
+      keep = true;
+    else if (!S_ISLNK(old.st_mode))
+      RaiseNotRegular(old.st_mode, path);
+  } else if (errno != ENOENT) {
+    RaiseErrno(errno, path, false);
+  }
+  const mode_t mode = keep ? (old.st_mode & 0777) : 0666;
+  std::string temp;
+  int raw = -1;
+  for (int tries = 0; raw < 0; ++tries) {
+    temp = TempNameFor(path);
+    raw = RawOpen(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (raw < 0 && (errno != EEXIST || tries >= 5)) RaiseErrno(errno, temp, false);
+  }
+  Fd fd(raw);
+  try {
+    if (keep) {
+      // Root keeps the owner too; anyone else keeps the group where it is
+      // one of theirs. The umask at creation is then undone, as the old
+      // file had those bits.
+      if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0 &&
+          ::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not a group of this user's: the new file has this user's group.
+      }
+      if (::fchmod(fd.get(), mode) != 0) RaiseErrno(errno, temp, false);
+    }
+    WriteFully(fd.get(), data, temp);
+    if (::fsync(fd.get()) != 0) RaiseErrno(errno, temp, false);
+    fd.CloseChecked(temp);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    RaiseErrno(e, path, false);
+  }
+  SyncDir(path);
+}
+
+// The target of a chain of symlinks from `path`: the first name that is not
+// a link (or does not exist yet). Refuses a link that the kernel's
+// protected_symlinks rule would not let this process follow, since reading
+// links by hand bypasses it: in a sticky world-writable directory only a
+// link of this user or of the directory's owner is followed.
+std::string FollowLinks(const std::string& path) {
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno == ENOENT) return at;
+      RaiseErrno(errno, at, false);
+    }
+    if (!S_ISLNK(st.st_mode)) return at;
+    if (links >= kMaxLinks) RaiseErrno(ELOOP, path, true);
+    struct stat dir {};
+    if (::stat(DirOf(at).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
+        st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
+      Raise(err::kPermissionDenied, at + ": link of another user in a shared directory");
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = 0;
+    for (;;) {
+      n = ::readlink(at.c_str(), target.data(), target.size());
+      if (n < 0) RaiseErrno(errno, at, false);
+      if (static_cast<size_t>(n) < target.size()) break;
+      target.resize(target.size() * 2);  // grew since the lstat
+    }
+    target.resize(static_cast<size_t>(n));
+    if (target.empty()) Raise(err::kBadFileName, at + ": empty link");
+    at = target[0] == '/' ? target : DirOf(at) + "/" + target;
+  }
+}
 
 }  // namespace
 
@@ -164,7 +355,12 @@ int ErrorNumberFromErrno(int e, const std::string& path, bool opening_for_read) 
       return opening_for_read ? err::kFileNotFound : err::kPathNotFound;
     case ENOTDIR:
       return err::kPathNotFound;
+    case ELOOP:
+      // A loop of links while finding a file; a link where a file is
+      // written is refused.
+      return opening_for_read ? err::kPathNotFound : err::kPermissionDenied;
     case EISDIR:
+    case ENXIO:  // a FIFO without a reader, a device without its hardware
       return err::kPathWithoutFilename;
     case ENAMETOOLONG:
     case EINVAL:
@@ -176,6 +372,7 @@ int ErrorNumberFromErrno(int e, const std::string& path, bool opening_for_read) 
       return err::kPermissionDenied;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit (SIGXFSZ is ignored)
       return err::kDiskFull;
     case EMFILE:
     case ENFILE:
@@ -195,33 +392,39 @@ PosixFileSystem::~PosixFileSystem() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-std::string PosixFileSystem::ReadAll(const std::string& path) {
-  Fd fd(OpenOrRaise(path, O_RDONLY, true));
+std::string PosixFileSystem::ReadAll(const std::string& path, size_t max_bytes) {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) RaiseErrno(errno, path, true);
-  if (S_ISDIR(st.st_mode)) Raise(err::kPathWithoutFilename, path);
+  Fd fd(OpenForRead(path, &st));
+  const auto too_big = [&] {
+    Raise(err::kOutOfMemory, path + " holds more than " + std::to_string(max_bytes) + " bytes");
+  };
+  if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > max_bytes) too_big();
   std::string out;
-  char buf[65536];
   out.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    // One byte past the cap tells a file that grew beyond it.
+    const size_t room = max_bytes - out.size();
+    const size_t want = room >= sizeof buf ? sizeof buf : room + 1;
+    const ssize_t n = ::read(fd.get(), buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseErrno(errno == EISDIR ? EISDIR : errno, path, true);
+      RaiseErrno(errno, path, true);
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
+    if (out.size() > max_bytes) too_big();
   }
   return out;
 }
 
 std::string PosixFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len) {
-  Fd fd(OpenOrRaise(path, O_RDONLY, true));
+  Fd fd(OpenForRead(path));
   return ReadFromFd(fd.get(), offset, len, path);
 }
 
 void PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
-  Fd fd(OpenOrRaise(path, O_WRONLY | O_CREAT, false));
+  Fd fd(OpenForWrite(path, O_WRONLY));
   PWriteFully(fd.get(), offset, data, path);
   if (::fdatasync(fd.get()) != 0) RaiseErrno(errno, path, false);
   fd.CloseChecked(path);
@@ -229,32 +432,16 @@ void PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::stri
 
 void PosixFileSystem::WriteWhole(const std::string& path, std::string_view data) {
   CheckName(path);
-  if (IsDir(path)) Raise(err::kPathWithoutFilename, path);
-  const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string temp = dir + kTempMarker + base + "." + std::to_string(::getpid());
-  {
-    Fd fd(OpenOrRaise(temp, O_WRONLY | O_CREAT | O_TRUNC, false));
-    try {
-      WriteFully(fd.get(), data, temp);
-      if (::fsync(fd.get()) != 0) RaiseErrno(errno, temp, false);
-      fd.CloseChecked(temp);
-    } catch (...) {
-      ::unlink(temp.c_str());
-      throw;
-    }
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    RaiseErrno(e, path, false);
-  }
-  SyncDir(path);
+  ReplaceWhole(path, data);
+}
+
+void PosixFileSystem::WriteWholeThroughLink(const std::string& path, std::string_view data) {
+  CheckName(path);
+  ReplaceWhole(FollowLinks(path), data);
 }
 
 void PosixFileSystem::Append(const std::string& path, std::string_view data) {
-  Fd fd(OpenOrRaise(path, O_WRONLY | O_CREAT | O_APPEND, false));
+  Fd fd(OpenForWrite(path, O_WRONLY | O_APPEND));
   WriteFully(fd.get(), data, path);
   fd.CloseChecked(path);
 }
@@ -263,7 +450,7 @@ int64_t PosixFileSystem::Length(const std::string& path) {
   CheckName(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, path, true);
-  if (S_ISDIR(st.st_mode)) Raise(err::kPathWithoutFilename, path);
+  if (!S_ISREG(st.st_mode)) RaiseNotRegular(st.st_mode, path);
   return static_cast<int64_t>(st.st_size);
 }
 
@@ -273,11 +460,7 @@ bool PosixFileSystem::Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-void PosixFileSystem::Probe(const std::string& path) {
-  Fd fd(OpenOrRaise(path, O_RDONLY, true));
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) Raise(err::kPathWithoutFilename, path);
-}
+void PosixFileSystem::Probe(const std::string& path) { Fd fd(OpenForRead(path)); }
 
 void PosixFileSystem::Remove(const std::string& path) {
   CheckName(path);
@@ -293,27 +476,60 @@ void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 void PosixFileSystem::RemoveStaleTemps() {
-  const int raw = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const int fd = raw < 0 ? raw : AboveStdio(raw);
+  const int fd = RawOpen(".", O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   DIR* d = ::fdopendir(fd);
   if (!d) {
     ::close(fd);
     return;
   }
-  const size_t marker_len = std::strlen(kTempMarker);
   while (struct dirent* e = ::readdir(d)) {
-    if (std::strncmp(e->d_name, kTempMarker, marker_len) == 0) ::unlink(e->d_name);
+    if (std::string_view(e->d_name).substr(0, kTempPrefix.size()) == kTempPrefix)
+      ::unlinkat(fd, e->d_name, 0);
   }
   ::closedir(d);
 }
 
-void PosixFileSystem::AcquireLock(LockMode mode) {
-  if (lock_fd_ < 0) lock_fd_ = OpenOrRaise(lock_path_, O_RDWR | O_CREAT, false);
+void PosixFileSystem::OpenLockFile() {
+  if (lock_fd_ >= 0) return;
+  try {
+    lock_fd_ = OpenForWrite(lock_path_, O_RDWR);
+    lock_read_only_ = false;
+  } catch (const GameError& e) {
+    // Made by another user (0644, say): flock needs no write access, so a
+    // read-only descriptor serves for both kinds of lock.
+    if (e.number() != err::kPermissionDenied) throw;
+    struct stat pre {};
+    if (::lstat(lock_path_.c_str(), &pre) != 0 || !S_ISREG(pre.st_mode)) throw;
+    Fd fd(RawOpen(lock_path_, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.get() < 0) throw;
+    RequireRegular(fd.get(), lock_path_, false);
+    lock_fd_ = fd.release();
+    lock_read_only_ = true;
+  }
+}
+
+bool PosixFileSystem::AcquireLock(LockMode mode) {
+  OpenLockFile();
+  static SystemClock host_clock;
+  Clock& clock = wait_clock_ ? *wait_clock_ : host_clock;
   const int op = (mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  while (::flock(lock_fd_, op) != 0) {
+  const int64_t start = clock.MonotonicMs();
+  for (;;) {
+    if (::flock(lock_fd_, op) == 0) return true;
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) Raise(err::kPermissionDenied, lock_path_ + ": held by another node");
+    if (errno == EWOULDBLOCK) {
+      // Short waits of random length: nodes that met at the lock do not
+      // poll it again in step, so a busy moment refuses nobody.
+      const int64_t left = lock_wait_ms_ - (clock.MonotonicMs() - start);
+      if (left <= 0) return false;
+      clock.SleepMs(std::min<int64_t>(left, 5 + static_cast<int64_t>(RandomBits() % 46)));
+      continue;
+    }
+    if (errno == EBADF && lock_read_only_)  // NFS: an exclusive flock needs write access
+      Raise(err::kPermissionDenied, lock_path_ +
+                                        ": opened read-only, and this file system locks only a "
+                                        "file this user may write; make it group-writable");
     RaiseErrno(errno, lock_path_, false);
   }
 }

@@ -1,34 +1,66 @@
 // File services for the game: whole-file and record access, atomic
 // replacement, and the game's one lock file shared by all nodes. Every host
 // failure is raised as the game's error number (base/errors.h).
+//
+// Nothing here writes through a symlink planted at a game file's name or
+// opens a special file for the game: a file is created with O_EXCL and
+// O_NOFOLLOW, a rewrite goes through a temporary file of unpredictable name,
+// and only regular files are read or written (a FIFO, device, socket or
+// directory is error 75 at once). Only WriteWholeThroughLink follows a link,
+// for the paths a sysop points elsewhere on purpose.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
 namespace tv {
 
+class Clock;
+
 enum class LockMode { kShared, kExclusive };
+
+// What one read may load at most: far above any real file of its kind, so
+// that a damaged or hostile file ends in error 7 instead of taking the
+// machine's memory. The default covers the player file at 500,000 players.
+inline constexpr size_t kReadLimit = size_t{64} << 20;
+inline constexpr size_t kDropFileReadLimit = size_t{1} << 20;
+
+// How long one acquisition of the game lock waits for another node, in
+// short polls with random jitter, before it gives error 70.
+inline constexpr int64_t kLockWaitMs = 1000;
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Whole file; 53 when missing, 76 when a directory of the path is missing,
-  // 75 when the path is a directory, 64 for an empty or malformed name.
-  virtual std::string ReadAll(const std::string& path) = 0;
+  // 75 when the path is not a regular file (a directory, FIFO, device),
+  // 64 for an empty or malformed name, 7 when it holds more than
+  // `max_bytes`. Symlinks are followed.
+  virtual std::string ReadAll(const std::string& path, size_t max_bytes) = 0;
+  std::string ReadAll(const std::string& path) { return ReadAll(path, kReadLimit); }
   // Up to `len` bytes from `offset` (fewer at the end of the file).
   virtual std::string ReadAt(const std::string& path, int64_t offset, size_t len) = 0;
   // Writes in place, creating the file when missing (a record write).
   virtual void WriteAt(const std::string& path, int64_t offset, std::string_view data) = 0;
   // Replaces the whole file: temporary file in the same directory, fsync,
   // rename over, directory sync. A crash leaves the old or the new file.
+  // The new file keeps the old one's mode (and owner and group where the
+  // process may set them); a new one gets 0666 less the umask. A symlink at
+  // the name is replaced, not followed (the game's own files).
   virtual void WriteWhole(const std::string& path, std::string_view data) = 0;
-  // Appends, creating the file when missing.
+  // WriteWhole for a path the sysop chose (a bulletin): a symlink there is
+  // followed (links to links too, at most 40) and its target replaced in
+  // the target's directory, the link and the target's mode kept. A path
+  // that names a directory, FIFO, device or socket is refused with 75
+  // without being opened; a link planted in a sticky world-writable
+  // directory by another user is refused with 70 (as the kernel would).
+  virtual void WriteWholeThroughLink(const std::string& path, std::string_view data) = 0;
+  // Appends, creating the file when missing. Only a regular file is
+  // appended to: a symlink at the name is 70, a special file 75.
   virtual void Append(const std::string& path, std::string_view data) = 0;
   virtual int64_t Length(const std::string& path) = 0;
   virtual bool Exists(const std::string& path) = 0;
@@ -43,19 +75,32 @@ class FileSystem {
 
   // The game lock (`trotvane.lck`). Nested use inside a held lock does not
   // take it again; shared inside exclusive is fine, exclusive inside shared
-  // is a programming error. Never blocks: another node's lock is error 70.
+  // is a programming error. Another node's lock is waited for (about a
+  // second on the host) and then is error 70, which the error trap retries.
   void Lock(LockMode mode);
   void Unlock();
   int lock_depth() const { return lock_depth_; }
   LockMode lock_mode() const { return lock_mode_; }
 
+  // Called once when a wait for another node's lock runs out (after about a
+  // second), before the 70 is raised; not again until the lock has been
+  // had. The game tells its caller that the game is busy on another node.
+  std::function<void()> on_long_wait;
+  // True from an acquisition that ran out of its wait (70) until the next
+  // one that gets the lock. A retry of such a 70 needs no pause of its own:
+  // the wait took the time.
+  bool waiting_for_lock() const { return long_wait_told_; }
+
  protected:
-  virtual void AcquireLock(LockMode mode) = 0;  // raises 70 when held elsewhere
+  // True when the lock was taken; false when another node still holds it
+  // after the implementation's wait. Other failures raise.
+  virtual bool AcquireLock(LockMode mode) = 0;
   virtual void ReleaseLock() = 0;
 
  private:
   int lock_depth_ = 0;
   LockMode lock_mode_ = LockMode::kShared;
+  bool long_wait_told_ = false;
 };
 
 // Holds the game lock for a scope.
@@ -73,14 +118,18 @@ class LockGuard {
 // The host's files, relative paths taken from the working directory.
 class PosixFileSystem : public FileSystem {
  public:
-  // `lock_path` is the game's lock file, opened once on first use.
+  // `lock_path` is the game's lock file, opened once on first use (read and
+  // write, or read only when this user may not write it: flock takes both
+  // kinds of lock on such a descriptor).
   explicit PosixFileSystem(std::string lock_path = "trotvane.lck");
   ~PosixFileSystem() override;
 
-  std::string ReadAll(const std::string& path) override;
+  using FileSystem::ReadAll;
+  std::string ReadAll(const std::string& path, size_t max_bytes) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   void WriteWhole(const std::string& path, std::string_view data) override;
+  void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
   void Append(const std::string& path, std::string_view data) override;
   int64_t Length(const std::string& path) override;
   bool Exists(const std::string& path) override;
@@ -89,17 +138,33 @@ class PosixFileSystem : public FileSystem {
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override;
 
+  // The clock the lock waits are timed and slept on (the host's by
+  // default), and their length; for tests.
+  void set_lock_wait(Clock& clock, int64_t wait_ms = kLockWaitMs) {
+    wait_clock_ = &clock;
+    lock_wait_ms_ = wait_ms;
+  }
+  bool lock_read_only() const { return lock_read_only_; }
+
  protected:
-  void AcquireLock(LockMode mode) override;
+  bool AcquireLock(LockMode mode) override;
   void ReleaseLock() override;
 
  private:
+  void OpenLockFile();
+
   std::string lock_path_;
   int lock_fd_ = -1;
+  bool lock_read_only_ = false;
+  Clock* wait_clock_ = nullptr;
+  int64_t lock_wait_ms_ = kLockWaitMs;
 };
 
 // Maps an errno value from the host to the game's error number.
 // `opening_for_read` tells a missing file (53) from a missing directory (76).
 int ErrorNumberFromErrno(int error, const std::string& path, bool opening_for_read);
+
+// The name prefix of the temporary files of whole-file rewrites.
+inline constexpr std::string_view kTempPrefix = ".tvtmp.";
 
 }  // namespace tv

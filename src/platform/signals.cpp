@@ -27,6 +27,9 @@ void InstallSignalHandlers() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG and
+  // is error 61, instead of killing the door in the middle of a rewrite.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TerminateRequested() { return g_terminate != 0; }

@@ -8,7 +8,7 @@
 namespace tv {
 
 // Installs the handlers (SIGPIPE ignored: a broken line is seen as a write
-// error instead).
+// error instead; SIGXFSZ ignored: a file past the size limit is error 61).
 void InstallSignalHandlers();
 bool TerminateRequested();  // SIGINT or SIGTERM
 bool HangupSeen();

@@ -171,7 +171,8 @@ void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players) {
 void WriteBulletinFile(GameStore& store, const std::string& path, const std::string& text) {
   OpenFileStep(store.trap, path);
   try {
-    store.files.WriteWhole(path, text);
+    // A sysop often links the BBS's text folder to it: the link is kept.
+    store.files.WriteWholeThroughLink(path, text);
   } catch (const GameError& e) {
     // The BBS's file, outside the game: a race day never stops for it.
     LogNotice(store, "Bulletin not written: " + path + ": " + ErrorText(e.number()) +

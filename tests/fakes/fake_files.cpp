@@ -1,5 +1,7 @@
 #include "fakes/fake_files.h"
 
+#include "platform/clock.h"
+
 #include <algorithm>
 
 #include "base/errors.h"
@@ -34,26 +36,46 @@ bool FakeFileSystem::TakeShortWrite(std::string_view& data) {
   return true;
 }
 
+std::string FakeFileSystem::Resolve(const std::string& path) const {
+  std::string at = path;
+  for (int n = 0; links.count(at); ++n) {
+    if (n >= 40) Raise(err::kPathNotFound, path + ": too many links");
+    at = links.at(at);
+  }
+  return at;
+}
+
 void FakeFileSystem::CheckReadable(const std::string& path) {
+  if (special.count(path) || dirs.count(path)) Raise(err::kPathWithoutFilename, path);
   if (!files.count(path)) Raise(err::kFileNotFound, path);
 }
 
-std::string FakeFileSystem::ReadAll(const std::string& path) {
+// A write in place only to a regular file of that name.
+void FakeFileSystem::CheckWritable(const std::string& path) {
+  if (links.count(path)) Raise(err::kPermissionDenied, path + " is a symbolic link");
+  if (special.count(path)) Raise(err::kPathWithoutFilename, path);
+}
+
+std::string FakeFileSystem::ReadAll(const std::string& path, size_t max_bytes) {
   Check("read", path);
-  CheckReadable(path);
-  return files[path];
+  const std::string at = Resolve(path);
+  CheckReadable(at);
+  if (files[at].size() > max_bytes) Raise(err::kOutOfMemory, path + " is over the read limit");
+  return files[at];
 }
 
 std::string FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len) {
   Check("readat", path);
-  CheckReadable(path);
-  const std::string& f = files[path];
+  const std::string at = Resolve(path);
+  CheckReadable(at);
+  const std::string& f = files[at];
   if (offset >= static_cast<int64_t>(f.size())) return {};
   return f.substr(static_cast<size_t>(offset), len);
 }
 
 void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
   Check("writeat", path);
+  CheckWritable(path);
   const bool cut = TakeShortWrite(data);
   std::string& f = files[path];
   const size_t end = static_cast<size_t>(offset) + data.size();
@@ -64,12 +86,23 @@ void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
 
 void FakeFileSystem::WriteWhole(const std::string& path, std::string_view data) {
   Check("writewhole", path);
+  if (special.count(path)) Raise(err::kPathWithoutFilename, path);
   if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
+  links.erase(path);  // a link at the name is replaced
   files[path] = std::string(data);
+}
+
+void FakeFileSystem::WriteWholeThroughLink(const std::string& path, std::string_view data) {
+  Check("writelink", path);
+  const std::string at = Resolve(path);
+  if (special.count(at) || dirs.count(at)) Raise(err::kPathWithoutFilename, path);
+  if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
+  files[at] = std::string(data);
 }
 
 void FakeFileSystem::Append(const std::string& path, std::string_view data) {
   Check("append", path);
+  CheckWritable(path);
   const bool cut = TakeShortWrite(data);
   files[path].append(data);
   if (cut) Raise(err::kDiskFull, path + ": short write");
@@ -77,23 +110,26 @@ void FakeFileSystem::Append(const std::string& path, std::string_view data) {
 
 int64_t FakeFileSystem::Length(const std::string& path) {
   Check("length", path);
-  CheckReadable(path);
-  return static_cast<int64_t>(files[path].size());
+  const std::string at = Resolve(path);
+  CheckReadable(at);
+  return static_cast<int64_t>(files[at].size());
 }
 
 bool FakeFileSystem::Exists(const std::string& path) {
   ++operations;
   if (fault) fault("exists", path);
-  return files.count(path) > 0;
+  const std::string at = Resolve(path);
+  return files.count(at) > 0 || special.count(at) > 0;
 }
 
 void FakeFileSystem::Probe(const std::string& path) {
   Check("probe", path);
-  CheckReadable(path);
+  CheckReadable(Resolve(path));
 }
 
 void FakeFileSystem::Remove(const std::string& path) {
   Check("remove", path);
+  if (links.erase(path) > 0 || special.erase(path) > 0) return;
   CheckReadable(path);
   files.erase(path);
 }
@@ -106,12 +142,13 @@ void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   files[to] = std::move(data);
 }
 
-void FakeFileSystem::AcquireLock(LockMode) {
+bool FakeFileSystem::AcquireLock(LockMode) {
   ++operations;
   if (fault) fault("lock", "trotvane.lck");
   ++lock_attempts;
-  if (lock_held_elsewhere || lock_attempts <= lock_busy_attempts)
-    Raise(err::kPermissionDenied, "trotvane.lck: held by another node");
+  const bool taken = !lock_held_elsewhere && lock_attempts > lock_busy_attempts;
+  if (!taken && lock_wait_clock) lock_wait_clock->SleepMs(lock_wait_ms);
+  return taken;
 }
 
 }  // namespace tv

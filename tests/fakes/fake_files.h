@@ -14,18 +14,29 @@ namespace tv {
 // In-memory files for tests. Directories exist when added (or implied by a
 // file in them); the current directory "" always exists. Supports fault
 // injection through `fault`, called before every operation with its name
-// ("read", "readat", "writeat", "writewhole", "append", "length", "exists",
-// "probe", "remove", "rename", "lock") and path; it may raise a GameError.
+// ("read", "readat", "writeat", "writewhole", "writelink", "append",
+// "length", "exists", "probe", "remove", "rename", "lock") and path; it may
+// raise a GameError.
+// Symlinks and special files as the host has them: a name in `links` is a
+// symlink to its value (reads and WriteWholeThroughLink follow it, WriteWhole
+// replaces it, Append refuses it with 70); a name in `special` is a FIFO or
+// device (75 for every read and write).
 class FakeFileSystem : public FileSystem {
  public:
   std::map<std::string, std::string> files;
   std::set<std::string> dirs;
+  std::map<std::string, std::string> links;
+  std::set<std::string> special;
   std::function<void(const std::string& op, const std::string& path)> fault;
   // Another node holding the lock: AcquireLock raises 70 while this is true,
   // or while `lock_busy_until_attempt` has not been reached.
   bool lock_held_elsewhere = false;
   int lock_attempts = 0;
   int lock_busy_attempts = 0;  // the first N attempts fail with 70
+  // A busy attempt waits, as the real one polls for about a second, on
+  // this clock when set.
+  Clock* lock_wait_clock = nullptr;
+  int64_t lock_wait_ms = 1000;
   int operations = 0;          // operations performed, for countdown faults
   // A short write, as a full disk gives it: when 0 or more (set by `fault`,
   // for instance), the next WriteAt or Append writes only that many of its
@@ -33,10 +44,12 @@ class FakeFileSystem : public FileSystem {
   // raises 61 and changes nothing.
   long short_write = -1;
 
-  std::string ReadAll(const std::string& path) override;
+  using FileSystem::ReadAll;
+  std::string ReadAll(const std::string& path, size_t max_bytes) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   void WriteWhole(const std::string& path, std::string_view data) override;
+  void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
   void Append(const std::string& path, std::string_view data) override;
   int64_t Length(const std::string& path) override;
   bool Exists(const std::string& path) override;
@@ -46,12 +59,14 @@ class FakeFileSystem : public FileSystem {
   void RemoveStaleTemps() override {}
 
  protected:
-  void AcquireLock(LockMode mode) override;
+  bool AcquireLock(LockMode mode) override;
   void ReleaseLock() override {}
 
  private:
   void Check(const std::string& op, const std::string& path);
   void CheckReadable(const std::string& path);
+  void CheckWritable(const std::string& path);
+  std::string Resolve(const std::string& path) const;  // links followed
   bool TakeShortWrite(std::string_view& data);  // cuts `data` when one is due
   bool DirExists(const std::string& dir) const;
 };

@@ -90,7 +90,7 @@ void Countdown::Arm(FakeFileSystem& fs) {
     }
     if (path == "tverror.log") {
       hit_error_log = true;
-    } else if (path.rfind("bbs/", 0) == 0 && op == "writewhole") {
+    } else if (path.rfind("bbs/", 0) == 0 && (op == "writewhole" || op == "writelink")) {
       ++bulletins_hit;
     } else {
       game_file_hit = true;

@@ -15,7 +15,10 @@ namespace tv::test {
 
 struct FakeWorld {
   // Draws from a fixed seed, so a run can be compared with another.
-  FakeWorld() { game.seed_source = [] { return 20261222u; }; }
+  FakeWorld() {
+    game.seed_source = [] { return 20261222u; };
+    files.lock_wait_clock = &clock;
+  }
 
   FakeClock clock{2026, 12, 22, 12, 0, 30};
   FakeConsole console{&clock};
