@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/key_decoder.h"
 #include "platform/linux_console.h"
 #include "platform/local_render.h"
+#include "platform/signals.h"
 #include "fakes/fake_clock.h"
 
 namespace tv {
@@ -230,6 +232,44 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   ASSERT_EQ(tcgetattr(master, &after), 0);
   EXPECT_TRUE(after.c_lflag & ECHO);
   EXPECT_TRUE(after.c_lflag & ICANON);
+  close(master);
+}
+
+// A resize draws the screen since its last clear and the status row again;
+// the end of the game leaves the colours reset, the status row blank and
+// the cursor at the start of the last line.
+TEST(LinuxConsole, AResizeRedrawsAndTheExitLeavesTheTerminalTidy) {
+  int master = -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    SystemClock clock;
+    auto c = OpenLocalConsole(clock, false);
+    c->Write("old\x0c" "HELLO\x1b[1;33mTHERE");
+    c->WriteAt(25, 3, "STATUS", 15, 2);
+    SimulateSignalForTest(SIGWINCH);
+    c->WaitForInput(-1, 0);
+    c->Write("|MARK");
+    c->Restore();
+    _exit(0);
+  }
+  std::string got;
+  ReadUntil(master, "|MARK", got);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  char buf[512];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  const std::string status_line = "\x1b" "7\x1b[25;3H\x1b[0;1;37;42mSTATUS\x1b" "8";
+  EXPECT_NE(got.find(status_line + "\x1b[0m\x1b[2J\x1b[H\x1b[2J\x1b[HHELLO\x1b[1;33mTHERE" +
+                     status_line + "|MARK"),
+            std::string::npos)
+      << testing::PrintToString(got);
+  EXPECT_EQ(got.find("old", got.find(status_line)), std::string::npos);  // not before the clear
+  EXPECT_TRUE(got.ends_with("|MARK\x1b[0m\x1b[25;1H\x1b[2K\x1b[25;1H")) << testing::PrintToString(got);
   close(master);
 }
 

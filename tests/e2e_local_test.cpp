@@ -71,8 +71,28 @@ TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
   EXPECT_NE(t.Screen().find("Thanks for playing Trotvane, Jim!"), std::string::npos) << t.Screen();
   EXPECT_EQ(t.ExitStatus(), 0);
   EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
+  // The shell gets its terminal back tidy: no status row, the cursor at the
+  // start of the last line.
+  EXPECT_EQ(t.Row(25), "") << t.Screen();
+  EXPECT_EQ(t.Cursor(), std::make_pair(1, 25));
   EXPECT_FALSE(dir.Exists("tverror.log")) << dir.Read("tverror.log");
   EXPECT_EQ(dir.Read("tvplayer.dta").size(), 128u);
+}
+
+TEST(LocalGame, CtrlCAtTheQuitQuestionLeavesTheTerminalTidy) {
+  GameDir dir;
+  MakeDemo(dir);
+  TmuxGame t(dir.path(), {"LOCAL"}, Noon());
+  ReachMenu(t);
+  if (HasFatalFailure()) return;
+  t.SendText("q");
+  ASSERT_TRUE(t.WaitFor("You want to quit? (y/N)")) << t.Screen();
+  t.SendKey("C-c");
+  ASSERT_TRUE(t.WaitExit());
+  EXPECT_EQ(t.ExitStatus(), 0);
+  EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
+  EXPECT_EQ(t.Row(25), "") << t.Screen();
+  EXPECT_EQ(t.Cursor(), std::make_pair(1, 25));
 }
 
 TEST(LocalGame, SigtermAtTheMenuEndsTheVisitAndRestoresTheTerminal) {

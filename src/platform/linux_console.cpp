@@ -153,11 +153,21 @@ class TerminalConsole : public Console {
 
   void Write(std::string_view bytes) override {
     if (!Usable()) return;
-    Out(renderer_.Render(bytes));
-    if (renderer_.TakeCleared()) RedrawStatus();  // the caller's clear wipes row 25 too
+    TakeResizeAndRedraw();
+    const std::string shown = renderer_.Render(bytes);
+    Out(shown);
+    if (renderer_.TakeCleared()) {
+      Remember(shown, true);
+      RedrawStatus();  // the caller's clear wipes row 25 too
+    } else {
+      Remember(shown, false);
+    }
   }
   void WriteColored(std::string_view text, int fg, int bg) override {
-    if (Usable()) Out(ColorSgr(fg, bg) + Local(text));
+    if (!Usable()) return;
+    const std::string shown = ColorSgr(fg, bg) + Local(text);
+    Out(shown);
+    Remember(shown, false);
   }
   void Clear() override {
     if (Usable()) Out("\x1b[0m\x1b[2J\x1b[H");
@@ -228,6 +238,8 @@ class TerminalConsole : public Console {
     if (remote_fd >= 0) fds.push_back({remote_fd, POLLIN, 0});
     if (HangupSeen() && remote_fd < 0 && present_) throw EndVisit{};
     WaitOn(fds, timeout_ms);
+    // A resize interrupts the wait: the screen is drawn again at once.
+    if (Usable()) TakeResizeAndRedraw();
   }
 
   void Report(std::string_view text) override {
@@ -241,7 +253,14 @@ class TerminalConsole : public Console {
     if (restored_) return;
     restored_ = true;
     size_checked_ = true;
-    if (Usable()) Out("\x1b[0m");
+    // The terminal as a shell expects it back: the colours reset, the
+    // status row gone, the cursor at the start of the last line.
+    if (Usable()) {
+      std::string out = "\x1b[0m";
+      if (!status_.empty()) out += "\x1b[25;1H\x1b[2K";
+      out += "\x1b[" + std::to_string(Rows()) + ";1H";
+      Out(out);
+    }
     if (raw_) ::tcsetattr(fd_, TCSADRAIN, &saved_);
   }
 
@@ -251,6 +270,34 @@ class TerminalConsole : public Console {
   // Row 25 is local only: it is put back after the game clears the screen.
   void RedrawStatus() {
     if (!status_.empty()) Out(status_);
+  }
+
+  int Rows() const {
+    winsize ws{};
+    return ::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 ? ws.ws_row : 25;
+  }
+
+  // What the screen shows since its last clear, to draw it again after a
+  // resize garbled it. A screen that keeps drawing without ever clearing
+  // (past kShownLimit) is not kept: the next clear starts it afresh.
+  void Remember(const std::string& shown, bool cleared) {
+    if (cleared) {
+      const size_t at = shown.rfind("\x1b[2J");
+      shown_ = at == std::string::npos ? shown : shown.substr(at);
+      shown_whole_ = true;
+    } else if (shown_whole_) {
+      shown_ += shown;
+    }
+    if (shown_.size() > kShownLimit) {
+      shown_.clear();
+      shown_whole_ = false;
+    }
+  }
+
+  void TakeResizeAndRedraw() {
+    if (!TakeResize()) return;
+    if (shown_whole_) Out("\x1b[0m\x1b[2J\x1b[H" + shown_);
+    RedrawStatus();
   }
 
   std::string Local(std::string_view text) const {
@@ -334,6 +381,9 @@ class TerminalConsole : public Console {
   bool present_ = true;
   bool dead_ = false;
   std::string status_;  // the codes that drew row 25
+  static constexpr size_t kShownLimit = size_t{4} << 20;
+  std::string shown_;         // the screen since its last clear, as drawn
+  bool shown_whole_ = false;  // shown_ holds all of it
   bool size_checked_ = false;
 };
 

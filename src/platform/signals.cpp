@@ -8,8 +8,13 @@ namespace {
 volatile std::sig_atomic_t g_terminate = 0;
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_bbs_ends = 0;
+volatile std::sig_atomic_t g_resized = 0;
 
 extern "C" void OnSignal(int signo) {
+  if (signo == SIGWINCH) {
+    g_resized = 1;
+    return;
+  }
   if (signo == SIGHUP)
     g_hangup = 1;
   else
@@ -26,6 +31,7 @@ void InstallSignalHandlers() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGWINCH, &sa, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   // A write past the file-size limit (ulimit -f) then fails with EFBIG and
   // is error 61, instead of killing the door in the middle of a rewrite.
@@ -35,12 +41,18 @@ void InstallSignalHandlers() {
 bool TerminateRequested() { return g_terminate != 0; }
 bool HangupSeen() { return g_hangup != 0; }
 bool EndedByBbs() { return g_bbs_ends != 0; }
+bool TakeResize() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
 
 void SimulateSignalForTest(int signo) { OnSignal(signo); }
 void ResetSignalsForTest() {
   g_terminate = 0;
   g_hangup = 0;
   g_bbs_ends = 0;
+  g_resized = 0;
 }
 
 }  // namespace tv

@@ -14,6 +14,8 @@ bool TerminateRequested();  // SIGINT or SIGTERM
 bool HangupSeen();
 // SIGTERM or SIGHUP: the BBS wants its node back now.
 bool EndedByBbs();
+// SIGWINCH since the last call: the local terminal was resized.
+bool TakeResize();
 // For tests.
 void SimulateSignalForTest(int signo);
 void ResetSignalsForTest();

@@ -203,6 +203,13 @@ std::string TmuxGame::Tmux(const std::vector<std::string>& args) {
   return Run(argv);
 }
 
+std::pair<int, int> TmuxGame::Cursor() {
+  std::istringstream in(Tmux({"display-message", "-p", "-t", "e2e", "#{cursor_x} #{cursor_y}"}));
+  int x = -1, y = -1;
+  in >> x >> y;
+  return {x + 1, y + 1};
+}
+
 void TmuxGame::SendText(const std::string& text) { Tmux({"send-keys", "-t", "e2e", "-l", text}); }
 
 void TmuxGame::SendKey(const std::string& name) { Tmux({"send-keys", "-t", "e2e", name}); }

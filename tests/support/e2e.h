@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/screen_model.h"
@@ -83,6 +84,8 @@ class TmuxGame {
   // Raw bytes to the terminal's input (escape sequences, CP437 bytes).
   void SendBytes(std::string_view bytes);
 
+  // The cursor as the terminal has it: column and row, both from 1.
+  std::pair<int, int> Cursor();
   // The 25 rows as shown, trailing blanks removed.
   std::vector<std::string> Rows();
   std::string Row(int row) { return Rows()[row - 1]; }
