@@ -101,6 +101,28 @@ TEST(PortSettings, AMissingFileIsFatalAlsoForALocalCall) {
   EXPECT_NE(log.find("Last filename accessed = cfg/doorctrl.ini"), std::string::npos) << log;
 }
 
+// A remote call whose port has no section: the log names the section and
+// gives one that works for a BBS handing over standard input and output.
+TEST(OpenPort, AMissingSectionIsNamedWithAWorkingExample) {
+  test::FakeWorld w;
+  w.MakeRemote();
+  w.game.call.PortNumber = 1;  // COM2
+  w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "fossil");
+  w.game.trap.marks.StepNumber = 40;
+  try {
+    OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
+  } catch (const EndVisit&) {
+  } catch (const GameError&) {
+  }
+  const std::string log = w.files.files["tverror.log"];
+  EXPECT_NE(log.find("doorctrl.ini has no section for COM2 (a line com=2 and six more). For a "
+                     "BBS that hands the door the caller on standard input and output, add:\r\n"
+                     "com=2\r\naddress=2f8\r\nirq=3\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
+                     "initfossil=true\r\nflowcontrol=cts\r\n"),
+            std::string::npos)
+      << log;
+}
+
 TEST(OpenPort, ALocalCallReadsTheFileAndOpensNothing) {
   test::FakeWorld w;
   w.MakeLocal();

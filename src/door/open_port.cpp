@@ -7,6 +7,7 @@
 #include "platform/fossil.h"
 #include "door/fossil_port.h"
 #include "door/port.h"
+#include "data/game_log.h"
 #include "door/port_config.h"
 #include "platform/serial_port.h"
 #include "platform/descriptors.h"
@@ -85,6 +86,9 @@ void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::str
   // drive, whatever the section says.
   line.UseFossil = call.Door32Call ? 1 : s.UseFossil;
   if (call.IsLocal()) return;
+  // Without its section the port falls back to the internal driver, which
+  // is seldom what a Linux BBS wants: the sysop is told what to add.
+  if (!s.SectionFound && !call.Door32Call) LogNotice(store, MissingSectionNote(ini_path, call.PortNumber + 1));
   if (line.UseFossil == 1)
     OpenFossil(call, line, store, s);
   else

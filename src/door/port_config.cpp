@@ -75,6 +75,7 @@ PortSettings ParsePortSettings(std::string_view text, int port_number, std::stri
     const std::string driver = ValueOf(read_line());
     const std::string init = ValueOf(read_line());
     const std::string flow = ValueOf(read_line());
+    s.SectionFound = true;
     s.UseFossil = driver == "fossil" ? 1 : 0;
     s.InitFossil = init == "true";
     s.HardwareFlow = flow == "cts";
@@ -108,6 +109,17 @@ PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::strin
     call.ConnectRate = rate;
   });
   return s;
+}
+
+std::string MissingSectionNote(const std::string& path, int com) {
+  const std::string n = std::to_string(com);
+  const std::string address = StandardAddress(com - 1);
+  const std::string irq = StandardIrq(com - 1);
+  return path + " has no section for COM" + n + " (a line com=" + n +
+         " and six more). For a BBS that hands the door the caller on standard input and "
+         "output, add:\r\ncom=" + n + "\r\naddress=" + (address.empty() ? "3f8" : address) +
+         "\r\nirq=" + (irq.empty() ? "4" : irq) +
+         "\r\ndte=connect rate\r\ncomdriver=fossil\r\ninitfossil=true\r\nflowcontrol=cts";
 }
 
 int32_t HexValue(const std::string& text) {

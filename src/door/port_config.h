@@ -22,7 +22,12 @@ struct PortSettings {
   bool NullModem = false;
   int Irq = 0;              // 0: the port's standard interrupt
   std::string BaseAddress;  // hexadecimal text, or a device path ("/...")
+  bool SectionFound = false;  // the file has a section for the caller's port
 };
+
+// What a sysop should add to doorctrl.ini at `path` for COM `com`, when it
+// has no section for it: the section's name and a working example.
+std::string MissingSectionNote(const std::string& path, int com);
 
 // The standard address and interrupt texts of COM1 to COM4 (port number
 // 0 to 3); empty for any other port.
