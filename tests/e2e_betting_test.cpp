@@ -2,10 +2,12 @@
 // window from the main menu, the record checked in tvplayer.dta.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/money_date.h"
 #include "data/game_files.h"
 #include "support/e2e.h"
 
@@ -96,6 +98,101 @@ TEST_F(BettingEndToEnd, HundredOnGateThreeOfRaceTwo) {
   EXPECT_TRUE(t.WaitExit());
   EXPECT_EQ(t.ExitStatus(), 0);
   EXPECT_EQ(Players()[0].Purse, 400);
+}
+
+// Two nodes whose callers signed in before the race day ran (the nightly
+// event ran it meanwhile): both boxes show what the file holds after it, a
+// new bet on race 1 is taken on both and box and file agree; a bet offered
+// before the race day ran and confirmed after it is refused, its stake kept.
+class TwoNodesEndToEnd : public BettingEndToEnd {
+ protected:
+  std::unique_ptr<TmuxGame> SignIn(const std::string& name) {
+    auto t = std::make_unique<TmuxGame>(dir_.path(), std::vector<std::string>{"LOCAL"},
+                                        FakeTimeEnv("2026-12-22 12:00:00"));
+    EXPECT_TRUE(t->WaitFor("FIRST and LAST")) << t->Screen();
+    t->SendText(name);
+    t->SendKey("Enter");
+    EXPECT_TRUE(t->WaitFor("Press a key")) << t->Screen();
+    t->SendText(" ");
+    EXPECT_TRUE(t->WaitFor("Main Menu")) << t->Screen();
+    return t;
+  }
+  // The gate's horse, the stake and its confirmation, up to the last "y".
+  void OfferBet(TmuxGame& t, const std::string& race, const std::string& stake) {
+    t.SendText("b");
+    ASSERT_TRUE(t.WaitFor("Betting Window")) << t.Screen();
+    t.SendText(race);
+    ASSERT_TRUE(t.WaitFor("Race " + race + " Window")) << t.Screen();
+    t.SendText("1");
+    ASSERT_TRUE(t.WaitFor("Correct? (Y/n)")) << t.Screen();
+    t.SendText("y");
+    ASSERT_TRUE(t.WaitFor("Place your bet (zero aborts) :")) << t.Screen();
+    t.SendText(stake);
+    t.SendKey("Enter");
+    ASSERT_TRUE(t.WaitFor("You wish to bet $" + stake + ", correct? (Y/n)")) << t.Screen();
+  }
+  // The nightly event runs the race day now due (the 22nd is made due).
+  void RunRaceDayElsewhere() {
+    std::string setup = dir_.Read("tvsetup.dta");
+    setup.replace(setup.find(",1223,"), 6, ",1222,");
+    dir_.Write("tvsetup.dta", setup);
+    const std::string cmd = "cd '" + dir_.path() + "' && setsid -w env LD_PRELOAD='" +
+                            FaketimeLibrary() + "' FAKETIME='@2026-12-22 12:00:05' '" +
+                            TROTVANE_BINARY + "' RACEDAY < /dev/null > event.out 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_NE(dir_.Read("event.out").find("Race day run."), std::string::npos)
+        << dir_.Read("event.out");
+  }
+};
+
+TEST_F(TwoNodesEndToEnd, BoxesAndBetsFollowARaceDayRunElsewhere) {
+  auto a = SignIn("ann lee");
+  auto b = SignIn("bob ray");
+  OfferBet(*a, "1", "100");
+  a->SendText("y");
+  ASSERT_TRUE(a->WaitFor("Betting Window")) << a->Screen();
+  a->SendText("q");
+  ASSERT_TRUE(a->WaitFor("Main Menu")) << a->Screen();
+  OfferBet(*b, "2", "50");  // confirmed only after the race day ran
+  RunRaceDayElsewhere();
+  std::vector<PlayerRecord> players = Players();
+  ASSERT_EQ(players.size(), 2u);
+  const int32_t ann_paid = players[0].Purse;
+  EXPECT_EQ(players[0].LastBetAmount[1], 100);
+  EXPECT_EQ(players[1].Purse, 500);
+
+  b->SendText("y");
+  ASSERT_TRUE(b->WaitFor("The races were run meanwhile: no bet, your money stays.")) << b->Screen();
+  ASSERT_TRUE(b->WaitFor("Main Menu")) << b->Screen();
+  EXPECT_EQ(Players()[1].Purse, 500);
+  EXPECT_EQ(Players()[1].BetAmount[2], 0);
+
+  // Ann's screen is redrawn whole after a feature: the box shows the paid
+  // purse and no wagers.
+  a->SendText("d");
+  ASSERT_TRUE(a->WaitFor("Horse Rankings")) << a->Screen();
+  a->SendText("q");
+  ASSERT_TRUE(a->WaitFor("Main Menu")) << a->Screen();
+  EXPECT_EQ(Columns(a->Row(18), 41, 10), FormatMoney(ann_paid)) << a->Screen();
+  EXPECT_EQ(Columns(a->Row(20), 43, 5), "    0") << a->Screen();
+
+  // A bet on race 1 of the new race day is taken on both nodes.
+  for (TmuxGame* t : {a.get(), b.get()}) {
+    OfferBet(*t, "1", "20");
+    t->SendText("y");
+    ASSERT_TRUE(t->WaitFor("Betting Window")) << t->Screen();
+  }
+  players = Players();
+  EXPECT_EQ(players[0].BetAmount[1], 20);
+  EXPECT_EQ(players[0].Purse, ann_paid - 20);
+  EXPECT_EQ(players[1].BetAmount[1], 20);
+  EXPECT_EQ(players[1].Purse, 480);
+  EXPECT_EQ(Columns(a->Row(18), 41, 10), FormatMoney(ann_paid - 20)) << a->Screen();
+  EXPECT_EQ(Columns(b->Row(18), 41, 10), FormatMoney(480)) << b->Screen();
+  for (TmuxGame* t : {a.get(), b.get()}) {
+    t->Terminate();
+    EXPECT_TRUE(t->WaitExit());
+  }
 }
 
 }  // namespace
