@@ -9,15 +9,6 @@
 
 namespace tv {
 
-namespace {
-
-int TodayFrom(Clock& clock) {
-  const std::string date = clock.DateText();  // MM-DD-YYYY
-  return std::stoi(date.substr(0, 2)) * 100 + std::stoi(date.substr(3, 2));
-}
-
-}  // namespace
-
 void RunRaceDayEvent(Session& s) {
   PrepareBasics(s);
   SeedGenerator(s);
@@ -33,7 +24,7 @@ void RunRaceDayEvent(Session& s) {
   s.trap.marks.StepNumber = 90;
   LoadHorsesAndJockeys(s.store, s.book);
   s.trap.marks.StepNumber = 100;
-  s.book.TodayMMDD = TodayFrom(s.store.clock);
+  s.book.TodayMMDD = s.store.clock.TodayMMDD();
   RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book);
   std::string said = "No race day due.";
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {

@@ -160,11 +160,6 @@ void CheckHorsesAndWait(Session& s) {
   Send(s.line, CursorCode(s.line, 22, 41) + s.line.ClearEol);
 }
 
-int TodayNumber(Session& s) {
-  const std::string date = s.store.clock.DateText();  // MM-DD-YYYY
-  return std::stoi(date.substr(0, 2)) * 100 + std::stoi(date.substr(3, 2));
-}
-
 // After a race day the caller's record has changed on disk: take it again,
 // and stake a player the race day left broke.
 void ReloadPlayerAfterRaceDay(Session& s) {
@@ -184,7 +179,7 @@ void ReloadPlayerAfterRaceDay(Session& s) {
 // Step 100.
 void DecideRaceDay(Session& s) {
   s.trap.marks.StepNumber = 100;
-  s.book.TodayMMDD = TodayNumber(s);
+  s.book.TodayMMDD = s.store.clock.TodayMMDD();
   if (RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book)) RefreshPlayer(s.store, s.players);
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     RunRaceDay(s.call, s.line, s.store, s.book, s.players);

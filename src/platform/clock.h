@@ -25,6 +25,11 @@ class Clock {
 
   // Derived values.
   int Minute() { return std::stoi(TimeText().substr(3, 2)); }
+  // Today as the game dates things: 100 x month + day (1231 is 31 December).
+  int TodayMMDD() {
+    const std::string date = DateText();  // MM-DD-YYYY
+    return std::stoi(date.substr(0, 2)) * 100 + std::stoi(date.substr(3, 2));
+  }
   int SecondsSinceMidnight();
   // Milliseconds until the minute of the time of day next changes (>= 1).
   int64_t MsToNextMinute();

@@ -100,11 +100,6 @@ void AskDays(CallerLine& line, GameStore& store) {
   }
 }
 
-int TodayFromClock(GameStore& store) {
-  const std::string date = store.clock.DateText();  // MM-DD-YYYY
-  return std::stoi(date.substr(0, 2)) * 100 + std::stoi(date.substr(3, 2));
-}
-
 bool ConfirmInitialisation(CallerLine& line, GameStore& store) {
   Say(line, "\r\n", kWhite);
   Say(line, "WARNING! The next step will initialize all races and clear\r\n", kWhite);
@@ -178,7 +173,7 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
   AskDays(line, store);
   SaveConfig(store);
 
-  book.TodayMMDD = TodayFromClock(store);
+  book.TodayMMDD = store.clock.TodayMMDD();
   if (ConfirmInitialisation(line, store)) {
     InitialiseGame(call, line, store, book, players);
   } else {
