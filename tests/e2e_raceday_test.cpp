@@ -5,9 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/game_files.h"
@@ -220,6 +222,35 @@ TEST_F(RaceDayEndToEnd, TheNightlyEventAndACallerTogetherPayEveryBetOnce) {
   EXPECT_EQ(players[0].Purse, PaidOnce(dir_, 400, 40, 2));
   EXPECT_EQ(players[1].Purse, PaidOnce(dir_, 100, 30, 1));
   EXPECT_NE(dir_.Read("tvsetup.dta").find(",1223,0,"), std::string::npos);
+}
+
+// File modes follow the umask: a race day run under umask 002 (nodes of one
+// group) leaves every file it created or rewrote at 0664, under 022 at 0644.
+TEST_F(RaceDayEndToEnd, FilesFollowTheUmask) {
+  for (const auto& [umask_text, mode] : {std::pair{"002", 0664}, std::pair{"022", 0644}}) {
+    SCOPED_TRACE(umask_text);
+    const std::string port_file = dir_.Read("doorctrl.ini");
+    for (const auto& f : std::filesystem::directory_iterator(dir_.path()))
+      std::filesystem::remove_all(f.path());
+    dir_.PrepareTestGame();
+    dir_.Write("doorctrl.ini", port_file);
+    DueRaceDay(1222, 2);  // a month end too: tvfinal.txt
+    SavePlayers({Record("Ann Bettor", 400, 40, 2)});
+    for (const auto& f : std::filesystem::directory_iterator(dir_.path()))
+      std::filesystem::permissions(f.path(), static_cast<std::filesystem::perms>(mode));
+    const std::string cmd = "cd '" + dir_.path() + "' && umask " + umask_text +
+                            " && setsid -w env LD_PRELOAD='" + FaketimeLibrary() +
+                            "' FAKETIME='@2026-12-22 00:05:00' '" + TROTVANE_BINARY +
+                            "' RACEDAY < /dev/null > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_NE(dir_.Read("tvsetup.dta").find(",1223,"), std::string::npos);
+    for (const char* f : {"tvplayer.dta", "tvsetup.dta", "tvhorses.dta", "tvresult.rc1",
+                          "tvresult.rc3", "tvfinal.txt", "top.ans", "top.asc", "trotvane.lck"}) {
+      ASSERT_TRUE(dir_.Exists(f)) << f;
+      const auto perms = std::filesystem::status(dir_.Path(f)).permissions();
+      EXPECT_EQ(static_cast<int>(perms) & 0777, mode) << f;
+    }
+  }
 }
 
 TEST_F(RaceDayEndToEnd, AKillDuringTheRaceDayNeverLeavesAHalfWrittenFile) {
