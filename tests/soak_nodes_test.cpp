@@ -5,7 +5,8 @@
 // settled exactly once, no player is lost or doubled, the bulletin ranks
 // the players as the file holds them, and every process exited with 0.
 // TROTVANE_SOAK_DAYS sets the number of dates (default 8, from 12-29),
-// TROTVANE_SOAK_NODES the number of nodes (default 16).
+// TROTVANE_SOAK_NODES the number of nodes (default 16), TROTVANE_SOAK_PLAYERS
+// the players already in the file (default none; 100000 for a busy game).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +201,20 @@ TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
   }
   GameDir dir;
   PrepareGameDir(dir, 1230, 0);
+  if (const char* env = std::getenv("TROTVANE_SOAK_PLAYERS")) {
+    // Players who bet once and stay away: a big file for every node to sign in to.
+    std::string data;
+    const int players = std::max(0, std::atoi(env));
+    data.reserve(static_cast<size_t>(players) * PlayerRecordSize);
+    for (int i = 0; i < players; ++i) {
+      PlayerRecord p;
+      p.Name = NameField("Regular " + std::to_string(i));
+      p.LastBetAmount[1] = 5;
+      p.LastBetHorse[1] = 1;
+      AppendEncodedPlayer(data, p);
+    }
+    dir.Write("tvplayer.dta", data);
+  }
   for (int n = 0; n < kNodes; ++n) mkdir(dir.Path("node" + std::to_string(n)).c_str(), 0755);
   for (int n = 0; n < kNodes; ++n)
     dir.Write("node" + std::to_string(n) + "/DOOR.SYS", DoorSysFor(Upper(Name(n))));
