@@ -257,7 +257,18 @@ TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
     const auto gates = GateHorses(after.at("tvsetup.dta"));
     const auto old_players = ByName(before.count("tvplayer.dta") ? before.at("tvplayer.dta") : "");
     const auto players = ByName(after.at("tvplayer.dta"));
-    EXPECT_EQ(PlayersOf(after.at("tvplayer.dta")).size(), static_cast<size_t>(kNodes)) << what;
+    // Every node's caller once, and the regulars until a month end drops
+    // them (they bet on no race day it closes).
+    const auto regulars = [](const std::string& data) {
+      size_t n = 0;
+      for (const PlayerRecord& p : PlayersOf(data)) n += p.Name.rfind("Regular ", 0) == 0;
+      return n;
+    };
+    const size_t regulars_before = before.count("tvplayer.dta") ? regulars(before.at("tvplayer.dta")) : 0;
+    const size_t regulars_after = race_day && flag_before > 0 ? 0 : regulars_before;
+    EXPECT_EQ(regulars(after.at("tvplayer.dta")), regulars_after) << what;
+    EXPECT_EQ(PlayersOf(after.at("tvplayer.dta")).size(), static_cast<size_t>(kNodes) + regulars_after)
+        << what;
     for (int n = 0; n < kNodes; ++n) {
       SCOPED_TRACE(what + ", " + Name(n));
       const Bet& bet = results[static_cast<size_t>(n)].bet;
