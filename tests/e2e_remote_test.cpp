@@ -2,13 +2,8 @@
 // input and output (the FOSSIL connection a Linux BBS hands a door), on a
 // socket pair, on pipes, and on a pseudo-terminal that is also the door's
 // controlling terminal and was left in cooked mode.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -105,80 +100,9 @@ TEST_F(RemoteEndToEnd, AHangUpDuringAKeyWaitIsACarrierLost) {
   EXPECT_NE(log.find("Port Control: FOSSIL Driver"), std::string::npos) << log;
 }
 
-// The door under a pseudo-terminal as a Linux BBS starts it: standard
-// input, output and error on the terminal, which is the controlling
-// terminal and is still cooked (echo, line editing).
-class PtyCall {
- public:
-  PtyCall(const std::string& cwd, const std::vector<std::string>& args,
-          const std::vector<std::string>& env) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      if (::chdir(cwd.c_str()) != 0) _exit(127);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv{const_cast<char*>(TROTVANE_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(TROTVANE_BINARY, argv.data());
-      _exit(127);
-    }
-  }
-  ~PtyCall() {
-    if (pid_ > 0 && status_ < 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-  void Send(const std::string& bytes) {
-    if (::write(master_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write to the pty";
-  }
-  bool WaitFor(const std::string& text, int timeout_ms = 10000) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      Pump(50);
-      if (received_.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  void Settle() {
-    for (int i = 0; i < 10; ++i) Pump(50);
-  }
-  void Hangup() {
-    ::close(master_);
-    master_ = -1;
-  }
-  int WaitExit(int timeout_ms) {
-    for (int waited = 0; waited < timeout_ms; waited += 50) {
-      int st = 0;
-      if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        return status_;
-      }
-      if (master_ >= 0) Pump(0);
-      ::usleep(50000);
-    }
-    return -1;
-  }
-  const std::string& received() const { return received_; }
-
- private:
-  void Pump(int timeout_ms) {
-    if (master_ < 0) return;
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, timeout_ms) <= 0) return;
-    char buf[4096];
-    const ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) received_.append(buf, static_cast<size_t>(n));
-  }
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int status_ = -1;
-  std::string received_;
-};
-
+// The door under a pseudo-terminal as a Linux BBS starts it (PtyCall):
+// standard input, output and error on the terminal, which is the
+// controlling terminal and is still cooked (echo, line editing).
 TEST_F(RemoteEndToEnd, UnderACookedPseudoTerminalKeysAreReadOnceAndNothingIsEchoed) {
   PtyCall c(dir_.path(), {dir_.Path("door.sys")}, FakeTimeEnv("2026-12-22 12:00:00"));
   ASSERT_TRUE(c.WaitFor("Press a key...")) << c.received();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +167,18 @@ std::vector<std::string> FakeTimeEnv(const std::string& when, int speed) {
 
 TmuxGame::TmuxGame(const std::string& cwd, const std::vector<std::string>& args,
                    const std::vector<std::string>& env) {
+  std::vector<std::string> argv = {TROTVANE_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Start(cwd, argv, env);
+}
+
+TmuxGame::TmuxGame(const std::string& cwd, const Program& program,
+                   const std::vector<std::string>& env) {
+  Start(cwd, program.argv, env);
+}
+
+void TmuxGame::Start(const std::string& cwd, const std::vector<std::string>& argv,
+                     const std::vector<std::string>& env) {
   static std::atomic<int> counter{0};
   socket_ = "trotvane-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   ctl_ = MakeTempDir("trotvane-tmux-");
@@ -174,10 +187,19 @@ TmuxGame::TmuxGame(const std::string& cwd, const std::vector<std::string>& args,
             "set -g default-size 80x25\n"
             "set -g history-limit 100\n");
 
-  std::string program = "exec env LC_ALL=C.UTF-8";
-  for (const auto& e : env) program += " " + Quote(e);
-  program += " " + Quote(TROTVANE_BINARY);
-  for (const auto& a : args) program += " " + Quote(a);
+  // env takes its options (-u NAME) before the assignments.
+  std::string unset, assign;
+  bool lc_all_unset = false;
+  for (const auto& e : env) {
+    if (e.find('=') == std::string::npos) {
+      unset += " -u " + Quote(e);
+      lc_all_unset = lc_all_unset || e == "LC_ALL";
+    } else {
+      assign += " " + Quote(e);
+    }
+  }
+  std::string program = "exec env" + unset + (lc_all_unset ? "" : " LC_ALL=C.UTF-8") + assign;
+  for (const auto& a : argv) program += " " + Quote(a);
   // The program runs in the foreground of the pane; afterwards its exit
   // status and the terminal settings it left are recorded, and the pane
   // stays so that the last screen can still be captured.
@@ -291,7 +313,9 @@ bool TmuxGame::TerminalRestored() const {
 RemoteCall::RemoteCall(const Options& o) {
   std::signal(SIGPIPE, SIG_IGN);  // a hung-up program shows as a write error here
   int ours_r = -1, ours_w = -1, child_in = -1, child_out = -1;
-  if (o.pipes) {
+  if (o.connection >= 0) {
+    child_in = child_out = o.connection;
+  } else if (o.pipes) {
     int a[2], b[2];
     if (pipe2(a, O_CLOEXEC) != 0 || pipe2(b, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     child_in = a[0], ours_w = a[1], ours_r = b[0], child_out = b[1];
@@ -351,7 +375,7 @@ RemoteCall::RemoteCall(const Options& o) {
   to_child_ = ours_w;
   from_child_ = ours_r;
   err_ = err[0];
-  fcntl(from_child_, F_SETFL, fcntl(from_child_, F_GETFL) | O_NONBLOCK);
+  if (from_child_ >= 0) fcntl(from_child_, F_SETFL, fcntl(from_child_, F_GETFL) | O_NONBLOCK);
   fcntl(err_, F_SETFL, fcntl(err_, F_GETFL) | O_NONBLOCK);
 }
 
@@ -473,6 +497,109 @@ int RemoteCall::WaitExit(int timeout_ms) {
       return -1;
     }
     Pump(50);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+PtyCall::PtyCall(const std::string& cwd, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ < 0) throw std::runtime_error("forkpty");
+  if (pid_ == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    for (const std::string& e : env) {
+      if (e.find('=') == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        putenv(const_cast<char*>(e.c_str()));
+    }
+    std::vector<char*> argv{const_cast<char*>(TROTVANE_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TROTVANE_BINARY, argv.data());
+    _exit(127);
+  }
+}
+
+PtyCall::~PtyCall() {
+  if (pid_ > 0 && status_ < 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtyCall::Send(std::string_view bytes) {
+  if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("write to the pty");
+}
+
+void PtyCall::Pump(int timeout_ms) {
+  if (master_ < 0) return;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[4096];
+  const ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) received_.append(buf, static_cast<size_t>(n));
+}
+
+const std::string& PtyCall::Received() {
+  Pump(0);
+  return received_;
+}
+
+ScreenModel PtyCall::Screen() {
+  ScreenModel m;
+  m.Feed(Received());
+  return m;
+}
+
+bool PtyCall::WaitFor(const std::string& text, int timeout_ms) {
+  const auto end = Deadline(timeout_ms);
+  for (;;) {
+    Pump(50);
+    if (received_.find(text) != std::string::npos) return true;
+    if (Steady::now() >= end) return false;
+  }
+}
+
+bool PtyCall::WaitForScreen(std::string_view text, int timeout_ms) {
+  const auto end = Deadline(timeout_ms);
+  for (;;) {
+    Pump(50);
+    if (Screen().Contains(text)) return true;
+    if (Steady::now() >= end) return false;
+  }
+}
+
+void PtyCall::Settle() {
+  for (int i = 0; i < 10; ++i) Pump(50);
+}
+
+void PtyCall::Hangup() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+int PtyCall::WaitExit(int timeout_ms) {
+  if (status_ >= 0) return status_;
+  const auto end = Deadline(timeout_ms);
+  for (;;) {
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+      status_ = DecodeStatus(st);
+      Pump(0);
+      return status_;
+    }
+    if (Steady::now() >= end) return -1;
+    if (master_ >= 0)
+      Pump(50);
+    else
+      SleepMs(50);
   }
 }
 

@@ -67,11 +67,20 @@ std::vector<std::string> FakeTimeEnv(const std::string& when, int speed = 1);
 
 // A local game: the binary on its own tmux server (private socket), in a
 // window of exactly 80 by 25 without a status bar, LC_ALL=C.UTF-8 unless
-// `env` says otherwise. The screen is captured as the terminal shows it
-// (UTF-8); compare with Cp437TextToUtf8 of the game's CP437 text.
+// `env` says otherwise (an entry "NAME" without "=" unsets NAME). The screen
+// is captured as the terminal shows it (UTF-8); compare with
+// Cp437TextToUtf8 of the game's CP437 text.
 class TmuxGame {
  public:
+  // Another program in the window instead of the game (found on PATH), such
+  // as a telnet client that a caller plays through.
+  struct Program {
+    explicit Program(std::vector<std::string> a) : argv(std::move(a)) {}
+    std::vector<std::string> argv;
+  };
   TmuxGame(const std::string& cwd, const std::vector<std::string>& args,
+           const std::vector<std::string>& env = {});
+  TmuxGame(const std::string& cwd, const Program& program,
            const std::vector<std::string>& env = {});
   ~TmuxGame();
   TmuxGame(const TmuxGame&) = delete;
@@ -93,7 +102,7 @@ class TmuxGame {
   // Polls the screen until `text` appears; false at the deadline.
   bool WaitFor(const std::string& text, int timeout_ms = 10000);
 
-  // SIGTERM (or `signo`) to the program.
+  // SIGTERM (or `signo`) to the program (the game, or the other program).
   void Terminate(int signo = 15);
   // Waits for the program to end; false at the deadline.
   bool WaitExit(int timeout_ms = 10000);
@@ -106,6 +115,8 @@ class TmuxGame {
   bool TerminalRestored() const;
 
  private:
+  void Start(const std::string& cwd, const std::vector<std::string>& argv,
+             const std::vector<std::string>& env);
   std::string Tmux(const std::vector<std::string>& args);
 
   std::string socket_;
@@ -116,7 +127,10 @@ class TmuxGame {
 // output (one socket pair by default, or two pipes), or with the socket
 // under descriptor `socket_fd` (standard input and output then /dev/null).
 // The child has no controlling terminal, as under a BBS that hands over a
-// socket. Standard error is collected.
+// socket. Standard error is collected. With `connection` the line is a
+// connection whose caller is another program (a telnet client): the child
+// gets it, this end only watches the program, and Send and Received see
+// nothing.
 class RemoteCall {
  public:
   struct Options {
@@ -126,6 +140,7 @@ class RemoteCall {
     bool pipes = false;
     int socket_fd = -1;
     bool tcp = false;  // a loopback TCP connection instead of a socket pair
+    int connection = -1;  // an open connection, closed here once handed over
   };
   explicit RemoteCall(const Options& options);
   ~RemoteCall();  // a program still running is killed
@@ -161,6 +176,42 @@ class RemoteCall {
   int status_ = -1;
   std::string received_;
   std::string stderr_;
+};
+
+// The binary under a pseudo-terminal of 80 by 25 that is its controlling
+// terminal, as a Linux BBS starts a door (standard input, output and error
+// on it, left cooked), or as a sysop's terminal for a local game. `env`
+// entries are added to this process's environment ("NAME" without "="
+// unsets NAME). Received() is every byte the program wrote to the terminal.
+class PtyCall {
+ public:
+  PtyCall(const std::string& cwd, const std::vector<std::string>& args,
+          const std::vector<std::string>& env);
+  ~PtyCall();  // a program still running is killed
+  PtyCall(const PtyCall&) = delete;
+  PtyCall& operator=(const PtyCall&) = delete;
+
+  // What the terminal's keyboard sends, in one write.
+  void Send(std::string_view bytes);
+  const std::string& Received();
+  const std::string& received() const { return received_; }
+  ScreenModel Screen();
+  bool WaitFor(const std::string& text, int timeout_ms = 10000);
+  bool WaitForScreen(std::string_view text, int timeout_ms = 10000);
+  // Half a second of reading whatever comes.
+  void Settle();
+  // The terminal goes away: the master side is closed.
+  void Hangup();
+  // The exit status (128+n after signal n), or -1 at the deadline.
+  int WaitExit(int timeout_ms);
+
+ private:
+  void Pump(int timeout_ms);
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+  std::string received_;
 };
 
 }  // namespace tv::test
