@@ -93,10 +93,14 @@ TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
   client.SendText(" ");
   ASSERT_TRUE(client.WaitFor("Main Menu")) << client.Screen();
 
-  // Keys the menu ignores: the client echoes none of them itself.
+  // Keys the menu ignores: the client echoes none of them itself, and the
+  // terminal's cursor and function keys it passes on are whole keys.
   const std::vector<std::string> menu = client.Rows();
   client.SendText("zx`");
   client.SendKey("Enter");
+  for (const char* key : {"Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PPage", "NPage",
+                          "F1", "F4", "F5", "F12", "C-Up", "S-F3"})
+    client.SendKey(key);
   client.SendText("v");
   ASSERT_TRUE(client.WaitFor("View Bets / Stats")) << client.Screen();
   client.SendText("q");

@@ -127,7 +127,13 @@ class TerminalKeys : public testing::Test {
     c.Send("1");
     ASSERT_TRUE(c.WaitForScreen("Race 1 Window")) << c.Screen().Text();
     ASSERT_TRUE(c.WaitForScreen("]uit:")) << c.Screen().Text();
-    c.Send("q");
+    c.Send("3");
+    ASSERT_TRUE(c.WaitForScreen("Correct? (Y/n)")) << c.Screen().Text();
+    c.Send("y");
+    ASSERT_TRUE(c.WaitForScreen("Place your bet (zero aborts) :")) << c.Screen().Text();
+    // The stake is typed digit by digit: no digit of a sequence joins it.
+    EveryKeyChangesNothing(c);
+    c.Send("0\r");
     ASSERT_TRUE(c.WaitForScreen("]uit to Main Menu")) << c.Screen().Text();
     c.Send("q");
     ASSERT_TRUE(c.WaitForScreen("iew Bet Statistics")) << c.Screen().Text();
@@ -167,7 +173,7 @@ class TerminalKeys : public testing::Test {
   GameDir dir_;
 };
 
-TEST_F(TerminalKeys, NoKeySequenceActsAtTheModeQuestionTheMenuOrTheBettingWindow) {
+TEST_F(TerminalKeys, NoKeySequenceActsAtTheModeQuestionTheMenuOrInTheBettingWindow) {
   DoorSys("NG");
   RaceDayOn("1223");
   {
