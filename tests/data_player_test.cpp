@@ -183,22 +183,23 @@ TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
 
 TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
   // Otherwise two nodes signing in two new callers could both append at
-  // the same record number.
+  // the same record number. The record goes in through its redo slot.
   FakeWorld w;
   w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900)});
-  std::vector<std::pair<std::string, int>> seen;  // operation, lock taken so far
-  w.files.fault = [&](const std::string& op, const std::string&) {
-    if (op == "read" || op == "writewhole") {
+  std::vector<std::pair<std::string, int>> seen;  // operation and path, lock taken so far
+  w.files.fault = [&](const std::string& op, const std::string& path) {
+    if (op == "read" || op == "writewhole" || op == "writeat") {
       EXPECT_EQ(w.files.lock_depth(), 1) << op;
       EXPECT_EQ(w.files.lock_mode(), LockMode::kExclusive) << op;
-      seen.emplace_back(op, w.files.lock_attempts);
+      seen.emplace_back(op + " " + path, w.files.lock_attempts);
     }
   };
   SignInPlayer(w.game.store, w.game.players, "Jim Mack");
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].first, "read");
-  EXPECT_EQ(seen[1].first, "writewhole");
-  EXPECT_EQ(seen[0].second, seen[1].second);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].first, "read tvplayer.dta");
+  EXPECT_EQ(seen[1].first, "writeat tvplayer.rdo");
+  EXPECT_EQ(seen[2].first, "writeat tvplayer.dta");
+  EXPECT_EQ(seen[0].second, seen[2].second);
   EXPECT_EQ(w.files.lock_depth(), 0);
   EXPECT_EQ(w.game.players.MyRecordNumber, 2);
 }

@@ -326,8 +326,10 @@ struct Crash {};
 
 TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
   const std::map<std::string, std::string> start = Files();
+  const auto start_inodes = w.files.inodes;
   RaceDayWorld clean;
   clean.files.files = start;
+  clean.files.inodes = start_inodes;
   clean.game.book.Rng.Seed(11);
   RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book, clean.game.players);
   const auto& want = clean.files.files;
@@ -339,6 +341,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     SCOPED_TRACE("crash at write " + std::to_string(crash_at));
     RaceDayWorld first;
     first.files.files = start;
+    first.files.inodes = start_inodes;
     first.game.book.Rng.Seed(11);
     int writes = 0;
     first.files.fault = [&](const std::string& op, const std::string&) {
@@ -354,6 +357,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     // Every file the game keeps still loads whole.
     RaceDayWorld next;
     next.files.files = first.files.files;
+    next.files.inodes = first.files.inodes;
     EXPECT_EQ(next.files.files["tvplayer.dta"].size() % 128, 0u);
     LoadRaceDaySetup(next.game.store, next.game.book);
     LoadHorsesAndJockeys(next.game.store, next.game.book);

@@ -60,6 +60,10 @@ std::vector<std::string> CheckedGameFiles();
 // are reported through gtest, naming `what`.
 void ExpectFilesLoadWhole(const FileMap& files, const std::string& what);
 
+// The files as the game reads them: the player file with a whole redo slot
+// of its own laid over (a record write that stopped part-way).
+FileMap AsReadByTheGame(const FakeFileSystem& fs);
+
 // Log entries (six lines each) in a tverror.log text.
 int LogEntryCount(const std::string& log);
 
