@@ -185,8 +185,8 @@ void ReloadPlayerAfterRaceDay(Session& s) {
 void DecideRaceDay(Session& s) {
   s.trap.marks.StepNumber = 100;
   s.book.TodayMMDD = TodayNumber(s);
-  // The standings are the sign-in's, from its one read of the players,
-  // unless stakes were refunded or a race day run since.
+  // The standings come from the sign-in's one read of the players, unless
+  // stakes were refunded or a race day run since.
   if (RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book)) {
     RefreshPlayer(s.store, s.players);
     BuildStandingsAtSignIn(s.store, s.players);
@@ -195,6 +195,8 @@ void DecideRaceDay(Session& s) {
     RunRaceDay(s.call, s.line, s.store, s.book, s.players);
     s.trap.marks.StepNumber = 100;
     ReloadPlayerAfterRaceDay(s);
+  } else {
+    BuildStandingsAtSignIn(s.players);
   }
   s.trap.marks.StepNumber = 100;
   RankHorses(s.book);

@@ -70,7 +70,8 @@ void SaveHorses(GameStore& store, RaceBook& book);
 void ConvertLegacyPlayerFile(GameStore& store);
 // Finds or appends the caller's record, stakes a broke player, marks the
 // record active, writes it (that record alone); sets Player,
-// MyRecordNumber, PlayerCount, and the standings from the same one read.
+// MyRecordNumber, PlayerCount, and keeps the read in SignInRecords for the
+// standings (BuildStandingsAtSignIn(players)).
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 PlayerRecord ReadPlayer(GameStore& store, int n);
 // The caller's record (players.Player.Name) as the file holds it now, for
@@ -131,6 +132,8 @@ RouteStepRecord ReadRouteStep(GameStore& store, int n);
 // already read (the sign-in's).
 void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players);
 void BuildStandingsAtSignIn(PlayerBook& players, std::string_view records);
+// From the sign-in's read (players.SignInRecords), which is then let go.
+void BuildStandingsAtSignIn(PlayerBook& players);
 // Every player by purse, the active ones counted.
 void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records);
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view records);

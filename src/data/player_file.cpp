@@ -9,6 +9,7 @@
 // Readers under the shared lock lay a whole slot over what they read, so a
 // record write that failed part-way is never seen half done.
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -237,28 +238,51 @@ int32_t SignInWorth(std::string_view rec) {
                     GetInt16(rec, kOffBetAmount + 2) + GetInt16(rec, kOffBetAmount + 4));
 }
 
-// A standings entry to be: its worth, its record (from 0), and whether it
-// shows the record's name (a blank entry does not).
+// A standings entry to be, one for each record in record order: its worth
+// and whether it shows the record's name (a blank entry does not).
 struct StandingKey {
   int32_t worth;
-  int32_t index;
   bool named;
 };
 
-// Standings from whole records, sorted by worth, high to low, ties in
-// record order, as SortStandings would have them, but on small keys
-// (sorting the names themselves costs more than reading the file).
-void FillStandings(PlayerBook& players, std::string_view data, std::vector<StandingKey>& keys) {
-  std::sort(keys.begin(), keys.end(), [](const StandingKey& a, const StandingKey& b) {
-    return a.worth != b.worth ? a.worth > b.worth : a.index < b.index;
-  });
+// Record numbers (from 0) by worth, high to low, ties in record order, as
+// SortStandings would have them: a stable radix sort on the worth (sorting
+// the entries themselves costs more than reading the file).
+std::vector<uint32_t> ByWorth(const std::vector<StandingKey>& keys) {
+  const size_t n = keys.size();
+  std::vector<uint32_t> order(n), spare(n), key(n), spare_key(n);
+  for (size_t i = 0; i < n; ++i) {
+    order[i] = static_cast<uint32_t>(i);
+    // High worth first: the order-keeping unsigned image, inverted.
+    key[i] = ~(static_cast<uint32_t>(keys[i].worth) ^ 0x80000000u);
+  }
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::array<size_t, 257> count{};
+    for (size_t i = 0; i < n; ++i) ++count[((key[i] >> shift) & 0xff) + 1];
+    if (std::find(count.begin() + 1, count.end(), n) != count.end()) continue;  // one digit: no change
+    for (size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+    for (size_t i = 0; i < n; ++i) {
+      const size_t to = count[(key[i] >> shift) & 0xff]++;
+      spare[to] = order[i];
+      spare_key[to] = key[i];
+    }
+    order.swap(spare);
+    key.swap(spare_key);
+  }
+  return order;
+}
+
+void FillStandings(PlayerBook& players, std::string_view data, const std::vector<StandingKey>& keys) {
+  const std::vector<uint32_t> order = ByWorth(keys);
+  std::vector<uint32_t> rank(order.size());
+  for (size_t k = 0; k < order.size(); ++k) rank[order[k]] = static_cast<uint32_t>(k);
   players.Standings.clear();
   players.Standings.resize(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) {
-    StandingEntry& e = players.Standings[k];
-    if (keys[k].named)
-      e.Name.assign(data.substr(static_cast<size_t>(keys[k].index) * PlayerRecordSize + kOffName, NameWidth));
-    e.Worth = keys[k].worth;
+  // In record order: the file image is read front to back.
+  for (size_t i = 0; i < keys.size(); ++i) {
+    StandingEntry& e = players.Standings[rank[i]];
+    if (keys[i].named) e.Name.assign(data.substr(i * PlayerRecordSize + kOffName, NameWidth));
+    e.Worth = keys[i].worth;
   }
 }
 
@@ -569,7 +593,9 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     players.MyRecordNumber = found;
     players.SignedIn = true;
   });
-  BuildStandingsAtSignIn(players, data);
+  // The standings come from this read too, but later: they cost as much
+  // as the read, and the caller need not wait for them to see the logo.
+  players.SignInRecords = std::move(data);
 }
 
 // ---- Standings.
@@ -590,7 +616,13 @@ void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players) {
     data = ReadPlayerFileWhole(store);
   });
   MakeWholeRecords(data);
+  std::string().swap(players.SignInRecords);  // a fresher read replaces it
   BuildStandingsAtSignIn(players, data);
+}
+
+void BuildStandingsAtSignIn(PlayerBook& players) {
+  BuildStandingsAtSignIn(players, players.SignInRecords);
+  std::string().swap(players.SignInRecords);
 }
 
 void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {
@@ -603,7 +635,7 @@ void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {
   for (size_t i = 0; i < count; ++i) {
     const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
     const bool active = Byte(rec, kOffActive) == 1;
-    keys.push_back({active ? SignInWorth(rec) : 0, static_cast<int32_t>(i), active});
+    keys.push_back({active ? SignInWorth(rec) : 0, active});
     if (active) ++players.ActiveCount;
   }
   FillStandings(players, data, keys);
@@ -617,7 +649,7 @@ void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data) {
   players.ActiveCount = 0;
   for (size_t i = 0; i < count; ++i) {
     const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
-    keys.push_back({GetInt32(rec, kOffPurse), static_cast<int32_t>(i), true});
+    keys.push_back({GetInt32(rec, kOffPurse), true});
     if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
   }
   FillStandings(players, data, keys);

@@ -503,22 +503,27 @@ std::string PosixFileSystem::ReadAll(const std::string& path, size_t max_bytes) 
   std::string out;
   out.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
   size_t done = 0;
+  char more[65536];  // what a file that grew since the stat holds beyond it
   for (;;) {
-    if (done == out.size()) {
-      // One byte past the cap tells a file that grew beyond it.
-      if (out.size() > max_bytes) too_big();
-      out.resize(out.size() + std::min<size_t>(65536, max_bytes - out.size() + 1));
-    }
-    const ssize_t n = ::read(fd.get(), out.data() + done, out.size() - done);
+    const bool into_out = done < out.size();
+    // One byte past the cap tells a file that grew beyond it.
+    const size_t room = max_bytes - std::min(max_bytes, out.size());
+    const ssize_t n = into_out ? ::read(fd.get(), out.data() + done, out.size() - done)
+                               : ::read(fd.get(), more, std::min(sizeof more, room + 1));
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseErrno(errno, path, true);
     }
     if (n == 0) break;
-    done += static_cast<size_t>(n);
+    if (into_out) {
+      done += static_cast<size_t>(n);
+    } else {
+      out.append(more, static_cast<size_t>(n));
+      done = out.size();
+      if (out.size() > max_bytes) too_big();
+    }
   }
   out.resize(done);
-  if (out.size() > max_bytes) too_big();
   return out;
 }
 

@@ -596,6 +596,9 @@ void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players) {
 void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
               CursorCode(line, 23, 31) + "are down-linked via satellite...");
+  // A sign-in's read of the players is of no use now, and the race day
+  // reads them anew.
+  std::string().swap(players.SignInRecords);
   ExclusiveGameLock lock(store, "tvplayer.dta");
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
