@@ -137,6 +137,9 @@ void BuildStandingsAtSignIn(PlayerBook& players);
 // Every player by purse, the active ones counted.
 void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records);
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view records);
+// Only the first `first` entries of that table (the active ones counted
+// all the same).
+void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view records, size_t first);
 // Descending worth, ties in record order (stable).
 void SortStandings(std::vector<StandingEntry>& s);
 

@@ -641,6 +641,30 @@ void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {
   FillStandings(players, data, keys);
 }
 
+void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data, size_t first) {
+  const size_t count = data.size() / PlayerRecordSize;
+  if (first >= count) {
+    BuildStandingsAfterRaceDay(players, data);
+    return;
+  }
+  std::vector<std::pair<int32_t, uint32_t>> keys;  // purse, record
+  keys.reserve(count);
+  players.ActiveCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
+    keys.emplace_back(GetInt32(rec, kOffPurse), static_cast<uint32_t>(i));
+    if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
+  }
+  std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end(),
+                    [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  players.Standings.clear();
+  players.Standings.resize(first);
+  for (size_t k = 0; k < first; ++k) {
+    players.Standings[k].Name.assign(data.substr(keys[k].second * PlayerRecordSize + kOffName, NameWidth));
+    players.Standings[k].Worth = keys[k].first;
+  }
+}
+
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data) {
   // Everyone, by purse; the active ones counted.
   const size_t count = data.size() / PlayerRecordSize;

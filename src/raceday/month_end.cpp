@@ -31,10 +31,17 @@ std::string ListingHead(const std::string& date) {
          "Player Purse Listing For Month Ending " + date + crlf + crlf;
 }
 
+// Twenty blanks, the name filled out with dots to 26, the purse. Appended
+// piece by piece: a month end lists every player.
 void ListingLine(std::string& t, std::string_view name_field, int32_t purse) {
-  std::string name = TrimRight(name_field);
-  if (name.size() < 26) name.resize(26, '.');
-  t += std::string(20, ' ') + name + " $" + FormatMoney(purse) + "\r\n";
+  const size_t end = name_field.find_last_not_of(' ');
+  const std::string_view name = end == std::string_view::npos ? std::string_view() : name_field.substr(0, end + 1);
+  t.append(20, ' ');
+  t.append(name);
+  if (name.size() < 26) t.append(26 - name.size(), '.');
+  t += " $";
+  t += FormatMoney(purse);
+  t += "\r\n";
 }
 
 // One record through the month end: whether it stays (it bet on the closing

@@ -57,6 +57,7 @@ namespace {
 constexpr const char* kJournal = "tvrace.jnl";
 constexpr const char* kJournalMagic = "TROTVANE RACE DAY 2\n";
 constexpr const char* kFinalListing = "tvfinal.txt";
+constexpr size_t kBulletinPlayers = 15;  // the Top Fifteen
 
 int GateBonus(int gate) { return gate == 1 ? 1 : gate == 5 ? -1 : 0; }
 
@@ -322,12 +323,6 @@ bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& 
   return true;
 }
 
-int ActiveIn(const PlayerImage& image) {
-  int n = 0;
-  for (int k = 1; k <= image.count(); ++k) n += RecordActive(image.record(k)) == 1 ? 1 : 0;
-  return n;
-}
-
 // Everything the race day writes, decided before anything is written
 // (steps 2 to 10): the races and the horses, the payouts in the image, the
 // standings, the leader and the bulletins, the next race day.
@@ -349,7 +344,9 @@ Journal DecideRaceDay(const CallInfo& call, Console& console, GameStore& store, 
   j.players = image.id;
   PayImage(book.RaceDay, j.outcome, image);
   players.PlayerCount = image.count();
-  BuildStandingsAfterRaceDay(players, image.data);
+  // The leader and the bulletins need the first fifteen; the whole table
+  // is made once the files are written (RunRaceDay).
+  BuildStandingsAfterRaceDay(players, image.data, kBulletinPlayers);
   if (book.RaceDay.MonthEndFlag > 0 && !players.Standings.empty()) {
     book.RaceDay.LeaderName = TrimRight(players.Standings[0].Name);
     book.RaceDay.LeaderPurseText = "$" + NumberText(players.Standings[0].Worth);
@@ -369,9 +366,7 @@ Journal DecideRaceDay(const CallInfo& call, Console& console, GameStore& store, 
 void WritePaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& players, const Journal& j,
                       PlayerImage& image) {
   if (j.month_end_flag > 0) {
-    // The month's standings have served (leader, bulletins): let go before
-    // the listing is made, and the listing before the new month is.
-    std::vector<StandingEntry>().swap(players.Standings);
+    // The listing is let go before the new month is made.
     {
       const std::string listing = FinalListing(j.date, image.data);
       WriteText(store, kFinalListing, listing);
@@ -379,7 +374,6 @@ void WritePaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& player
     MonthEndInPlace(call, players, image.data);
   }
   PlaceCallerInImage(call, players, image);
-  if (j.month_end_flag == 0) players.ActiveCount = ActiveIn(image);
   players.PlayerCount = image.count();
   WritePlayerImage(store, image);
 }
@@ -420,9 +414,6 @@ void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& playe
       players.Standings.push_back({players.Player.Name, players.Player.Purse});
       players.ActiveCount = 1;
     }
-  } else {
-    BuildStandingsAfterRaceDay(players, image.data);
-    players.ActiveCount = ActiveIn(image);
   }
 }
 
@@ -593,44 +584,60 @@ void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players) {
   RefreshPlayer(store, players);
 }
 
-void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
-              CursorCode(line, 23, 31) + "are down-linked via satellite...");
-  // A sign-in's read of the players is of no use now, and the race day
-  // reads them anew.
-  std::string().swap(players.SignInRecords);
+namespace {
+
+// The race day under the exclusive lock; true when the standings are
+// to be made from `paid`, the players as it left them.
+bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                      Console& console, PlayerImage& paid) {
   ExclusiveGameLock lock(store, "tvplayer.dta");
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
   const RaceDayTiming timing = TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);
   if (!timing.due) {
     RefreshAfterOtherNode(call, store, book, players);
-    return;
+    return false;
   }
   const std::string setup_bytes = ReadSetupBytes(store);
   LoadHorsesAndJockeys(store, book);
-  PlayerImage image = ReadPlayerImage(store);
+  paid = ReadPlayerImage(store);
   if (std::optional<Journal> j = ReadJournal(store, book, setup_bytes)) {
     book.RaceDay.MonthEndFlag = j->month_end_flag;
     book.RaceDay.LeaderName = j->leader_name;
     book.RaceDay.LeaderPurseText = j->leader_purse;
-    if (image.exists == j->players_existed && image.id == j->players) {
+    if (paid.exists == j->players_existed && paid.id == j->players) {
       // Not paid yet: paid now, on the journal's races.
-      PayImage(book.RaceDay, j->outcome, image);
-      BuildStandingsAfterRaceDay(players, image.data);
-      WritePaidPlayers(call, store, players, *j, image);
+      PayImage(book.RaceDay, j->outcome, paid);
+      WritePaidPlayers(call, store, players, *j, paid);
     } else {
-      TakeUpPaidPlayers(call, store, players, *j, image);
+      TakeUpPaidPlayers(call, store, players, *j, paid);
     }
     WriteTheRest(store, book, *j);
-    return;
+    return j->month_end_flag == 0;
   }
   // Decided once, with the race day: a replay takes it from the journal.
   book.RaceDay.MonthEndFlag = MonthEndFlagWhenRun(book.RaceDay.MonthEndFlag, timing);
-  const Journal j = DecideRaceDay(call, line.console, store, book, players, setup_bytes, image);
+  const Journal j = DecideRaceDay(call, console, store, book, players, setup_bytes, paid);
   WriteText(store, kJournal, EncodeJournal(j));
-  WritePaidPlayers(call, store, players, j, image);
+  WritePaidPlayers(call, store, players, j, paid);
   WriteTheRest(store, book, j);
+  return j.month_end_flag == 0;
+}
+
+}  // namespace
+
+void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
+              CursorCode(line, 23, 31) + "are down-linked via satellite...");
+  // A sign-in's read of the players is of no use now, and the race day
+  // reads them anew.
+  std::string().swap(players.SignInRecords);
+  PlayerImage paid;
+  // The whole table for the caller's screens, made after the lock is let
+  // go; the nightly event has nobody to show it to. A month end leaves the
+  // caller alone in it.
+  if (RunRaceDayLocked(call, store, book, players, line.console, paid) && players.SignedIn)
+    BuildStandingsAfterRaceDay(players, paid.data);
 }
 
 }  // namespace tv
