@@ -100,7 +100,7 @@ std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity*
 }
 
 std::optional<PendingRecord> FileSystem::Pending(const std::string& path, const std::string& redo) {
-  if (!Exists(redo)) return {};
+  if (IsLink(redo) || !Exists(redo)) return {};
   FileIdentity id;
   std::optional<PendingRecord> rec = DecodeRedoSlot(ReadAll(redo, kRedoHead + kRedoRecordLimit + kRedoSum), &id);
   if (!rec || !Exists(path) || !(Identity(path) == id)) return {};
@@ -108,7 +108,7 @@ std::optional<PendingRecord> FileSystem::Pending(const std::string& path, const 
 }
 
 bool FileSystem::RecoverRecord(const std::string& path, const std::string& redo) {
-  if (!Exists(redo)) return false;
+  if (!IsLink(redo) && !Exists(redo)) return false;
   std::optional<PendingRecord> rec = Pending(path, redo);
   if (!rec) {
     // Torn (the record itself was never touched) or left for a file that
@@ -137,7 +137,7 @@ void FileSystem::WriteRecord(const std::string& path, const std::string& redo, i
 void FileSystem::DropRedo(const std::string& redo) {
   // Its directory need not be synced: a slot that outlives a crash names
   // the file that was replaced, and is then removed as stale.
-  if (Exists(redo)) Remove(redo, false);
+  if (IsLink(redo) || Exists(redo)) Remove(redo, false);
 }
 
 namespace {
@@ -540,6 +540,11 @@ void PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::stri
   fd.CloseChecked(path);
   // A new file's name must last as well as its bytes.
   if (created) SyncDir(path);
+}
+
+bool PosixFileSystem::IsLink(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 FileIdentity PosixFileSystem::Identity(const std::string& path) {

@@ -67,6 +67,8 @@ class FileSystem {
   virtual void WriteAt(const std::string& path, int64_t offset, std::string_view data) = 0;
   // The file's identity; 53 when missing.
   virtual FileIdentity Identity(const std::string& path) = 0;
+  // True when the name is a symbolic link (not followed).
+  virtual bool IsLink(const std::string& path) = 0;
 
   // ---- Records written in place, crash-safe through a redo slot (call
   // under the exclusive lock).
@@ -83,8 +85,9 @@ class FileSystem {
   void WriteRecord(const std::string& path, const std::string& redo, int64_t offset,
                    std::string_view data);
   // Applies a whole slot that belongs to `path` as it is now, where the
-  // file does not hold its bytes yet (true when it wrote); a torn slot, or
-  // one left for a file since replaced or removed, is removed.
+  // file does not hold its bytes yet (true when it wrote); a torn slot, one
+  // left for a file since replaced or removed, or a link planted at the
+  // slot's name (never followed) is removed.
   bool RecoverRecord(const std::string& path, const std::string& redo);
   // The slot's record when the slot is whole and belongs to `path` as it
   // is now: what a reader under the shared lock lays over what it read.
@@ -174,6 +177,7 @@ class PosixFileSystem : public FileSystem {
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   FileIdentity Identity(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   void WriteWhole(const std::string& path, std::string_view data) override;
   void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
   void Append(const std::string& path, std::string_view data) override;

@@ -68,6 +68,7 @@ class FakeFileSystem : public FileSystem {
   bool Exists(const std::string& path) override;
   void Probe(const std::string& path) override;
   FileIdentity Identity(const std::string& path) override;
+  bool IsLink(const std::string& path) override { return links.count(path) > 0; }
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override {}
