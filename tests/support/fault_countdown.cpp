@@ -170,6 +170,7 @@ void ExpectFilesLoadWhole(const FileMap& files, const std::string& what) {
 bool FaultScenario::RunClean() {
   StartWorld w;
   w.files.files = initial;
+  w.files.inodes = initial_inodes;
   prepare(w);
   clean_states.clear();
   const std::vector<std::string> checked = CheckedGameFiles();
@@ -190,6 +191,7 @@ bool FaultScenario::RunClean() {
 bool FaultScenario::RunWithFault(Countdown c) {
   StartWorld w;
   w.files.files = initial;
+  w.files.inodes = initial_inodes;
   prepare(w);
   c.Arm(w.files);
   RunToEnd(w, name);

@@ -76,6 +76,9 @@ struct FaultTotals {
 struct FaultScenario {
   std::string name;
   FileMap initial;
+  // The identities of the initial files, when they matter (a redo slot
+  // names the player file it belongs to).
+  std::map<std::string, FakeFileSystem::Node> initial_inodes;
   // Makes a fresh world ready to run (arguments, keys, caller lines); the
   // world's files are `initial` already.
   std::function<void(StartWorld&)> prepare;
