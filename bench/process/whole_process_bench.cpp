@@ -322,8 +322,17 @@ Row SignIn(const GameDir& dir, int runs) {
 
 void ToMainMenu(Process& p) {
   if (p.WaitFor("Press a key...") == Clock::time_point{}) Die("no logo");
+  const size_t mark = p.seen();
   p.Send(" ");
-  if (p.WaitFor("Main Menu") == Clock::time_point{}) Die("no main menu");
+  // After a race day a caller with bets is asked first whether to watch.
+  for (int i = 0; i < 600; ++i) {
+    if (p.WaitFor("View the races now?", mark, 50) != Clock::time_point{}) {
+      p.Send("n");
+      break;
+    }
+    if (p.WaitFor("Main Menu", mark, 50) != Clock::time_point{}) return;
+  }
+  if (p.WaitFor("Main Menu", mark) == Clock::time_point{}) Die("no main menu");
 }
 
 void Expect(Process& p, const std::string& text, size_t from) {
@@ -470,7 +479,7 @@ void Frames(const GameDir& dir) {
   // A race day first, so that there are races to watch.
   RaceDayGame(dir, 0, nullptr);
   const fs::path trace = dir.path() / "strace.out";
-  Process p(dir.path(), {"/usr/bin/strace", "-f", "-e", "trace=write", "-e", "signal=none", "-o", trace.string(),
+  Process p(dir.path(), {"/usr/bin/strace", "-f", "-s", "65536", "-e", "trace=write,nanosleep,clock_nanosleep", "-e", "signal=none", "-o", trace.string(),
                          kGame, "door.sys"});
   ToMainMenu(p);
   size_t mark = p.seen();
@@ -481,26 +490,34 @@ void Frames(const GameDir& dir) {
   Expect(p, "Press a key...", mark);
   p.Kill();
   // Writes to the caller's line (descriptor 1) from the "[Esc] to abort"
-  // label up to the label that closes the race; each frame is a write
-  // that moves a horse (it holds the horse figure, 0xe3).
+  // label up to the label that closes the race, counted between the frame
+  // waits: each frame is what goes out between one wait and the next.
   std::ifstream in(trace);
-  int frames = 0, other = 0;
+  std::vector<int> frames;
   bool running = false;
   for (std::string line; std::getline(in, line);) {
-    if (line.find("write(1, ") == std::string::npos) continue;
-    if (line.find("[Esc] to abort") != std::string::npos) {
+    const bool write = line.find("write(1, ") != std::string::npos;
+    if (write && line.find("[Esc] to abort") != std::string::npos) {
       running = true;
+      frames.push_back(0);
       continue;
     }
     if (!running) continue;
-    if (line.find("\\315\\315\\315") != std::string::npos) break;
-    if (line.find("\\343") != std::string::npos)
-      ++frames;
-    else
-      ++other;
+    if (write && line.find("\\315\\315\\315") != std::string::npos) break;
+    if (write) {
+      ++frames.back();
+    } else if (line.find("nanosleep(") != std::string::npos && frames.back() > 0) {
+      frames.push_back(0);
+    }
   }
-  std::printf("%-28s %d frames in %d writes (%d writes without a move)\n", "writes per frame", frames,
-              frames + other, other);
+  if (!frames.empty() && frames.back() == 0) frames.pop_back();
+  int most = 0, total = 0;
+  for (const int w : frames) {
+    most = std::max(most, w);
+    total += w;
+  }
+  std::printf("%-28s %zu frames, %d writes, at most %d in a frame\n", "writes per frame", frames.size(), total,
+              most);
 }
 
 std::vector<std::string> Split(const std::string& s) {
