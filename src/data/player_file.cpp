@@ -437,9 +437,7 @@ PlayerRecord ReadPlayer(GameStore& store, int n) {
   Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kShared);
     // A record past the end reads as zero bytes, as a record file gives it.
-    std::string bytes = store.files.Exists(kPlayerFile)
-                            ? store.files.ReadAt(kPlayerFile, RecordOffset(n), PlayerRecordSize)
-                            : std::string();
+    std::string bytes = store.files.ReadAt(kPlayerFile, RecordOffset(n), PlayerRecordSize);
     LayPendingRecord(store, bytes, RecordOffset(n), false);
     r = DecodePlayer(bytes);
   });
