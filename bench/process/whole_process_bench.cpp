@@ -19,7 +19,11 @@
 //   frames    writes per animation frame on the caller's line, under
 //             strace when it is installed
 //
-//   whole_process_bench [--runs N] [--players 1000,100000] [--rows signin,bet,raceday,monthend,frames]
+//   whole_process_bench [--runs N] [--players 1000,100000]
+//                       [--rows signin,bet,raceday,monthend,frames] [--game PROGRAM]
+//
+// --game times another build of trotvane (an older one, say) against the
+// same floors.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -262,7 +266,7 @@ class Process {
   std::string seen_;
 };
 
-const std::string kGame = TROTVANE_BINARY;
+std::string kGame = TROTVANE_BINARY;  // --game: another build to compare
 const std::string kFloorDir = TROTVANE_FLOOR_DIR;
 
 struct Row {
@@ -540,13 +544,15 @@ int main(int argc, char** argv) {
     } else if (a == "--players" && i + 1 < argc) {
       sizes.clear();
       for (const std::string& s : Split(argv[++i])) sizes.push_back(std::stoi(s));
+    } else if (a == "--game" && i + 1 < argc) {
+      kGame = argv[++i];
     } else if (a == "--rows" && i + 1 < argc) {
       const std::vector<std::string> v = Split(argv[++i]);
       rows = std::set<std::string>(v.begin(), v.end());
     } else {
       std::fprintf(stderr,
                    "usage: whole_process_bench [--runs N] [--players 1000,100000] "
-                   "[--rows signin,bet,raceday,monthend,frames]\n");
+                   "[--rows signin,bet,raceday,monthend,frames] [--game PROGRAM]\n");
       return 2;
     }
   }
