@@ -1,12 +1,15 @@
-// kill -9 of the real program at random moments of a race day and a month
-// end with many players; the next start must work and leave every file
-// whole, every bet paid once (or, at a month end, every player reset).
-// TROTVANE_CRASH_RUNS sets the number of seeded runs (default 14).
+// kill -9 of the real program at random moments of a sign-in, a bet, a
+// race day and a month end with many players; the next start must work and
+// leave every file whole, every bet paid once (or, at a month end, every
+// player reset), and a record written in place either old or new, never
+// half. TROTVANE_CRASH_RUNS sets the number of seeded runs of each (default
+// 14).
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -58,6 +61,12 @@ void SleepUs(int us) {
   timespec t{us / 1000000, (us % 1000000) * 1000L};
   while (nanosleep(&t, &t) != 0) {
   }
+}
+
+int Runs() {
+  int runs = 14;
+  if (const char* env = std::getenv("TROTVANE_CRASH_RUNS")) runs = std::max(1, std::atoi(env));
+  return runs;
 }
 
 // A whole visit to the main menu, then quit; false when it never got there.
@@ -125,8 +134,7 @@ void ExpectRunOnce(const GameDir& dir, const std::vector<PlayerRecord>& before, 
 
 TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
   if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
-  int runs = 14;
-  if (const char* env = std::getenv("TROTVANE_CRASH_RUNS")) runs = std::max(1, std::atoi(env));
+  const int runs = Runs();
   const std::vector<PlayerRecord> players = ManyBettors();
   const std::string player_file = PlayerFileOf(players);
 
@@ -184,6 +192,142 @@ TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
   }
   std::printf("[ crash    ] %d kills in a %d us race day, %d before it was done\n", runs,
               window_us, killed_mid_way);
+}
+
+// ---- Records written in place: sign-ins and bets.
+
+// Every record but `caller`'s as it was; the caller's (if any) once, and
+// one of `allowed`; the file whole.
+// Returns which of `allowed` the caller's record is (-1 for none).
+int ExpectRecordsWhole(const GameDir& dir, const std::string& before, const std::string& caller,
+                       const std::vector<std::string>& allowed, const std::string& what) {
+  int which = -1;
+  const FileMap files = ReadGameFiles(dir);
+  ExpectFilesLoadWhole(files, what);
+  EXPECT_FALSE(files.count("tverror.log")) << what << "\n" << files.at("tverror.log");
+  const std::string& now = files.at("tvplayer.dta");
+  const size_t kept = std::min(now.size(), before.size()) / PlayerRecordSize;
+  int caller_records = 0;
+  for (size_t n = 0; n * PlayerRecordSize < now.size(); ++n) {
+    const std::string_view rec = std::string_view(now).substr(n * PlayerRecordSize, PlayerRecordSize);
+    if (TrimRight(DecodePlayer(rec).Name) == caller) {
+      ++caller_records;
+      const auto it = std::find(allowed.begin(), allowed.end(), std::string(rec));
+      EXPECT_NE(it, allowed.end()) << what << ": the caller's record is neither the old one nor the new one";
+      which = static_cast<int>(it - allowed.begin());
+    } else {
+      EXPECT_LT(n, kept) << what << ": a record that is nobody's";
+      if (n >= kept) break;
+      EXPECT_EQ(rec, std::string_view(before).substr(n * PlayerRecordSize, PlayerRecordSize))
+          << what << ": record " << n + 1 << " changed";
+    }
+  }
+  EXPECT_LE(caller_records, 1) << what;
+  return which;
+}
+
+TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
+  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  const std::vector<PlayerRecord> players = ManyBettors();
+  const std::string before = PlayerFileOf(players);
+  // How long a start takes up to the logo: the kills fall anywhere in it.
+  int window_us = 0;
+  {
+    GameDir dir;
+    PrepareGameDir(dir, 1223, 0);
+    dir.Write("tvplayer.dta", before);
+    dir.Write("door.sys", DoorSysFor("NEW CALLER"));
+    const auto start = std::chrono::steady_clock::now();
+    RemoteCall c(Call(dir));
+    ASSERT_TRUE(c.WaitFor("ver 1.50", 20000)) << c.Stderr();
+    window_us = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+  }
+  std::mt19937 rng(20261223);
+  const int runs = Runs();
+  int written = 0;
+  for (int run = 0; run < runs; ++run) {
+    // A known caller is written in place; a new one is appended.
+    const bool known = run % 2 == 0;
+    const std::string caller = known ? "Jim Bond" : "New Caller";
+    const int delay = std::uniform_int_distribution<int>(0, window_us)(rng);
+    const std::string what = "sign-in run " + std::to_string(run) + " of " + caller + ", kill after " +
+                             std::to_string(delay) + " us";
+    GameDir dir;
+    PrepareGameDir(dir, 1223, 0);
+    dir.Write("tvplayer.dta", before);
+    dir.Write("door.sys", DoorSysFor(known ? "JIM BOND" : "NEW CALLER"));
+    {
+      RemoteCall c(Call(dir));
+      SleepUs(delay);
+      kill(c.pid(), SIGKILL);
+      c.WaitExit(20000);
+    }
+    PlayerRecord signed_in;
+    if (known) signed_in = players.back();
+    signed_in.Name = NameField(caller);
+    signed_in.Purse = 500;
+    signed_in.ActiveFlag = 1;
+    std::vector<std::string> allowed = {EncodePlayer(signed_in)};
+    if (known) allowed.push_back(EncodePlayer(players.back()));
+    written += ExpectRecordsWhole(dir, before, caller, allowed, what) == 0 ? 1 : 0;
+    std::string why;
+    ASSERT_TRUE(VisitToMenu(dir, why)) << what << ": the next start failed: " << why;
+    ExpectRecordsWhole(dir, before, caller, {EncodePlayer(signed_in)}, what + ", next start");
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("[ crash    ] %d kills in a %d us start, %d after the record was written\n", runs, window_us,
+              written);
+}
+
+TEST(CrashRecordWrites, KillNineDuringABetTakesTheStakeWithTheBetOrNeither) {
+  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  const std::vector<PlayerRecord> players = ManyBettors();
+  const std::string before = PlayerFileOf(players);
+  PlayerRecord signed_in = players.back();  // Jim Bond, no bets, 500
+  PlayerRecord bet = signed_in;
+  bet.Purse -= 25;
+  bet.BetAmount[1] = 25;
+  std::mt19937 rng(20261224);
+  const int runs = Runs();
+  int stored = 0;
+  for (int run = 0; run < runs; ++run) {
+    const int delay = std::uniform_int_distribution<int>(0, 4000)(rng);
+    const std::string what = "bet run " + std::to_string(run) + ", kill after " + std::to_string(delay) + " us";
+    GameDir dir;
+    PrepareGameDir(dir, 1223, 0);
+    dir.Write("tvplayer.dta", before);
+    dir.Write("door.sys", DoorSysFor("JIM BOND"));
+    {
+      RemoteCall c(Call(dir));
+      ASSERT_TRUE(c.WaitForScreen("Press a key...", 20000)) << what << c.Stderr();
+      c.Send(" ");
+      ASSERT_TRUE(c.WaitForScreen("Main Menu", 20000)) << what;
+      c.Send("b");
+      ASSERT_TRUE(c.WaitFor("Betting Window")) << what;
+      c.Send("1");
+      ASSERT_TRUE(c.WaitFor("of horse")) << what;
+      c.Send("3");
+      ASSERT_TRUE(c.WaitFor("Correct? (")) << what;
+      c.Send("y");
+      ASSERT_TRUE(c.WaitFor("Place your bet")) << what;
+      c.Send("25\r");
+      ASSERT_TRUE(c.WaitFor(", correct? (")) << what;
+      c.Send("y");
+      SleepUs(delay);
+      kill(c.pid(), SIGKILL);
+      c.WaitExit(20000);
+    }
+    // The horse in gate 3 of race 1 (PrepareGameDir: horse 3).
+    bet.BetHorse[1] = 3;
+    stored += ExpectRecordsWhole(dir, before, "Jim Bond", {EncodePlayer(signed_in), EncodePlayer(bet)}, what) == 1;
+    std::string why;
+    ASSERT_TRUE(VisitToMenu(dir, why)) << what << ": the next start failed: " << why;
+    ExpectRecordsWhole(dir, before, "Jim Bond", {EncodePlayer(signed_in), EncodePlayer(bet)}, what + ", next start");
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::printf("[ crash    ] %d kills within 4 ms of a bet's confirmation, %d after it was stored\n", runs, stored);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "support/game_fixture.h"
@@ -183,22 +187,23 @@ TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
 
 TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
   // Otherwise two nodes signing in two new callers could both append at
-  // the same record number.
+  // the same record number. The record goes in through its redo slot.
   FakeWorld w;
   w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900)});
-  std::vector<std::pair<std::string, int>> seen;  // operation, lock taken so far
-  w.files.fault = [&](const std::string& op, const std::string&) {
-    if (op == "read" || op == "writewhole") {
+  std::vector<std::pair<std::string, int>> seen;  // operation and path, lock taken so far
+  w.files.fault = [&](const std::string& op, const std::string& path) {
+    if (op == "read" || op == "writewhole" || op == "writeat") {
       EXPECT_EQ(w.files.lock_depth(), 1) << op;
       EXPECT_EQ(w.files.lock_mode(), LockMode::kExclusive) << op;
-      seen.emplace_back(op, w.files.lock_attempts);
+      seen.emplace_back(op + " " + path, w.files.lock_attempts);
     }
   };
   SignInPlayer(w.game.store, w.game.players, "Jim Mack");
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].first, "read");
-  EXPECT_EQ(seen[1].first, "writewhole");
-  EXPECT_EQ(seen[0].second, seen[1].second);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].first, "read tvplayer.dta");
+  EXPECT_EQ(seen[1].first, "writeat tvplayer.rdo");
+  EXPECT_EQ(seen[2].first, "writeat tvplayer.dta");
+  EXPECT_EQ(seen[0].second, seen[2].second);
   EXPECT_EQ(w.files.lock_depth(), 0);
   EXPECT_EQ(w.game.players.MyRecordNumber, 2);
 }
@@ -289,6 +294,58 @@ TEST(Standings, SortMatchesNeighbourSwapOrder) {
   }
   SortStandings(s);
   for (size_t i = 0; i < s.size(); ++i) EXPECT_EQ(s[i].Name, swapped[i].Name) << i;
+}
+
+// The tables made straight from the file's records (a radix sort on the
+// worth) are those of the record-by-record way: every worth, negative ones
+// and ties included, with inactive records as blank entries worth 0.
+TEST(Standings, FromRecordsMatchTheRecordByRecordTables) {
+  std::vector<PlayerRecord> players;
+  for (int i = 0; i < 3000; ++i) {
+    PlayerRecord p = Player("P" + std::to_string(i), (i * 7919) % 4001 - 1500, i % 7, i % 3 ? 5 : 0, 0,
+                            i % 5 != 0);
+    if (i % 97 == 0) p.Purse = std::numeric_limits<int32_t>::max() - i;  // worth saturates
+    if (i % 89 == 0) p.Purse = std::numeric_limits<int32_t>::min() + i;
+    players.push_back(p);
+  }
+  const std::string data = FileOf(players);
+
+  // At sign-in: as BuildStandingsAtSignIn always read the file.
+  std::vector<StandingEntry> want(players.size());
+  int active = 0;
+  for (size_t i = 0; i < players.size(); ++i) {
+    if (players[i].ActiveFlag != 1) continue;
+    const int64_t worth = static_cast<int64_t>(players[i].Purse) + players[i].BetAmount[1] +
+                          players[i].BetAmount[2] + players[i].BetAmount[3];
+    want[i] = {players[i].Name, static_cast<int32_t>(std::clamp<int64_t>(worth, INT32_MIN, INT32_MAX))};
+    ++active;
+  }
+  SortStandings(want);
+  PlayerBook book;
+  BuildStandingsAtSignIn(book, data);
+  EXPECT_EQ(book.ActiveCount, active);
+  ASSERT_EQ(book.Standings.size(), want.size());
+  for (size_t k = 0; k < want.size(); ++k) {
+    ASSERT_EQ(book.Standings[k].Name, want[k].Name) << k;
+    ASSERT_EQ(book.Standings[k].Worth, want[k].Worth) << k;
+  }
+
+  // After a race day: everyone by purse; and its first fifteen alone.
+  PlayerBook whole, first;
+  BuildStandingsAfterRaceDay(whole, players);
+  BuildStandingsAfterRaceDay(book, data);
+  BuildStandingsAfterRaceDay(first, data, 15);
+  EXPECT_EQ(book.ActiveCount, whole.ActiveCount);
+  EXPECT_EQ(first.ActiveCount, whole.ActiveCount);
+  ASSERT_EQ(book.Standings.size(), whole.Standings.size());
+  ASSERT_EQ(first.Standings.size(), 15u);
+  for (size_t k = 0; k < whole.Standings.size(); ++k) {
+    ASSERT_EQ(book.Standings[k].Name, whole.Standings[k].Name) << k;
+    ASSERT_EQ(book.Standings[k].Worth, whole.Standings[k].Worth) << k;
+    if (k < 15) {
+      ASSERT_EQ(first.Standings[k].Name, whole.Standings[k].Name) << k;
+    }
+  }
 }
 
 }  // namespace

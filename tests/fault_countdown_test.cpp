@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/main_menu.h"
+#include "base/errors.h"
 #include "data/game_files.h"
 #include "support/fault_countdown.h"
 
@@ -102,6 +103,51 @@ TEST(FaultCountdown, ABetThroughTheBettingWindow) {
   const PlayerRecord cy = DecodePlayer(std::string_view(data).substr(3 * PlayerRecordSize));
   EXPECT_EQ(cy.BetAmount[1], 120) << "the clean run placed no bet";
   EXPECT_EQ(cy.Purse, 1080);
+}
+
+// A bet that a crash stopped between its redo slot and its record: the
+// next visit (another caller) puts the record in, whatever fails while it
+// does, and no reader ever sees the stake without the bet.
+TEST(FaultCountdown, ARecordLeftInTheRedoSlotIsTakenInByTheNextVisit) {
+  FaultScenario s;
+  s.name = "record in the redo slot";
+  s.initial = GameFiles(1223, 0);
+  PlayerRecord jim;
+  {
+    StartWorld w;
+    w.files.files = s.initial;
+    PlayerRecord before = ReadPlayer(w.game.store, 3);
+    jim = before;
+    jim.Purse -= 20;
+    jim.BetAmount[1] = 20;
+    jim.BetHorse[1] = 4;
+    w.files.fault = [&](const std::string& op, const std::string& path) {
+      if (op == "writeat" && path == "tvplayer.dta") w.files.short_write = 30;  // the purse, not the bet
+    };
+    w.game.trap.marks.StepNumber = 1200;
+    EXPECT_THROW(WritePlayer(w.game.store, 3, jim), EndVisit);
+    w.files.fault = nullptr;
+    w.files.files.erase("tverror.log");
+    s.initial = w.files.files;
+    s.initial_inodes = w.files.inodes;
+    ASSERT_NE(s.initial.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize), EncodePlayer(jim));
+  }
+  const int64_t money = MoneyHeld(AsReadByTheGame([&] {
+    FakeFileSystem f;
+    f.files = s.initial;
+    f.inodes = s.initial_inodes;
+    return f;
+  }()));
+  s.prepare = [](StartWorld& w) { w.LocalGame("ann lee", {"Q", "Y"}); };
+  s.next_start = s.prepare;
+  s.same_after_next_start = {"tvplayer.dta"};
+  s.extra_check = [money, jim](const FileMap& files, const std::string& what) {
+    EXPECT_EQ(MoneyHeld(files), money) << what << ": money made or lost";
+    EXPECT_EQ(files.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize), EncodePlayer(jim)) << what;
+  };
+  ReportTotals(s.name, s.RunAll());
+  EXPECT_EQ(s.clean_final.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize), EncodePlayer(jim))
+      << "the clean visit did not put the record in";
 }
 
 // The first caller on the due date runs the race day. Whatever stops it,

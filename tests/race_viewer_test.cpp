@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,7 +66,11 @@ class Line : public RemotePort {
  public:
   explicit Line(Keys& k) : keys_(k) {}
   std::string sent;
-  void Send(std::string_view t) override { sent.append(t); }
+  std::function<void(std::string_view)> on_send;  // every write, as it goes
+  void Send(std::string_view t) override {
+    sent.append(t);
+    if (on_send) on_send(t);
+  }
   void SendFileLine(std::string_view l) override {
     sent.append(l);
     sent += "\r\n";
@@ -347,6 +352,45 @@ TEST(RaceViewer, FramesWaitAfterTheMovePass) {
     expected += race.FrameWaitMs();
   }
   EXPECT_EQ(w.clock.slept_ms(), expected);
+}
+
+// On a telnet line every write is a packet: each frame of the animation,
+// the erase pass of the frame before with the moves of this one, goes out
+// in one write, and the bytes stay those of the passes in turn.
+TEST(RaceViewer, EveryFrameGoesToTheCallerInOneWrite) {
+  for (const int esc_after : {-1, 10}) {
+    SCOPED_TRACE(esc_after < 0 ? "a whole race" : "Esc after ten frames");
+    ViewerWorld w;
+    w.keys.esc_after_frames = esc_after;
+    // The writes between one wait and the next, from the "[Esc] to abort"
+    // label on, up to the label that closes the race.
+    std::vector<int> writes_per_wait;
+    std::string animation;
+    bool running = false;
+    w.line->on_send = [&](std::string_view t) {
+      if (t.find(std::string(6, '\xcd') + "\xd1") != std::string_view::npos) running = false;
+      if (running) {
+        if (writes_per_wait.empty()) writes_per_wait.push_back(0);
+        ++writes_per_wait.back();
+        animation.append(t);
+      }
+      if (t.find("[Esc] to abort") != std::string_view::npos) running = true;
+    };
+    w.clock.before_sleep = [&] {
+      if (running) writes_per_wait.push_back(0);
+    };
+    w.Run("1");
+    ASSERT_GT(writes_per_wait.size(), esc_after < 0 ? 40u : 5u);
+    // The last wait is followed by the erase pass alone (after an Esc) or
+    // by nothing (every horse home).
+    const int last = writes_per_wait.back();
+    writes_per_wait.pop_back();
+    EXPECT_EQ(last, esc_after < 0 ? 0 : 1);
+    for (size_t i = 0; i < writes_per_wait.size(); ++i) EXPECT_EQ(writes_per_wait[i], 1) << "frame " << i + 1;
+    // Every frame moves each running horse and wipes where it stood.
+    EXPECT_NE(animation.find(Ansi(0, 1, 1, 0)), std::string::npos);
+    EXPECT_NE(animation.find("\xe3"), std::string::npos);
+  }
 }
 
 TEST(RaceViewer, AvatarCallerGetsTheAvatarTrack) {

@@ -326,8 +326,10 @@ struct Crash {};
 
 TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
   const std::map<std::string, std::string> start = Files();
+  const auto start_inodes = w.files.inodes;
   RaceDayWorld clean;
   clean.files.files = start;
+  clean.files.inodes = start_inodes;
   clean.game.book.Rng.Seed(11);
   RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book, clean.game.players);
   const auto& want = clean.files.files;
@@ -339,6 +341,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     SCOPED_TRACE("crash at write " + std::to_string(crash_at));
     RaceDayWorld first;
     first.files.files = start;
+    first.files.inodes = start_inodes;
     first.game.book.Rng.Seed(11);
     int writes = 0;
     first.files.fault = [&](const std::string& op, const std::string&) {
@@ -354,6 +357,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     // Every file the game keeps still loads whole.
     RaceDayWorld next;
     next.files.files = first.files.files;
+    next.files.inodes = first.files.inodes;
     EXPECT_EQ(next.files.files["tvplayer.dta"].size() % 128, 0u);
     LoadRaceDaySetup(next.game.store, next.game.book);
     LoadHorsesAndJockeys(next.game.store, next.game.book);
@@ -369,6 +373,110 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     ASSERT_LT(crash_at, 100);
   }
   EXPECT_GE(replays, 5);
+}
+
+// The journal holds what was decided, not the players: its size does not
+// grow with the player file.
+TEST(RaceDayJournal, HoldsTheDecisionsAndNoCopyOfThePlayers) {
+  std::vector<size_t> sizes;
+  for (const int count : {20, 2000}) {
+    RaceDayWorld w;
+    w.SaveSetup();
+    std::vector<PlayerRecord> players;
+    for (int i = 0; i < count; ++i) {
+      PlayerRecord p = Player("Player " + std::to_string(100000 + i), 100 + i % 7);
+      p.BetAmount[1] = 10;
+      p.BetHorse[1] = 1 + i % 5;
+      players.push_back(p);
+    }
+    w.SavePlayers(players);
+    bool journal_written = false;
+    w.files.fault = [&](const std::string& op, const std::string& path) {
+      if (journal_written) throw Crash{};
+      if (op == "writewhole" && path == "tvrace.jnl") journal_written = true;
+    };
+    EXPECT_THROW(RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players), Crash);
+    ASSERT_TRUE(w.files.files.count("tvrace.jnl")) << count;
+    const std::string& journal = w.files.files["tvrace.jnl"];
+    sizes.push_back(journal.size());
+    EXPECT_EQ(journal.find("Player 100019"), std::string::npos) << "a player outside the Top Fifteen";
+  }
+  EXPECT_LT(sizes[1], 20u * 128u);
+  EXPECT_EQ(sizes[0], sizes[1]);
+}
+
+// A race day stopped after its journal, then the players' file changed by
+// other nodes before the next run: the next run pays every bet once. A
+// file not yet paid is paid, with what was stored in it since; a file paid
+// already keeps its payouts, and a bet stored in it since (for the race
+// day already run) has its stake back.
+TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
+  const std::map<std::string, std::string> start = Files();
+  const auto start_inodes = w.files.inodes;
+  RaceDayWorld clean;
+  clean.files.files = start;
+  clean.files.inodes = start_inodes;
+  clean.game.book.Rng.Seed(5);
+  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book, clean.game.players);
+  const std::vector<PlayerRecord> paid = clean.Players();
+
+  struct Case {
+    const char* what;
+    const char* crash_before;  // the first write that does not happen
+  };
+  for (const Case& c : {Case{"players not yet written", "tvplayer.dta"}, Case{"players written", "tvresult.rc1"}}) {
+    SCOPED_TRACE(c.what);
+    RaceDayWorld first;
+    first.files.files = start;
+    first.files.inodes = start_inodes;
+    first.game.book.Rng.Seed(5);
+    first.files.fault = [&](const std::string& op, const std::string& path) {
+      if (op == "writewhole" && path == c.crash_before) throw Crash{};
+    };
+    EXPECT_THROW(RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book, first.game.players),
+                 Crash);
+    first.files.fault = nullptr;
+    ASSERT_TRUE(first.files.files.count("tvrace.jnl"));
+    // Meanwhile: a new player signs in, and Jim bets on race 2 of the race
+    // day on offer (the one being run).
+    SignInPlayer(first.game.store, first.game.players, "New Comer");
+    PlayerRecord jim = ReadPlayer(first.game.store, 3);
+    jim.Purse -= 30;
+    jim.BetAmount[2] = 30;
+    jim.BetHorse[2] = 6;
+    WritePlayer(first.game.store, 3, jim);
+
+    RaceDayWorld next;
+    next.files.files = first.files.files;
+    next.files.inodes = first.files.inodes;
+    LoadRaceDaySetup(next.game.store, next.game.book);
+    LoadHorsesAndJockeys(next.game.store, next.game.book);
+    RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book, next.game.players);
+    EXPECT_FALSE(next.files.files.count("tvrace.jnl"));
+    const std::vector<PlayerRecord> after = next.Players();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[0].Purse, paid[0].Purse) << "Ann paid once";
+    EXPECT_EQ(after[1].Purse, paid[1].Purse);
+    EXPECT_EQ(after[0].LastBetAmount[1], 50);
+    EXPECT_EQ(after[3].Name, NameField("New Comer"));
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(after[2].BetAmount[r], 0);
+    if (std::string(c.crash_before) == "tvplayer.dta") {
+      // Stored before the payouts: paid on the race run, as any bet on it.
+      const auto lines = ReadRaceResult(next.game.store, 2);
+      const bool placed = lines[1].FinishHorse == 6 || lines[2].FinishHorse == 6 || lines[3].FinishHorse == 6;
+      EXPECT_EQ(after[2].LastBetAmount[2], 30);
+      if (placed) {
+        EXPECT_GT(after[2].Purse, 470);
+      } else {
+        EXPECT_EQ(after[2].Purse, 470);
+      }
+    } else {
+      EXPECT_EQ(after[2].Purse, 500) << "the stake back";
+      EXPECT_EQ(after[2].LastBetAmount[2], 0);
+    }
+    for (const std::string f : {"tvresult.rc1", "tvresult.rc2", "tvresult.rc3", "tvhorses.dta"})
+      EXPECT_EQ(next.files.files[f], clean.files.files[f]) << f;
+  }
 }
 
 }  // namespace

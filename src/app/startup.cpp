@@ -180,13 +180,18 @@ void ReloadPlayerAfterRaceDay(Session& s) {
 void DecideRaceDay(Session& s) {
   s.trap.marks.StepNumber = 100;
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
-  if (RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book)) RefreshPlayer(s.store, s.players);
+  // The standings come from the sign-in's one read of the players, unless
+  // stakes were refunded or a race day run since.
+  if (RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book)) {
+    RefreshPlayer(s.store, s.players);
+    BuildStandingsAtSignIn(s.store, s.players);
+  }
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     RunRaceDay(s.call, s.line, s.store, s.book, s.players);
     s.trap.marks.StepNumber = 100;
     ReloadPlayerAfterRaceDay(s);
   } else {
-    BuildStandingsAtSignIn(s.store, s.players);
+    BuildStandingsAtSignIn(s.players);
   }
   s.trap.marks.StepNumber = 100;
   RankHorses(s.book);

@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "data/records.h"
+#include "platform/files.h"
 
 namespace tv {
 
@@ -44,7 +45,17 @@ std::string QuotedItem(const std::string& text);
 
 std::string EncodePlayer(const PlayerRecord& r);           // 128 bytes
 void AppendEncodedPlayer(std::string& out, const PlayerRecord& r);  // the same, appended
+void EncodePlayerAt(std::string& out, size_t at, const PlayerRecord& r);  // over bytes at..at+127
 PlayerRecord DecodePlayer(std::string_view bytes);         // 128 bytes
+// The same into `r`, whose texts are reused (no allocation per record).
+void DecodePlayerInto(std::string_view bytes, PlayerRecord& r);
+// Fields read straight from a record's 128 bytes.
+std::string_view RecordName(std::string_view rec);  // the 25-character field
+int32_t RecordPurse(std::string_view rec);
+uint8_t RecordActive(std::string_view rec);
+// Any bet or last bet of races 1 to 3 (a race day leaves the others as
+// they are).
+bool HasBetFields(std::string_view rec);
 // The 25-character field: cut or blank-filled.
 std::string NameField(const std::string& name);
 
@@ -58,7 +69,9 @@ void SaveHorses(GameStore& store, RaceBook& book);
 
 void ConvertLegacyPlayerFile(GameStore& store);
 // Finds or appends the caller's record, stakes a broke player, marks the
-// record active, writes it; sets Player, MyRecordNumber, PlayerCount.
+// record active, writes it (that record alone); sets Player,
+// MyRecordNumber, PlayerCount, and keeps the read in SignInRecords for the
+// standings (BuildStandingsAtSignIn(players)).
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 PlayerRecord ReadPlayer(GameStore& store, int n);
 // The caller's record (players.Player.Name) as the file holds it now, for
@@ -77,6 +90,28 @@ int CountPlayers(GameStore& store);  // file length / 128, to the nearest whole 
 std::vector<PlayerRecord> ReadAllPlayers(GameStore& store);
 void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records);
 
+// The player file as a race day or a month end works on it, read once
+// under the exclusive lock: any record the redo slot still holds gone in
+// first, whole records only, and which file it was (a race day that
+// stopped part-way tells by it whether its players were written).
+struct PlayerImage {
+  std::string data;  // whole 128-byte records
+  bool exists = false;
+  FileIdentity id;
+  int count() const { return static_cast<int>(data.size() / PlayerRecordSize); }
+  std::string_view record(int n) const {  // from 1
+    return std::string_view(data).substr(static_cast<size_t>(n - 1) * PlayerRecordSize, PlayerRecordSize);
+  }
+};
+PlayerImage ReadPlayerImage(GameStore& store);
+// Replaces the player file whole with the image's records (one temporary
+// file, one fsync, one rename, one directory sync) and removes the redo
+// slot. Call under the exclusive lock, with the image read under it.
+void WritePlayerImage(GameStore& store, const PlayerImage& image);
+// The same inside an operation that holds the exclusive lock and runs
+// under the error trap already.
+void ReplacePlayerFile(GameStore& store, std::string_view data);
+
 void LoadRaceDaySetup(GameStore& store, RaceBook& book);  // into book.RaceDay
 void SaveRaceDaySetup(GameStore& store, RaceBook& book);
 // True when tvsetup.dta is no longer the one the book was read from: another
@@ -92,8 +127,19 @@ void WriteRaceResult(GameStore& store, int race, const std::array<RaceResultLine
 FinishSeedEntry FindFinishSeed(GameStore& store, int32_t key);
 RouteStepRecord ReadRouteStep(GameStore& store, int n);
 
+// The standings of active players by purse and open bets (the others are
+// blank entries worth 0), from a read of the file, or from whole records
+// already read (the sign-in's).
 void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players);
+void BuildStandingsAtSignIn(PlayerBook& players, std::string_view records);
+// From the sign-in's read (players.SignInRecords), which is then let go.
+void BuildStandingsAtSignIn(PlayerBook& players);
+// Every player by purse, the active ones counted.
 void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records);
+void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view records);
+// Only the first `first` entries of that table (the active ones counted
+// all the same).
+void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view records, size_t first);
 // Descending worth, ties in record order (stable).
 void SortStandings(std::vector<StandingEntry>& s);
 

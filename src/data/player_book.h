@@ -2,6 +2,7 @@
 // visit last read them from the player file.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "data/records.h"
@@ -17,6 +18,9 @@ struct PlayerBook {
   int PlayerCount = 0;
   std::vector<StandingEntry> Standings;  // [0..PlayerCount-1], sorted
   int ActiveCount = 0;
+  // The sign-in's one read of the player file (whole records), kept until
+  // the standings are made from it, once the caller sees the logo.
+  std::string SignInRecords;
 };
 
 }  // namespace tv

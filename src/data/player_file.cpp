@@ -1,7 +1,17 @@
 // tvplayer.dta: the 128-byte player records, the older 53-byte layout and
 // its conversion, signing the caller in, and the Standings table.
+//
+// A record that changes alone (a sign-in, a bet, a purse staked again, a
+// new player) is written in place through the redo slot tvplayer.rdo
+// (platform/files.h): only its 128 bytes, crash-safe. A change to every
+// record (a race day, a month end, a conversion) replaces the file whole,
+// after any record the slot still holds has gone in, and removes the slot.
+// Readers under the shared lock lay a whole slot over what they read, so a
+// record write that failed part-way is never seen half done.
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +29,7 @@ namespace {
 
 constexpr const char* kPlayerFile = "tvplayer.dta";
 constexpr const char* kConvertFile = "playdata.tmp";
+constexpr const char* kRedoFile = "tvplayer.rdo";
 constexpr uint8_t kSignature0 = 240;
 constexpr uint8_t kSignature1 = 253;
 constexpr int kNewPlayerPurse = 500;
@@ -176,27 +187,103 @@ void LogDamagedPlayerFile(GameStore& store) {
                        NumberText(err::kDiskMediaBad) + "); the others play on");
 }
 
-std::string ReadPlayerFileWhole(GameStore& store) {
-  // No player file yet (setup deleted it): no players.
+// The file as it is on disk (no player file yet, as after the setup: no
+// players).
+std::string ReadPlayerFileRaw(GameStore& store) {
   if (!store.files.Exists(kPlayerFile)) return {};
   return store.files.ReadAll(kPlayerFile);
 }
 
-// Record n (from 1) changed in the file image `data`, and the file replaced
-// whole. A write in place that fails part-way (a full disk) would leave a
-// record half old and half new, a stake taken from the purse with no bet
-// for it; a replacement leaves the old file or the new one. Called under
-// the exclusive lock, with `data` read under the same hold.
-// A damaged file's partial last record becomes what the game reads it as:
-// a whole record filled out with zero bytes when it is counted, nothing
-// when it is not, so the new file holds whole records only.
-void ReplaceRecord(GameStore& store, std::string data, int n, const std::string& bytes) {
+// A whole redo slot's record laid over `data`, the file image read from
+// byte `base` on: what the file holds once the slot has gone in.
+void LayPendingRecord(GameStore& store, std::string& data, int64_t base, bool whole_file) {
+  const std::optional<PendingRecord> p = store.files.Pending(kPlayerFile, kRedoFile);
+  if (!p || p->offset < base) return;
+  const auto at = static_cast<size_t>(p->offset - base);
+  if (!whole_file && at + p->data.size() > PlayerRecordSize) return;
+  if (data.size() < at + p->data.size()) data.resize(at + p->data.size(), '\0');
+  data.replace(at, p->data.size(), p->data);
+}
+
+// The file as every reader gets it: the redo slot laid over.
+std::string ReadPlayerFileWhole(GameStore& store) {
+  std::string data = ReadPlayerFileRaw(store);
+  LayPendingRecord(store, data, 0, true);
+  return data;
+}
+
+// Whole records only, as the game reads the file: a partial last record
+// filled out with zero bytes when it is counted, dropped when it is not.
+void MakeWholeRecords(std::string& data) {
   const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
   data.resize(static_cast<size_t>(count) * PlayerRecordSize, '\0');
-  const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
-  if (data.size() < at + PlayerRecordSize) data.resize(at + PlayerRecordSize, '\0');
-  data.replace(at, PlayerRecordSize, bytes);
-  store.files.WriteWhole(kPlayerFile, data);
+}
+
+int64_t RecordOffset(int n) { return static_cast<int64_t>(n - 1) * PlayerRecordSize; }
+
+// The record a name finds: the first whose name field, blanks cut, is
+// `wanted`; 0 when none is.
+int FindName(std::string_view data, const std::string& wanted) {
+  if (wanted.size() > static_cast<size_t>(NameWidth)) return 0;  // a name field never holds it
+  const std::string field = Fixed(wanted, NameWidth);
+  const size_t count = data.size() / PlayerRecordSize;
+  for (size_t i = 0; i < count; ++i)
+    if (data.compare(i * PlayerRecordSize + kOffName, NameWidth, field) == 0) return static_cast<int>(i + 1);
+  return 0;
+}
+
+// Worth at sign-in: the purse and the open bets of races 1 to 3.
+int32_t SignInWorth(std::string_view rec) {
+  return Saturate32(static_cast<int64_t>(GetInt32(rec, kOffPurse)) + GetInt16(rec, kOffBetAmount) +
+                    GetInt16(rec, kOffBetAmount + 2) + GetInt16(rec, kOffBetAmount + 4));
+}
+
+// A standings entry to be, one for each record in record order: its worth
+// and whether it shows the record's name (a blank entry does not).
+struct StandingKey {
+  int32_t worth;
+  bool named;
+};
+
+// Record numbers (from 0) by worth, high to low, ties in record order, as
+// SortStandings would have them: a stable radix sort on the worth (sorting
+// the entries themselves costs more than reading the file).
+std::vector<uint32_t> ByWorth(const std::vector<StandingKey>& keys) {
+  const size_t n = keys.size();
+  std::vector<uint32_t> order(n), spare(n), key(n), spare_key(n);
+  for (size_t i = 0; i < n; ++i) {
+    order[i] = static_cast<uint32_t>(i);
+    // High worth first: the order-keeping unsigned image, inverted.
+    key[i] = ~(static_cast<uint32_t>(keys[i].worth) ^ 0x80000000u);
+  }
+  for (int shift = 0; shift < 32; shift += 8) {
+    std::array<size_t, 257> count{};
+    for (size_t i = 0; i < n; ++i) ++count[((key[i] >> shift) & 0xff) + 1];
+    if (std::find(count.begin() + 1, count.end(), n) != count.end()) continue;  // one digit: no change
+    for (size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+    for (size_t i = 0; i < n; ++i) {
+      const size_t to = count[(key[i] >> shift) & 0xff]++;
+      spare[to] = order[i];
+      spare_key[to] = key[i];
+    }
+    order.swap(spare);
+    key.swap(spare_key);
+  }
+  return order;
+}
+
+void FillStandings(PlayerBook& players, std::string_view data, const std::vector<StandingKey>& keys) {
+  const std::vector<uint32_t> order = ByWorth(keys);
+  std::vector<uint32_t> rank(order.size());
+  for (size_t k = 0; k < order.size(); ++k) rank[order[k]] = static_cast<uint32_t>(k);
+  players.Standings.clear();
+  players.Standings.resize(keys.size());
+  // In record order: the file image is read front to back.
+  for (size_t i = 0; i < keys.size(); ++i) {
+    StandingEntry& e = players.Standings[rank[i]];
+    if (keys[i].named) e.Name.assign(data.substr(i * PlayerRecordSize + kOffName, NameWidth));
+    e.Worth = keys[i].worth;
+  }
 }
 
 }  // namespace
@@ -204,9 +291,13 @@ void ReplaceRecord(GameStore& store, std::string data, int n, const std::string&
 std::string NameField(const std::string& name) { return Fixed(name, NameWidth); }
 
 void AppendEncodedPlayer(std::string& out, const PlayerRecord& r) {
-  // Written straight into `out`: a race day encodes every player.
   const size_t at = out.size();
   out.resize(at + PlayerRecordSize, '\0');
+  EncodePlayerAt(out, at, r);
+}
+
+void EncodePlayerAt(std::string& out, size_t at, const PlayerRecord& r) {
+  // Written straight into `out`: a race day encodes every player in place.
   out[at] = static_cast<char>(r.Signature[0]);
   out[at + 1] = static_cast<char>(r.Signature[1]);
   const auto put_text = [&](size_t off, const std::string& text, size_t width) {
@@ -234,6 +325,12 @@ std::string EncodePlayer(const PlayerRecord& r) {
 }
 
 PlayerRecord DecodePlayer(std::string_view bytes) {
+  PlayerRecord r;
+  DecodePlayerInto(bytes, r);
+  return r;
+}
+
+void DecodePlayerInto(std::string_view bytes, PlayerRecord& r) {
   // Only a short (damaged) record needs a zero-filled copy.
   std::string padded;
   std::string_view b = bytes;
@@ -242,9 +339,10 @@ PlayerRecord DecodePlayer(std::string_view bytes) {
     padded.resize(PlayerRecordSize, '\0');
     b = padded;
   }
-  PlayerRecord r;
+  // The texts are assigned, not made anew: a race day decodes every
+  // player into one record.
   r.Signature = {Byte(b, 0), Byte(b, 1)};
-  r.Name = std::string(b.substr(kOffName, NameWidth));
+  r.Name.assign(b.substr(kOffName, NameWidth));
   r.Purse = GetInt32(b, kOffPurse);
   for (int i = 1; i <= 5; ++i) {
     const size_t off = static_cast<size_t>(2 * (i - 1));
@@ -254,9 +352,20 @@ PlayerRecord DecodePlayer(std::string_view bytes) {
     r.LastBetHorse[i] = GetInt16(b, kOffLastBetHorse + off);
   }
   r.ActiveFlag = Byte(b, kOffActive);
-  r.Reserved = std::string(b.substr(kOffReserved, kReservedWidth));
-  return r;
+  r.Reserved.assign(b.substr(kOffReserved, kReservedWidth));
 }
+
+bool HasBetFields(std::string_view rec) {
+  // Bet and last-bet amounts and horses of races 1 to 3.
+  for (const size_t off : {kOffBetAmount, kOffBetHorse, kOffLastBetAmount, kOffLastBetHorse})
+    for (size_t i = 0; i < 6; ++i)
+      if (rec[off + i] != 0) return true;
+  return false;
+}
+
+std::string_view RecordName(std::string_view rec) { return rec.substr(kOffName, NameWidth); }
+int32_t RecordPurse(std::string_view rec) { return GetInt32(rec, kOffPurse); }
+uint8_t RecordActive(std::string_view rec) { return Byte(rec, kOffActive); }
 
 // ---- Conversion of the older layout.
 
@@ -283,7 +392,8 @@ void ConvertLegacyPlayerFile(GameStore& store) {
   Trapped(store.trap, [&] {
     damaged = false;
     LockGuard lock(store.files, LockMode::kExclusive);
-    const std::string old = ReadPlayerFileWhole(store);
+    store.files.RecoverRecord(kPlayerFile, kRedoFile);
+    const std::string old = ReadPlayerFileRaw(store);
     if (HasSignature(old.substr(0, 2))) return;
     if (FitsRecordLayout(old, RecordsWithoutSignature(old))) {
       damaged = true;
@@ -298,7 +408,7 @@ void ConvertLegacyPlayerFile(GameStore& store) {
     out.reserve(static_cast<size_t>(count) * PlayerRecordSize);
     for (int i = 1; i <= count; ++i)
       out += EncodePlayer(FromLegacy(RecordBytes(old, i, LegacyRecordSize)));
-    store.files.WriteWhole(kPlayerFile, out);
+    ReplacePlayerFile(store, out);
   });
   if (damaged) {
     OpenFileStep(store.trap, kPlayerFile);
@@ -327,8 +437,9 @@ PlayerRecord ReadPlayer(GameStore& store, int n) {
   Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kShared);
     // A record past the end reads as zero bytes, as a record file gives it.
-    r = DecodePlayer(store.files.ReadAt(kPlayerFile, static_cast<int64_t>(n - 1) * PlayerRecordSize,
-                                    PlayerRecordSize));
+    std::string bytes = store.files.ReadAt(kPlayerFile, RecordOffset(n), PlayerRecordSize);
+    LayPendingRecord(store, bytes, RecordOffset(n), false);
+    r = DecodePlayer(bytes);
   });
   return r;
 }
@@ -373,7 +484,35 @@ void WritePlayer(GameStore& store, int n, const PlayerRecord& r) {
   const std::string bytes = EncodePlayer(r);
   Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kExclusive);
-    ReplaceRecord(store, ReadPlayerFileWhole(store), n, bytes);
+    store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(n), bytes);
+  });
+}
+
+void ReplacePlayerFile(GameStore& store, std::string_view data) {
+  store.files.WriteWhole(kPlayerFile, data);
+  // The slot named the file just replaced.
+  store.files.DropRedo(kRedoFile);
+}
+
+PlayerImage ReadPlayerImage(GameStore& store) {
+  OpenFileStep(store.trap, kPlayerFile);
+  PlayerImage image;
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    store.files.RecoverRecord(kPlayerFile, kRedoFile);
+    image.exists = store.files.Exists(kPlayerFile);
+    image.data = image.exists ? store.files.ReadAll(kPlayerFile) : std::string();
+    image.id = image.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
+  });
+  MakeWholeRecords(image.data);
+  return image;
+}
+
+void WritePlayerImage(GameStore& store, const PlayerImage& image) {
+  OpenFileStep(store.trap, kPlayerFile);
+  Trapped(store.trap, [&] {
+    LockGuard lock(store.files, LockMode::kExclusive);
+    ReplacePlayerFile(store, image.data);
   });
 }
 
@@ -404,7 +543,7 @@ void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records)
   for (const PlayerRecord& r : records) AppendEncodedPlayer(out, r);
   Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kExclusive);
-    store.files.WriteWhole(kPlayerFile, out);
+    ReplacePlayerFile(store, out);
   });
 }
 
@@ -413,22 +552,24 @@ void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records)
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
   const std::string wanted = TrimRight(caller_name);
   OpenFileStep(store.trap, kPlayerFile);
-  // One exclusive hold for read, decide and write: two nodes signing in two
+  // One read of the file serves the name search and the standings. One
+  // exclusive hold for read, decide and write: two nodes signing in two
   // new callers at once can never both take the same new record number.
+  std::string data;
   Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kExclusive);
-    const std::string data = ReadPlayerFileWhole(store);
-    const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
-    int found = 0;
-    for (int n = 1; n <= count && found == 0; ++n) {
-      const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize + kOffName;
-      if (at >= data.size()) break;
-      std::string name = data.substr(at, NameWidth);
-      if (TrimRight(name) == wanted) found = n;
-    }
+    store.files.RecoverRecord(kPlayerFile, kRedoFile);
+    data = ReadPlayerFileRaw(store);
+    // A damaged file's partial last record becomes what the game reads it
+    // as (a whole record filled out with zero bytes when it is counted,
+    // nothing when it is not): that sign-in replaces the file whole.
+    const bool partial = data.size() % PlayerRecordSize != 0;
+    MakeWholeRecords(data);
+    const int count = static_cast<int>(data.size() / PlayerRecordSize);
+    int found = FindName(data, wanted);
     PlayerRecord r;
     if (found > 0) {
-      r = DecodePlayer(RecordBytes(data, found, PlayerRecordSize));
+      r = DecodePlayer(std::string_view(data).substr(static_cast<size_t>(RecordOffset(found)), PlayerRecordSize));
       players.PlayerCount = count;
     } else {
       r = PlayerRecord{};
@@ -440,11 +581,19 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     // A broke player is staked again.
     if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
     r.ActiveFlag = 1;
-    ReplaceRecord(store, data, found, EncodePlayer(r));
+    const std::string bytes = EncodePlayer(r);
+    if (!partial) store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(found), bytes);
+    if (data.size() < static_cast<size_t>(found) * PlayerRecordSize)
+      data.resize(static_cast<size_t>(found) * PlayerRecordSize, '\0');
+    data.replace(static_cast<size_t>(RecordOffset(found)), PlayerRecordSize, bytes);
+    if (partial) ReplacePlayerFile(store, data);
     players.Player = r;
     players.MyRecordNumber = found;
     players.SignedIn = true;
   });
+  // The standings come from this read too, but later: they cost as much
+  // as the read, and the caller need not wait for them to see the logo.
+  players.SignInRecords = std::move(data);
 }
 
 // ---- Standings.
@@ -464,29 +613,68 @@ void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players) {
     LockGuard lock(store.files, LockMode::kShared);
     data = ReadPlayerFileWhole(store);
   });
-  const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
-  players.Standings.assign(static_cast<size_t>(count), StandingEntry{});
+  MakeWholeRecords(data);
+  std::string().swap(players.SignInRecords);  // a fresher read replaces it
+  BuildStandingsAtSignIn(players, data);
+}
+
+void BuildStandingsAtSignIn(PlayerBook& players) {
+  BuildStandingsAtSignIn(players, players.SignInRecords);
+  std::string().swap(players.SignInRecords);
+}
+
+void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {
+  // Active players by purse and open bets; every other record is a blank
+  // entry worth 0, sorted with them.
+  const size_t count = data.size() / PlayerRecordSize;
+  std::vector<StandingKey> keys;
+  keys.reserve(count);
   players.ActiveCount = 0;
-  for (int n = 1; n <= count; ++n) {
-    // Only the fields the table needs are taken from each record.
-    const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
-    std::string partial;  // a damaged last record, filled out with zero bytes
-    std::string_view rec;
-    if (at + PlayerRecordSize <= data.size()) {
-      rec = std::string_view(data.data() + at, PlayerRecordSize);
-    } else {
-      partial = RecordBytes(data, n, PlayerRecordSize);
-      rec = partial;
-    }
-    if (Byte(rec, kOffActive) != 1) continue;
-    const int64_t worth = static_cast<int64_t>(GetInt32(rec, kOffPurse)) + GetInt16(rec, kOffBetAmount) +
-                          GetInt16(rec, kOffBetAmount + 2) + GetInt16(rec, kOffBetAmount + 4);
-    StandingEntry& e = players.Standings[static_cast<size_t>(n - 1)];
-    e.Name = std::string(rec.substr(kOffName, NameWidth));
-    e.Worth = Saturate32(worth);
-    ++players.ActiveCount;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
+    const bool active = Byte(rec, kOffActive) == 1;
+    keys.push_back({active ? SignInWorth(rec) : 0, active});
+    if (active) ++players.ActiveCount;
   }
-  SortStandings(players.Standings);
+  FillStandings(players, data, keys);
+}
+
+void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data, size_t first) {
+  const size_t count = data.size() / PlayerRecordSize;
+  if (first >= count) {
+    BuildStandingsAfterRaceDay(players, data);
+    return;
+  }
+  std::vector<std::pair<int32_t, uint32_t>> keys;  // purse, record
+  keys.reserve(count);
+  players.ActiveCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
+    keys.emplace_back(GetInt32(rec, kOffPurse), static_cast<uint32_t>(i));
+    if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
+  }
+  std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end(),
+                    [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  players.Standings.clear();
+  players.Standings.resize(first);
+  for (size_t k = 0; k < first; ++k) {
+    players.Standings[k].Name.assign(data.substr(keys[k].second * PlayerRecordSize + kOffName, NameWidth));
+    players.Standings[k].Worth = keys[k].first;
+  }
+}
+
+void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data) {
+  // Everyone, by purse; the active ones counted.
+  const size_t count = data.size() / PlayerRecordSize;
+  std::vector<StandingKey> keys;
+  keys.reserve(count);
+  players.ActiveCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
+    keys.push_back({GetInt32(rec, kOffPurse), true});
+    if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
+  }
+  FillStandings(players, data, keys);
 }
 
 void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records) {

@@ -93,13 +93,20 @@ bool AbortPressed(CallerLine& line) {
   return line.Port->ReadKey() == "\x1b";
 }
 
+// A frame goes to the caller in one write: the erase pass of the frame
+// before and this frame's moves are built in one buffer (on a telnet line
+// each write is a packet). The bytes, and their order, are those of the
+// passes sent one text at a time.
 void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimation& race) {
+  std::string frame;
   while (!race.Finished()) {
     for (const LaneMove& m : race.MovePass(book.Rng)) {
       const RouteStepRecord at = ReadRouteStep(store, m.step);
-      Send(line, Gate(line, book, m.lane, 1) + CursorCode(line, at.Row[m.lane], at.Column[m.lane]) +
-                  std::string(1, m.figure));
+      frame += Gate(line, book, m.lane, 1) + CursorCode(line, at.Row[m.lane], at.Column[m.lane]) +
+               std::string(1, m.figure);
     }
+    Send(line, frame);
+    frame.clear();
     // Measured from the end of the move pass, so sending adds to the frame.
     const int64_t moved = store.clock.MonotonicMs();
     for (int64_t left = race.FrameWaitMs(); left > 0;
@@ -110,11 +117,13 @@ void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimat
       if (step >= kFinishStep) continue;  // a finisher's digit stays
       const RouteStepRecord at = ReadRouteStep(store, step);
       const std::string cell = CursorCode(line, at.Row[lane], at.Column[lane]);
-      Send(line, step == 1 ? ColorCode(line, 1, 7, 1, 0) + cell + kStartLine
-                        : ColorCode(line, 0, 1, 1, 0) + cell + " ");
+      frame += step == 1 ? ColorCode(line, 1, 7, 1, 0) + cell + kStartLine
+                         : ColorCode(line, 0, 1, 1, 0) + cell + " ";
     }
-    if (AbortPressed(line)) return;
+    if (AbortPressed(line)) break;
   }
+  // The erase pass of the last frame, or of the one Esc stopped.
+  if (!frame.empty()) Send(line, frame);
 }
 
 void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race, const LoadedRace& r) {

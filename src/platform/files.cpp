@@ -44,6 +44,102 @@ void FileSystem::Unlock() {
   if (--lock_depth_ == 0) ReleaseLock();
 }
 
+// ---- Redo slots, on the primitives of every implementation.
+
+namespace {
+
+// "TVREDO01", offset (8), length (4), device (8), inode (8), the record,
+// then a checksum of everything before it (8); all little-endian.
+constexpr std::string_view kRedoMagic = "TVREDO01";
+constexpr size_t kRedoHead = 8 + 8 + 4 + 8 + 8;
+constexpr size_t kRedoSum = 8;
+
+void PutLe(std::string& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+uint64_t GetLe(std::string_view b, size_t at, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// FNV-1a, 64 bits: a torn or stray slot fails it.
+uint64_t Checksum(std::string_view b) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : b) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::string EncodeRedoSlot(int64_t offset, std::string_view data, const FileIdentity& id) {
+  std::string out(kRedoMagic);
+  PutLe(out, static_cast<uint64_t>(offset), 8);
+  PutLe(out, data.size(), 4);
+  PutLe(out, id.device, 8);
+  PutLe(out, id.inode, 8);
+  out.append(data);
+  PutLe(out, Checksum(out), 8);
+  return out;
+}
+
+std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity* id) {
+  if (slot.size() < kRedoHead + kRedoSum || slot.substr(0, kRedoMagic.size()) != kRedoMagic) return {};
+  const uint64_t len = GetLe(slot, 16, 4);
+  // Bytes past the slot (a longer one written before) do not count.
+  if (len > kRedoRecordLimit || slot.size() < kRedoHead + len + kRedoSum) return {};
+  if (GetLe(slot, kRedoHead + len, 8) != Checksum(slot.substr(0, kRedoHead + len))) return {};
+  const auto offset = static_cast<int64_t>(GetLe(slot, 8, 8));
+  if (offset < 0) return {};
+  if (id) *id = FileIdentity{GetLe(slot, 20, 8), GetLe(slot, 28, 8)};
+  return PendingRecord{offset, std::string(slot.substr(kRedoHead, len))};
+}
+
+std::optional<PendingRecord> FileSystem::Pending(const std::string& path, const std::string& redo) {
+  if (IsLink(redo) || !Exists(redo)) return {};
+  FileIdentity id;
+  std::optional<PendingRecord> rec = DecodeRedoSlot(ReadAll(redo, kRedoHead + kRedoRecordLimit + kRedoSum), &id);
+  if (!rec || !Exists(path) || !(Identity(path) == id)) return {};
+  return rec;
+}
+
+bool FileSystem::RecoverRecord(const std::string& path, const std::string& redo) {
+  if (!IsLink(redo) && !Exists(redo)) return false;
+  std::optional<PendingRecord> rec = Pending(path, redo);
+  if (!rec) {
+    // Torn (the record itself was never touched) or left for a file that
+    // is gone: nothing to redo.
+    Remove(redo);
+    return false;
+  }
+  if (ReadAt(path, rec->offset, rec->data.size()) == rec->data) return false;
+  WriteAt(path, rec->offset, rec->data);
+  return true;
+}
+
+void FileSystem::WriteRecord(const std::string& path, const std::string& redo, int64_t offset,
+                             std::string_view data) {
+  if (data.size() > kRedoRecordLimit) throw std::logic_error("record too large for a redo slot");
+  // The slot may still hold a record a crash left half written: it goes in
+  // first, as its slot is about to be reused.
+  RecoverRecord(path, redo);
+  // The slot names the file, so a new one must exist first (empty: no
+  // records is a whole file).
+  if (!Exists(path)) WriteAt(path, 0, {});
+  WriteAt(redo, 0, EncodeRedoSlot(offset, data, Identity(path)));
+  WriteAt(path, offset, data);
+}
+
+void FileSystem::DropRedo(const std::string& redo) {
+  // Its directory need not be synced: a slot that outlives a crash names
+  // the file that was replaced, and is then removed as stale.
+  if (IsLink(redo) || Exists(redo)) Remove(redo, false);
+}
+
 namespace {
 
 // At most this many symlinks are followed for one path (the kernel's own
@@ -154,8 +250,9 @@ int OpenForRead(const std::string& path, struct stat* st = nullptr) {
 // symlink at the name is never followed (70) and a special file never
 // opened (75). A missing file is created with O_EXCL, so nothing planted
 // meanwhile is taken over. `flags` holds the access mode and O_APPEND.
-int OpenForWrite(const std::string& path, int flags) {
+int OpenForWrite(const std::string& path, int flags, bool* created = nullptr) {
   CheckName(path);
+  if (created) *created = false;
   for (int tries = 0;; ++tries) {
     struct stat pre {};
     if (::lstat(path.c_str(), &pre) == 0) {
@@ -164,8 +261,10 @@ int OpenForWrite(const std::string& path, int flags) {
       if (!S_ISREG(pre.st_mode)) RaiseNotRegular(pre.st_mode, path);
     }
     int fd = RawOpen(path, flags | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0 && errno == ENOENT)
+    if (fd < 0 && errno == ENOENT) {
       fd = RawOpen(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+      if (fd >= 0 && created) *created = true;
+    }
     if (fd < 0) {
       // Created or removed by someone else between the two opens.
       if ((errno == EEXIST || errno == ENOENT) && tries < 3) continue;
@@ -399,22 +498,32 @@ std::string PosixFileSystem::ReadAll(const std::string& path, size_t max_bytes) 
     Raise(err::kOutOfMemory, path + " holds more than " + std::to_string(max_bytes) + " bytes");
   };
   if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > max_bytes) too_big();
+  // Read straight into the result, in as few calls as the kernel allows: a
+  // player file is read whole at every sign-in.
   std::string out;
-  out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  out.resize(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0));
+  size_t done = 0;
+  char more[65536];  // what a file that grew since the stat holds beyond it
   for (;;) {
+    const bool into_out = done < out.size();
     // One byte past the cap tells a file that grew beyond it.
-    const size_t room = max_bytes - out.size();
-    const size_t want = room >= sizeof buf ? sizeof buf : room + 1;
-    const ssize_t n = ::read(fd.get(), buf, want);
+    const size_t room = max_bytes - std::min(max_bytes, out.size());
+    const ssize_t n = into_out ? ::read(fd.get(), out.data() + done, out.size() - done)
+                               : ::read(fd.get(), more, std::min(sizeof more, room + 1));
     if (n < 0) {
       if (errno == EINTR) continue;
       RaiseErrno(errno, path, true);
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > max_bytes) too_big();
+    if (into_out) {
+      done += static_cast<size_t>(n);
+    } else {
+      out.append(more, static_cast<size_t>(n));
+      done = out.size();
+      if (out.size() > max_bytes) too_big();
+    }
   }
+  out.resize(done);
   return out;
 }
 
@@ -424,10 +533,26 @@ std::string PosixFileSystem::ReadAt(const std::string& path, int64_t offset, siz
 }
 
 void PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
-  Fd fd(OpenForWrite(path, O_WRONLY));
+  bool created = false;
+  Fd fd(OpenForWrite(path, O_WRONLY, &created));
   PWriteFully(fd.get(), offset, data, path);
   if (::fdatasync(fd.get()) != 0) RaiseErrno(errno, path, false);
   fd.CloseChecked(path);
+  // A new file's name must last as well as its bytes.
+  if (created) SyncDir(path);
+}
+
+bool PosixFileSystem::IsLink(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+FileIdentity PosixFileSystem::Identity(const std::string& path) {
+  CheckName(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, path, true);
+  if (!S_ISREG(st.st_mode)) RaiseNotRegular(st.st_mode, path);
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 void PosixFileSystem::WriteWhole(const std::string& path, std::string_view data) {
@@ -462,10 +587,10 @@ bool PosixFileSystem::Exists(const std::string& path) {
 
 void PosixFileSystem::Probe(const std::string& path) { Fd fd(OpenForRead(path)); }
 
-void PosixFileSystem::Remove(const std::string& path) {
+void PosixFileSystem::Remove(const std::string& path, bool sync_directory) {
   CheckName(path);
   if (::unlink(path.c_str()) != 0) RaiseErrno(errno, path, true);
-  SyncDir(path);
+  if (sync_directory) SyncDir(path);
 }
 
 void PosixFileSystem::Rename(const std::string& from, const std::string& to) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,23 @@ inline constexpr size_t kDropFileReadLimit = size_t{1} << 20;
 // short polls with random jitter, before it gives error 70.
 inline constexpr int64_t kLockWaitMs = 1000;
 
+// Which file a name stands for: the host's device and inode. A file
+// written in place keeps it; one replaced by a rename gets another.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A record as a redo slot holds it: where it goes and its new bytes.
+struct PendingRecord {
+  int64_t offset = 0;
+  std::string data;
+};
+
+// The size of the largest record a redo slot takes.
+inline constexpr size_t kRedoRecordLimit = 1024;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -44,8 +62,38 @@ class FileSystem {
   std::string ReadAll(const std::string& path) { return ReadAll(path, kReadLimit); }
   // Up to `len` bytes from `offset` (fewer at the end of the file).
   virtual std::string ReadAt(const std::string& path, int64_t offset, size_t len) = 0;
-  // Writes in place, creating the file when missing (a record write).
+  // Writes in place with pwrite and one fdatasync, creating the file when
+  // missing (then the directory is synced too).
   virtual void WriteAt(const std::string& path, int64_t offset, std::string_view data) = 0;
+  // The file's identity; 53 when missing.
+  virtual FileIdentity Identity(const std::string& path) = 0;
+  // True when the name is a symbolic link (not followed).
+  virtual bool IsLink(const std::string& path) = 0;
+
+  // ---- Records written in place, crash-safe through a redo slot (call
+  // under the exclusive lock).
+  //
+  // The slot, a small file of its own (`redo`), is written and synced
+  // first: where the record goes, its new bytes, the identity of `path`
+  // and a checksum. Only then is the record written into `path` with one
+  // pwrite and one fdatasync. A crash or a failure part-way leaves either
+  // a torn slot (the record was not touched) or a whole one that
+  // RecoverRecord writes again; no reader is left a half record. The slot
+  // stays after a write: it says what the file holds already, until the
+  // next record write replaces it. Whatever replaces or removes `path`
+  // must call DropRedo, since a slot only belongs to the file it names.
+  void WriteRecord(const std::string& path, const std::string& redo, int64_t offset,
+                   std::string_view data);
+  // Applies a whole slot that belongs to `path` as it is now, where the
+  // file does not hold its bytes yet (true when it wrote); a torn slot, one
+  // left for a file since replaced or removed, or a link planted at the
+  // slot's name (never followed) is removed.
+  bool RecoverRecord(const std::string& path, const std::string& redo);
+  // The slot's record when the slot is whole and belongs to `path` as it
+  // is now: what a reader under the shared lock lays over what it read.
+  std::optional<PendingRecord> Pending(const std::string& path, const std::string& redo);
+  // Removes the slot, if any (after `path` was replaced whole).
+  void DropRedo(const std::string& redo);
   // Replaces the whole file: temporary file in the same directory, fsync,
   // rename over, directory sync. A crash leaves the old or the new file.
   // The new file keeps the old one's mode (and owner and group where the
@@ -66,8 +114,8 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Opens the path for reading and closes it again: raises what ReadAll would.
   virtual void Probe(const std::string& path) = 0;
-  // 53 when missing.
-  virtual void Remove(const std::string& path) = 0;
+  // 53 when missing. The directory is synced unless told otherwise.
+  virtual void Remove(const std::string& path, bool sync_directory = true) = 0;
   // Renames, replacing `to` when it exists.
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   // Removes temporary files that a crash left behind (call under the lock).
@@ -128,13 +176,15 @@ class PosixFileSystem : public FileSystem {
   std::string ReadAll(const std::string& path, size_t max_bytes) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
+  FileIdentity Identity(const std::string& path) override;
+  bool IsLink(const std::string& path) override;
   void WriteWhole(const std::string& path, std::string_view data) override;
   void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
   void Append(const std::string& path, std::string_view data) override;
   int64_t Length(const std::string& path) override;
   bool Exists(const std::string& path) override;
   void Probe(const std::string& path) override;
-  void Remove(const std::string& path) override;
+  void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override;
 
@@ -166,5 +216,10 @@ int ErrorNumberFromErrno(int error, const std::string& path, bool opening_for_re
 
 // The name prefix of the temporary files of whole-file rewrites.
 inline constexpr std::string_view kTempPrefix = ".tvtmp.";
+
+// A redo slot's bytes for a record of the file whose identity is `id`, and
+// back: nothing when the bytes are not one whole slot (torn, or not a slot).
+std::string EncodeRedoSlot(int64_t offset, std::string_view data, const FileIdentity& id);
+std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity* id);
 
 }  // namespace tv

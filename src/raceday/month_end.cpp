@@ -2,6 +2,7 @@
 // the new month (those who bet on the closing race day, and the caller),
 // and at the first race day of a year the horses' new season.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/trap.h"
@@ -24,17 +25,59 @@ bool BetOnLastRaceDay(const PlayerRecord& p) {
   return false;
 }
 
+std::string ListingHead(const std::string& date) {
+  const std::string crlf = "\r\n";
+  return std::string(24, ' ') + "T R O T V A N E" + crlf + crlf + std::string(15, ' ') +
+         "Player Purse Listing For Month Ending " + date + crlf + crlf;
+}
+
+// Twenty blanks, the name filled out with dots to 26, the purse. Appended
+// piece by piece: a month end lists every player.
+void ListingLine(std::string& t, std::string_view name_field, int32_t purse) {
+  const size_t end = name_field.find_last_not_of(' ');
+  const std::string_view name = end == std::string_view::npos ? std::string_view() : name_field.substr(0, end + 1);
+  t.append(20, ' ');
+  t.append(name);
+  if (name.size() < 26) t.append(26 - name.size(), '.');
+  t += " $";
+  t += FormatMoney(purse);
+  t += "\r\n";
+}
+
+// One record through the month end: whether it stays (it bet on the closing
+// race day, or it is the caller's), and its new month. The caller's first
+// record is the one the caller plays on.
+bool CloseMonthFor(const std::string& caller, PlayerBook& players, PlayerRecord& p, int kept_before) {
+  const bool is_caller = players.SignedIn && TrimRight(p.Name) == caller;
+  if (!BetOnLastRaceDay(p) && !is_caller) return false;
+  p.Signature = {240, 253};
+  p.Purse = 500;
+  for (int r = 1; r <= RaceCountConst; ++r) p.BetAmount[r] = p.BetHorse[r] = 0;
+  p.ActiveFlag = 0;
+  if (is_caller && players.MyRecordNumber == 0) {
+    p.ActiveFlag = 1;
+    players.MyRecordNumber = kept_before + 1;
+    players.Player = p;
+    players.Standings.push_back({p.Name, 500});
+    players.ActiveCount = 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& players) {
-  const std::string crlf = "\r\n";
-  std::string t;
-  t += std::string(24, ' ') + "T R O T V A N E" + crlf + crlf;
-  t += std::string(15, ' ') + "Player Purse Listing For Month Ending " + store.clock.DateText() + crlf + crlf;
-  for (const PlayerRecord& p : players) {
-    std::string name = TrimRight(p.Name);
-    if (name.size() < 26) name.resize(26, '.');
-    t += std::string(20, ' ') + name + " $" + FormatMoney(p.Purse) + crlf;
+  std::string t = ListingHead(store.clock.DateText());
+  for (const PlayerRecord& p : players) ListingLine(t, p.Name, p.Purse);
+  return t;
+}
+
+std::string FinalListing(const std::string& date, std::string_view records) {
+  std::string t = ListingHead(date);
+  t.reserve(t.size() + records.size() / PlayerRecordSize * 64);
+  for (size_t at = 0; at + PlayerRecordSize <= records.size(); at += PlayerRecordSize) {
+    const std::string_view rec = records.substr(at, PlayerRecordSize);
+    ListingLine(t, RecordName(rec), RecordPurse(rec));
   }
   return t;
 }
@@ -46,26 +89,29 @@ std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& play
   players.ActiveCount = 0;
   players.MyRecordNumber = 0;
   for (const PlayerRecord& old : records) {
-    const bool is_caller = players.SignedIn && TrimRight(old.Name) == caller;
-    if (!BetOnLastRaceDay(old) && !is_caller) continue;
     PlayerRecord p = old;
-    p.Signature = {240, 253};
-    p.Purse = 500;
-    for (int r = 1; r <= RaceCountConst; ++r) p.BetAmount[r] = p.BetHorse[r] = 0;
-    p.ActiveFlag = 0;
-    if (is_caller && players.MyRecordNumber == 0) {
-      p.ActiveFlag = 1;
-      kept.push_back(p);
-      players.MyRecordNumber = static_cast<int>(kept.size());
-      players.Player = p;
-      players.Standings.push_back({p.Name, 500});
-      players.ActiveCount = 1;
-      continue;
-    }
-    kept.push_back(p);
+    if (CloseMonthFor(caller, players, p, static_cast<int>(kept.size()))) kept.push_back(p);
   }
   players.PlayerCount = static_cast<int>(kept.size());
   return kept;
+}
+
+void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& records) {
+  const std::string caller = TrimRight(call.CallerName);
+  players.Standings.clear();
+  players.ActiveCount = 0;
+  players.MyRecordNumber = 0;
+  // The records that stay move forward over those that go.
+  size_t kept = 0;
+  PlayerRecord p;
+  for (size_t at = 0; at + PlayerRecordSize <= records.size(); at += PlayerRecordSize) {
+    DecodePlayerInto(std::string_view(records).substr(at, PlayerRecordSize), p);
+    if (!CloseMonthFor(caller, players, p, static_cast<int>(kept))) continue;
+    EncodePlayerAt(records, kept * PlayerRecordSize, p);
+    ++kept;
+  }
+  records.resize(kept * PlayerRecordSize);
+  players.PlayerCount = static_cast<int>(kept);
 }
 
 void ResetHorseYear(RaceBook& book) {

@@ -190,6 +190,12 @@ bool IsSetupRun(const CallInfo& call) {
 }
 
 void PrepareRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book) {
+  DrawNextRaceDay(call, console, store, book);
+  Progress(console, IsSetupRun(call), "Writing New TVSETUP.DTA...");
+  SaveRaceDaySetup(store, book);
+}
+
+void DrawNextRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book) {
   const bool progress = IsSetupRun(call);
   for (auto& race : book.RaceDay.Gates)
     for (GateEntry& e : race) e.HorseIndex = e.JockeyIndex = 0;
@@ -213,8 +219,6 @@ void PrepareRaceDay(const CallInfo& call, Console& console, GameStore& store, Ra
     for (int gate = 1; gate <= GateCount; ++gate)
       Gate(book, r, gate).Odds = odds[static_cast<size_t>(gate)];
   }
-  Progress(console, progress, "Writing New TVSETUP.DTA...");
-  SaveRaceDaySetup(store, book);
 }
 
 std::string NextRaceDayWords(int mmdd) {

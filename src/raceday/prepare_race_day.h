@@ -6,9 +6,14 @@
 
 namespace tv {
 
+class Console;
 struct CallInfo;
 struct GameStore;
 struct RaceBook;
+
+// PrepareRaceDay without the save: the next race day drawn into
+// book.RaceDay only (a race day journals it before it writes anything).
+void DrawNextRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book);
 
 // A race-day date as 100 x month + day, and how far it lies from the day
 // it was drawn: 0 same month, 2 a later month, 1 January of the next year.

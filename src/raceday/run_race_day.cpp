@@ -1,23 +1,34 @@
 // Running a due race day: the races, the results, the horses, the payouts,
 // the standings, the bulletins, the month end and the next race day.
 //
-// Crash safety. Everything is decided in memory first. Then one journal
-// file (tvrace.jnl) is written whole; it holds the bytes of the tvsetup.dta
-// being run and every value the race day writes. Only then are the game
-// files replaced (results, horses, players, bulletins, tvfinal.txt) and,
-// last, tvsetup.dta for the next race day, which marks the race day as run.
-// A crash before the journal leaves every file as it was: the race day runs
-// again from the start. A crash after it leaves the old tvsetup.dta, so the
-// race day is still due, and the next run finds a journal for exactly that
-// tvsetup.dta and writes the same values again instead of drawing new ones:
-// every bet is paid once. A journal whose tvsetup.dta is no longer current
-// is stale and ignored.
+// One pass over the player file: it is read once, every record is paid in
+// place in that one image, the standings are built from it, and it is
+// written back once (one temporary file, one fsync, one rename, one
+// directory sync).
+//
+// Crash safety. Everything is decided first: the finishing orders, the
+// horses' new counts, the leader and the bulletins (from the paid image),
+// the next race day, and which player file the race day pays (its
+// identity, platform/files.h). One journal file (tvrace.jnl) holds these
+// decisions, with the bytes of the tvsetup.dta being run; it is written
+// whole before any game file. Then, in this order: tvfinal.txt (a month
+// end: the paid purses before they are reset), the player file, the
+// results, the horses, the bulletins and, last, tvsetup.dta for the next
+// race day, which marks the race day as run. A crash before the journal
+// leaves every file as it was: the race day runs again from the start. A
+// crash after it leaves the old tvsetup.dta, so the race day is still due,
+// and the next run finds a journal for exactly that tvsetup.dta and uses
+// its decisions instead of drawing new ones. If the player file is still
+// the one the journal names (written in place since, perhaps, by a
+// sign-in), it has not been paid: it is paid now from the journal, once.
+// If it has been replaced, it holds the payouts already; a bet stored in it
+// since was for this race day, already run, and its stake goes back. Every
+// bet is paid once. A journal whose tvsetup.dta is no longer current is
+// stale and ignored.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +44,7 @@
 #include "door/terminal.h"
 #include "platform/files.h"
 #include "base/money_date.h"
+#include "raceday/prepare_race_day.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 
@@ -41,8 +53,9 @@ namespace tv {
 namespace {
 
 constexpr const char* kJournal = "tvrace.jnl";
-constexpr const char* kJournalMagic = "TROTVANE RACE DAY 1\n";
+constexpr const char* kJournalMagic = "TROTVANE RACE DAY 2\n";
 constexpr const char* kFinalListing = "tvfinal.txt";
+constexpr size_t kBulletinPlayers = 15;  // the Top Fifteen
 
 int GateBonus(int gate) { return gate == 1 ? 1 : gate == 5 ? -1 : 0; }
 
@@ -75,14 +88,16 @@ int OddsOfHorse(const RaceDaySetup& s, int race, int horse) {
 
 struct Journal {
   std::string setup_bytes;  // tvsetup.dta as it was when the race day ran
-  std::string leader_name;
-  std::string leader_purse;
-  int month_end_flag = 0;
+  int month_end_flag = 0;   // of the race day run
   RaceOutcome outcome;
   std::vector<std::pair<int, int>> horse_counts;  // [index-1] = (wins, races)
-  std::string names_before;  // the 25-character names before the race day, file order
-  std::string player_bytes;                       // tvplayer.dta as it is to be
-  std::vector<std::pair<std::string, std::string>> files;  // path, text
+  std::string leader_name;
+  std::string leader_purse;
+  std::string date;  // the month-end listing's
+  bool players_existed = false;
+  FileIdentity players;  // the player file the race day pays
+  RaceDaySetup next;     // the next race day, drawn
+  std::vector<std::pair<std::string, std::string>> bulletins;  // path, text
 };
 
 void PutBlob(std::string& out, const std::string& tag, const std::string& data) {
@@ -91,19 +106,27 @@ void PutBlob(std::string& out, const std::string& tag, const std::string& data) 
   out += "\n";
 }
 
-std::string Numbers(const std::vector<int>& v) {
+std::string Numbers(const std::vector<int64_t>& v) {
   std::string s;
-  for (int n : v) s += std::to_string(n) + " ";
+  for (int64_t n : v) s += std::to_string(n) + " ";
   return s;
+}
+
+std::vector<int64_t> NextNumbers(const RaceDaySetup& s) {
+  std::vector<int64_t> v = {s.NextRaceDay, s.MonthEndFlag, s.Weather};
+  for (int r = 1; r <= RaceCountConst; ++r)
+    for (int g = 1; g <= GateCount; ++g) {
+      const GateEntry& e = s.Gates[r][g];
+      v.insert(v.end(), {e.HorseIndex, e.JockeyIndex, e.Odds});
+    }
+  return v;
 }
 
 std::string EncodeJournal(const Journal& j) {
   std::string out = kJournalMagic;
   PutBlob(out, "setup", j.setup_bytes);
-  PutBlob(out, "leader", j.leader_name);
-  PutBlob(out, "purse", j.leader_purse);
   PutBlob(out, "flag", std::to_string(j.month_end_flag));
-  std::vector<int> nums;
+  std::vector<int64_t> nums;
   for (int r = 1; r <= RaceCountConst; ++r)
     for (int p = 1; p <= GateCount; ++p) {
       nums.push_back(j.outcome.GateScore[r][p]);
@@ -116,9 +139,14 @@ std::string EncodeJournal(const Journal& j) {
     nums.push_back(r);
   }
   PutBlob(out, "horses", Numbers(nums));
-  PutBlob(out, "names", j.names_before);
-  PutBlob(out, "players", j.player_bytes);
-  for (const auto& [path, text] : j.files) {
+  PutBlob(out, "leader", j.leader_name);
+  PutBlob(out, "purse", j.leader_purse);
+  PutBlob(out, "date", j.date);
+  PutBlob(out, "players",
+          Numbers({j.players_existed ? 1 : 0, static_cast<int64_t>(j.players.device),
+                   static_cast<int64_t>(j.players.inode)}));
+  PutBlob(out, "next", Numbers(NextNumbers(j.next)));
+  for (const auto& [path, text] : j.bulletins) {
     PutBlob(out, "path", path);
     PutBlob(out, "text", text);
   }
@@ -126,13 +154,13 @@ std::string EncodeJournal(const Journal& j) {
   return out;
 }
 
-std::vector<int> ParseNumbers(const std::string& s) {
-  std::vector<int> v;
+std::vector<int64_t> ParseNumbers(const std::string& s) {
+  std::vector<int64_t> v;
   size_t pos = 0;
   while (pos < s.size()) {
     const size_t end = s.find(' ', pos);
     if (end == std::string::npos) break;
-    v.push_back(std::stoi(s.substr(pos, end - pos)));
+    v.push_back(std::stoll(s.substr(pos, end - pos)));
     pos = end + 1;
   }
   return v;
@@ -144,7 +172,7 @@ std::optional<Journal> DecodeJournal(const std::string& data) {
   if (data.compare(0, std::string(kJournalMagic).size(), kJournalMagic) != 0) return {};
   Journal j;
   size_t pos = std::string(kJournalMagic).size();
-  bool ended = false;
+  bool ended = false, has_players = false, has_next = false;
   std::string pending_path;
   try {
     while (pos < data.size() && !ended) {
@@ -161,34 +189,52 @@ std::optional<Journal> DecodeJournal(const std::string& data) {
       pos += len + 1;
       if (tag == "setup") {
         j.setup_bytes = blob;
-      } else if (tag == "leader") {
-        j.leader_name = blob;
-      } else if (tag == "purse") {
-        j.leader_purse = blob;
       } else if (tag == "flag") {
         j.month_end_flag = std::stoi(blob);
       } else if (tag == "races") {
-        const std::vector<int> v = ParseNumbers(blob);
+        const std::vector<int64_t> v = ParseNumbers(blob);
         if (v.size() != 2u * RaceCountConst * GateCount) return {};
         size_t k = 0;
         for (int r = 1; r <= RaceCountConst; ++r)
           for (int p = 1; p <= GateCount; ++p) {
-            j.outcome.GateScore[r][p] = v[k++];
-            j.outcome.FinishHorse[r][p] = v[k++];
+            j.outcome.GateScore[r][p] = static_cast<int>(v[k++]);
+            j.outcome.FinishHorse[r][p] = static_cast<int>(v[k++]);
           }
       } else if (tag == "horses") {
-        const std::vector<int> v = ParseNumbers(blob);
-        for (size_t k = 0; k + 1 < v.size(); k += 2) j.horse_counts.emplace_back(v[k], v[k + 1]);
-      } else if (tag == "names") {
-        if (len % NameWidth != 0) return {};
-        j.names_before = blob;
+        const std::vector<int64_t> v = ParseNumbers(blob);
+        for (size_t k = 0; k + 1 < v.size(); k += 2)
+          j.horse_counts.emplace_back(static_cast<int>(v[k]), static_cast<int>(v[k + 1]));
+      } else if (tag == "leader") {
+        j.leader_name = blob;
+      } else if (tag == "purse") {
+        j.leader_purse = blob;
+      } else if (tag == "date") {
+        j.date = blob;
       } else if (tag == "players") {
-        if (len % PlayerRecordSize != 0) return {};
-        j.player_bytes = blob;
+        const std::vector<int64_t> v = ParseNumbers(blob);
+        if (v.size() != 3) return {};
+        j.players_existed = v[0] != 0;
+        j.players = FileIdentity{static_cast<uint64_t>(v[1]), static_cast<uint64_t>(v[2])};
+        has_players = true;
+      } else if (tag == "next") {
+        const std::vector<int64_t> v = ParseNumbers(blob);
+        if (v.size() != 3u + 3u * RaceCountConst * GateCount) return {};
+        size_t k = 0;
+        j.next.NextRaceDay = static_cast<int>(v[k++]);
+        j.next.MonthEndFlag = static_cast<int>(v[k++]);
+        j.next.Weather = static_cast<int>(v[k++]);
+        for (int r = 1; r <= RaceCountConst; ++r)
+          for (int g = 1; g <= GateCount; ++g) {
+            GateEntry& e = j.next.Gates[r][g];
+            e.HorseIndex = static_cast<int>(v[k++]);
+            e.JockeyIndex = static_cast<int>(v[k++]);
+            e.Odds = static_cast<int>(v[k++]);
+          }
+        has_next = true;
       } else if (tag == "path") {
         pending_path = blob;
       } else if (tag == "text") {
-        j.files.emplace_back(pending_path, blob);
+        j.bulletins.emplace_back(pending_path, blob);
       } else if (tag == "end") {
         ended = true;
       }
@@ -196,7 +242,7 @@ std::optional<Journal> DecodeJournal(const std::string& data) {
   } catch (const std::exception&) {
     return {};
   }
-  if (!ended) return {};
+  if (!ended || !has_players || !has_next) return {};
   return j;
 }
 
@@ -236,147 +282,164 @@ void RemoveJournal(GameStore& store) {
   });
 }
 
-// Everything the race day writes, decided in memory (steps 2 to 10).
-Journal DecideRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players, const std::string& setup_bytes) {
+// Every record of the image paid on the decided races, in place. A record
+// without bets or last bets is left as it is: paying it changes nothing.
+void PayImage(const RaceDaySetup& setup, const RaceOutcome& outcome, PlayerImage& image) {
+  PlayerRecord p;
+  for (int n = 1; n <= image.count(); ++n) {
+    const std::string_view rec = image.record(n);
+    if (!HasBetFields(rec)) continue;
+    DecodePlayerInto(rec, p);
+    PayPlayer(setup, outcome, p);
+    EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
+  }
+}
+
+// The caller's record in the image: found by name and marked active, or
+// appended (PlaceCaller on whole records). True when the image changed.
+bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& image) {
+  if (!players.SignedIn) return false;  // the nightly event: nobody to place
+  const std::string name = TrimRight(call.CallerName);
+  for (int n = 1; n <= image.count(); ++n) {
+    if (TrimRight(RecordName(image.record(n))) != name) continue;
+    PlayerRecord p = DecodePlayer(image.record(n));
+    const bool changed = p.ActiveFlag != 1;
+    p.ActiveFlag = 1;
+    if (changed) EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
+    players.MyRecordNumber = n;
+    players.Player = p;
+    players.PlayerCount = image.count();
+    return changed;
+  }
+  PlayerRecord p;
+  p.Name = NameField(name);
+  p.ActiveFlag = 1;
+  AppendEncodedPlayer(image.data, p);
+  players.MyRecordNumber = image.count();
+  players.Player = p;
+  players.PlayerCount = image.count();
+  return true;
+}
+
+// Everything the race day writes, decided before anything is written
+// (steps 2 to 10): the races and the horses, the payouts in the image, the
+// standings, the leader and the bulletins, the next race day.
+Journal DecideRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book,
+                      PlayerBook& players, const std::string& setup_bytes, PlayerImage& image) {
   Journal j;
   j.setup_bytes = setup_bytes;
   j.month_end_flag = book.RaceDay.MonthEndFlag;
   j.outcome = DecideRaces(book);
   CountRacesRun(book, j.outcome);
+  // Drawn now, in the generator's order as before; the race day run keeps
+  // its gates for the results and the payouts.
+  const RaceDaySetup running = book.RaceDay;
+  DrawNextRaceDay(call, console, store, book);
+  j.next = book.RaceDay;
+  book.RaceDay = running;
 
-  std::vector<PlayerRecord> records = ReadAllPlayers(store);
-  j.names_before.reserve(records.size() * NameWidth);
-  for (PlayerRecord& p : records) {
-    j.names_before += NameField(p.Name);
-    PayPlayer(book.RaceDay, j.outcome, p);
-  }
-  players.PlayerCount = static_cast<int>(records.size());
-  BuildStandingsAfterRaceDay(players, records);
-
+  j.players_existed = image.exists;
+  j.players = image.id;
+  PayImage(book.RaceDay, j.outcome, image);
+  players.PlayerCount = image.count();
+  // The leader and the bulletins need the first fifteen; the whole table
+  // is made once the files are written (RunRaceDay).
+  BuildStandingsAfterRaceDay(players, image.data, kBulletinPlayers);
   if (book.RaceDay.MonthEndFlag > 0 && !players.Standings.empty()) {
     book.RaceDay.LeaderName = TrimRight(players.Standings[0].Name);
     book.RaceDay.LeaderPurseText = "$" + NumberText(players.Standings[0].Worth);
   }
   j.leader_name = book.RaceDay.LeaderName;
   j.leader_purse = book.RaceDay.LeaderPurseText;
-  j.files = BulletinFiles(store, book, players);
-
-  if (book.RaceDay.MonthEndFlag > 0) {
-    j.files.emplace_back(kFinalListing, FinalListing(store, records));
-    records = MonthEndPlayers(call, players, records);
-    if (book.RaceDay.MonthEndFlag == 1) ResetHorseYear(book);
-  }
+  j.bulletins = BulletinFiles(store, book, players);
+  j.date = store.clock.DateText();
+  if (book.RaceDay.MonthEndFlag == 1) ResetHorseYear(book);
   for (size_t i = 1; i < book.Horses.size(); ++i)
     j.horse_counts.emplace_back(book.Horses[i].Wins, book.Horses[i].Races);
-  PlaceCaller(call, players, records);
-  if (book.RaceDay.MonthEndFlag == 0)
-    players.ActiveCount = static_cast<int>(std::count_if(
-        records.begin(), records.end(), [](const PlayerRecord& p) { return p.ActiveFlag == 1; }));
-  players.PlayerCount = static_cast<int>(records.size());
-  // Encoded once: the same bytes go into the journal and the player file.
-  j.player_bytes.reserve(records.size() * PlayerRecordSize);
-  for (const PlayerRecord& p : records) AppendEncodedPlayer(j.player_bytes, p);
   return j;
 }
 
-// The records as the journal has them, plus what sign-ins changed in the
-// file since the journal was written (a run that stopped part-way leaves
-// the race day due, and callers may sign in before it is finished).
-std::vector<PlayerRecord> MergeSignIns(GameStore& store, const Journal& j) {
-  std::vector<PlayerRecord> out;
-  out.reserve(j.player_bytes.size() / PlayerRecordSize);
-  for (size_t k = 0; k < j.player_bytes.size(); k += PlayerRecordSize)
-    out.push_back(DecodePlayer(std::string_view(j.player_bytes).substr(k, PlayerRecordSize)));
-  const std::vector<PlayerRecord> now = ReadAllPlayers(store);
-  std::set<std::string> before;
-  for (size_t k = 0; k + NameWidth <= j.names_before.size(); k += NameWidth)
-    before.insert(TrimRight(j.names_before.substr(k, NameWidth)));
-  std::map<std::string, size_t> index;
-  for (size_t i = 0; i < out.size(); ++i) index.emplace(TrimRight(out[i].Name), i);
-  const bool month_end = j.month_end_flag > 0;
-  for (const PlayerRecord& p : now) {
-    const std::string name = TrimRight(p.Name);
-    const auto it = index.find(name);
-    if (it != index.end()) {
-      if (!month_end && p.ActiveFlag == 1) out[it->second].ActiveFlag = 1;
-      continue;
+// The paid image written: at a month end the listing first (the purses it
+// lists are reset next), then the kept players; the caller placed.
+void WritePaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& players, const Journal& j,
+                      PlayerImage& image) {
+  if (j.month_end_flag > 0) {
+    // The listing is let go before the new month is made.
+    {
+      const std::string listing = FinalListing(j.date, image.data);
+      WriteText(store, kFinalListing, listing);
     }
-    if (before.count(name)) continue;  // dropped by the month end
-    PlayerRecord added = p;             // a new player since
-    if (month_end) {
-      added.Purse = 500;
-      for (int r = 1; r <= RaceCountConst; ++r) added.BetAmount[r] = added.BetHorse[r] = 0;
-      added.ActiveFlag = 0;
-    }
-    index.emplace(name, out.size());
-    out.push_back(added);
+    MonthEndInPlace(call, players, image.data);
   }
-  return out;
+  PlaceCallerInImage(call, players, image);
+  players.PlayerCount = image.count();
+  WritePlayerImage(store, image);
 }
 
-// Writes what the journal holds, then the next race day (steps 4, 5, 6,
-// 9, 10 and 11 on disk).
-void ApplyJournal(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, const Journal& j, bool replay) {
+// A replay that finds the player file written already: only a bet stored
+// since needs undoing (it was for this race day, which has been run), and
+// the caller's record placing.
+void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& players, const Journal& j,
+                       PlayerImage& image) {
+  bool refunded = false;
+  PlayerRecord p;
+  for (int n = 1; n <= image.count(); ++n) {
+    DecodePlayerInto(image.record(n), p);
+    bool open = false;
+    for (int r = 1; r <= RaceCountConst; ++r) {
+      if (p.BetAmount[r] == 0 && p.BetHorse[r] == 0) continue;
+      open = true;
+      p.Purse = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(p.Purse) + p.BetAmount[r],
+                                                         std::numeric_limits<int32_t>::min(),
+                                                         std::numeric_limits<int32_t>::max()));
+      p.BetAmount[r] = p.BetHorse[r] = 0;
+    }
+    if (!open) continue;
+    EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
+    refunded = true;
+  }
+  const bool placed = PlaceCallerInImage(call, players, image);
+  if (refunded) {
+    WritePlayerImage(store, image);
+  } else if (placed) {
+    WritePlayer(store, players.MyRecordNumber, players.Player);
+  }
+  players.PlayerCount = image.count();
+  if (j.month_end_flag > 0) {
+    players.Standings.clear();
+    players.ActiveCount = 0;
+    if (players.MyRecordNumber > 0) {
+      players.Standings.push_back({players.Player.Name, players.Player.Purse});
+      players.ActiveCount = 1;
+    }
+  }
+}
+
+// What follows the players (steps 4, 5, 9, 10 and 11 on disk): the
+// results, the horses, the bulletins and, last, the next race day.
+void WriteTheRest(GameStore& store, RaceBook& book, const Journal& j) {
   for (size_t i = 0; i < j.horse_counts.size(); ++i) {
     book.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
     book.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
   }
   for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, ResultLines(book.RaceDay, j.outcome, r));
   SaveHorses(store, book);
-
-  std::vector<PlayerRecord> records;
-  if (replay) {
-    records = MergeSignIns(store, j);
-    PlaceCaller(call, players, records);
-    WriteAllPlayers(store, records);
-    players.PlayerCount = static_cast<int>(records.size());
-  } else {
-    // The same bytes WriteAllPlayers would write, encoded once already.
-    OpenFileStep(store.trap, "tvplayer.dta");
-    Trapped(store.trap, [&] { store.files.WriteWhole("tvplayer.dta", j.player_bytes); });
-  }
-
-  for (const auto& [path, text] : j.files) {
-    if (path == kFinalListing)
-      WriteText(store, path, text);
-    else
-      WriteBulletinFile(store, path, text);
-  }
-
+  for (const auto& [path, text] : j.bulletins) WriteBulletinFile(store, path, text);
+  book.RaceDay = j.next;
   book.RaceDay.LeaderName = j.leader_name;
   book.RaceDay.LeaderPurseText = j.leader_purse;
-  if (replay) {
-    if (j.month_end_flag > 0) {
-      players.Standings.clear();
-      players.ActiveCount = 0;
-      if (players.MyRecordNumber > 0) {
-        players.Standings.push_back({players.Player.Name, players.Player.Purse});
-        players.ActiveCount = 1;
-      }
-    } else {
-      BuildStandingsAfterRaceDay(players, records);
-    }
-  }
-  PrepareRaceDay(call, line.console, store, book);
+  SaveRaceDaySetup(store, book);
   RemoveJournal(store);
 }
 
 // Another node ran this race day while we waited: take up what start-up
-// needs from the files.
+// needs from the files, from one read of the players.
 void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
   LoadHorsesAndJockeys(store, book);
-  std::vector<PlayerRecord> records = ReadAllPlayers(store);
-  const int before = static_cast<int>(records.size());
-  if (PlaceCaller(call, players, records)) {
-    if (players.MyRecordNumber > before)
-      WritePlayer(store, players.MyRecordNumber, players.Player);
-    else
-      WritePlayer(store, players.MyRecordNumber,
-                  records[static_cast<size_t>(players.MyRecordNumber - 1)]);
-  }
-  players.PlayerCount = static_cast<int>(records.size());
-  players.Standings.assign(static_cast<size_t>(players.PlayerCount), StandingEntry{});
-  BuildStandingsAtSignIn(store, players);
+  PlayerImage image = ReadPlayerImage(store);
+  if (PlaceCallerInImage(call, players, image)) WritePlayer(store, players.MyRecordNumber, players.Player);
+  players.PlayerCount = image.count();
+  BuildStandingsAtSignIn(players, image.data);
 }
 
 }  // namespace
@@ -519,28 +582,60 @@ void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players) {
   RefreshPlayer(store, players);
 }
 
-void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
-              CursorCode(line, 23, 31) + "are down-linked via satellite...");
+namespace {
+
+// The race day under the exclusive lock; true when the standings are
+// to be made from `paid`, the players as it left them.
+bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                      Console& console, PlayerImage& paid) {
   ExclusiveGameLock lock(store, "tvplayer.dta");
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
   const RaceDayTiming timing = TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);
   if (!timing.due) {
     RefreshAfterOtherNode(call, store, book, players);
-    return;
+    return false;
   }
   const std::string setup_bytes = ReadSetupBytes(store);
   LoadHorsesAndJockeys(store, book);
+  paid = ReadPlayerImage(store);
   if (std::optional<Journal> j = ReadJournal(store, book, setup_bytes)) {
-    ApplyJournal(call, line, store, book, players, *j, true);
-    return;
+    book.RaceDay.MonthEndFlag = j->month_end_flag;
+    book.RaceDay.LeaderName = j->leader_name;
+    book.RaceDay.LeaderPurseText = j->leader_purse;
+    if (paid.exists == j->players_existed && paid.id == j->players) {
+      // Not paid yet: paid now, on the journal's races.
+      PayImage(book.RaceDay, j->outcome, paid);
+      WritePaidPlayers(call, store, players, *j, paid);
+    } else {
+      TakeUpPaidPlayers(call, store, players, *j, paid);
+    }
+    WriteTheRest(store, book, *j);
+    return j->month_end_flag == 0;
   }
   // Decided once, with the race day: a replay takes it from the journal.
   book.RaceDay.MonthEndFlag = MonthEndFlagWhenRun(book.RaceDay.MonthEndFlag, timing);
-  const Journal j = DecideRaceDay(call, store, book, players, setup_bytes);
+  const Journal j = DecideRaceDay(call, console, store, book, players, setup_bytes, paid);
   WriteText(store, kJournal, EncodeJournal(j));
-  ApplyJournal(call, line, store, book, players, j, false);
+  WritePaidPlayers(call, store, players, j, paid);
+  WriteTheRest(store, book, j);
+  return j.month_end_flag == 0;
+}
+
+}  // namespace
+
+void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
+              CursorCode(line, 23, 31) + "are down-linked via satellite...");
+  // A sign-in's read of the players is of no use now, and the race day
+  // reads them anew.
+  std::string().swap(players.SignInRecords);
+  PlayerImage paid;
+  // The whole table for the caller's screens, made after the lock is let
+  // go; the nightly event has nobody to show it to. A month end leaves the
+  // caller alone in it.
+  if (RunRaceDayLocked(call, store, book, players, line.console, paid) && players.SignedIn)
+    BuildStandingsAfterRaceDay(players, paid.data);
 }
 
 }  // namespace tv

@@ -29,6 +29,40 @@ void FakeFileSystem::Check(const std::string& op, const std::string& path) {
   if (dirs.count(path)) Raise(err::kPathWithoutFilename, path);
 }
 
+namespace {
+
+uint64_t SumOf(const std::string& data) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : data) {
+    h ^= static_cast<uint8_t>(c);
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+}  // namespace
+
+void FakeFileSystem::Touched(const std::string& path, bool new_inode) {
+  Node& n = inodes[path];
+  if (new_inode || n.inode == 0) {
+    // Never reused here (a host may reuse a freed inode; the game must not
+    // depend on either).
+    for (const auto& [_, other] : inodes) last_inode_ = std::max(last_inode_, other.inode);
+    n.inode = ++last_inode_;
+  }
+  n.sum = SumOf(files[path]);
+}
+
+FileIdentity FakeFileSystem::Identity(const std::string& path) {
+  Check("identity", path);
+  const std::string at = Resolve(path);
+  CheckReadable(at);
+  const auto it = inodes.find(at);
+  // Never seen, or its bytes replaced by a test: a file of its own.
+  if (it == inodes.end() || it->second.sum != SumOf(files[at])) Touched(at, true);
+  return FileIdentity{1, inodes[at].inode};
+}
+
 bool FakeFileSystem::TakeShortWrite(std::string_view& data) {
   if (short_write < 0) return false;
   data = data.substr(0, std::min(data.size(), static_cast<size_t>(short_write)));
@@ -77,10 +111,16 @@ void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
   Check("writeat", path);
   CheckWritable(path);
   const bool cut = TakeShortWrite(data);
+  const bool created = !files.count(path);
+  // Written in place: the file stays the one it was, unless a test
+  // replaced it behind our back.
+  const auto it = inodes.find(path);
+  const bool replaced = it != inodes.end() && it->second.sum != SumOf(files[path]);
   std::string& f = files[path];
   const size_t end = static_cast<size_t>(offset) + data.size();
   if (f.size() < end) f.resize(end, '\0');
   f.replace(static_cast<size_t>(offset), data.size(), data);
+  Touched(path, created || replaced);
   if (cut) Raise(err::kDiskFull, path + ": short write");
 }
 
@@ -90,6 +130,7 @@ void FakeFileSystem::WriteWhole(const std::string& path, std::string_view data) 
   if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
   links.erase(path);  // a link at the name is replaced
   files[path] = std::string(data);
+  Touched(path, true);
 }
 
 void FakeFileSystem::WriteWholeThroughLink(const std::string& path, std::string_view data) {
@@ -98,13 +139,16 @@ void FakeFileSystem::WriteWholeThroughLink(const std::string& path, std::string_
   if (special.count(at) || dirs.count(at)) Raise(err::kPathWithoutFilename, path);
   if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
   files[at] = std::string(data);
+  Touched(at, true);
 }
 
 void FakeFileSystem::Append(const std::string& path, std::string_view data) {
   Check("append", path);
   CheckWritable(path);
   const bool cut = TakeShortWrite(data);
+  const bool created = !files.count(path);
   files[path].append(data);
+  Touched(path, created);
   if (cut) Raise(err::kDiskFull, path + ": short write");
 }
 
@@ -127,11 +171,12 @@ void FakeFileSystem::Probe(const std::string& path) {
   CheckReadable(Resolve(path));
 }
 
-void FakeFileSystem::Remove(const std::string& path) {
+void FakeFileSystem::Remove(const std::string& path, bool) {
   Check("remove", path);
   if (links.erase(path) > 0 || special.erase(path) > 0) return;
   CheckReadable(path);
   files.erase(path);
+  inodes.erase(path);
 }
 
 void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
@@ -140,6 +185,13 @@ void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   std::string data = std::move(files[from]);
   files.erase(from);
   files[to] = std::move(data);
+  const auto it = inodes.find(from);
+  if (it != inodes.end()) {
+    inodes[to] = it->second;
+    inodes.erase(from);
+  } else {
+    Touched(to, true);
+  }
 }
 
 bool FakeFileSystem::AcquireLock(LockMode) {

@@ -15,8 +15,14 @@ namespace tv {
 // file in them); the current directory "" always exists. Supports fault
 // injection through `fault`, called before every operation with its name
 // ("read", "readat", "writeat", "writewhole", "writelink", "append",
-// "length", "exists", "probe", "remove", "rename", "lock") and path; it may
-// raise a GameError.
+// "length", "identity", "exists", "probe", "remove", "rename", "lock") and
+// path; it may raise a GameError. A record write through a redo slot is
+// made of these (the slot's "writeat" first, then the record's), so faults
+// reach every step of it.
+// Identities as the host has them: a file keeps its inode while written in
+// place or appended to, and a whole-file rewrite or a new file gets a new
+// one. A file whose bytes a test replaced behind the fake's back counts as
+// replaced too. Copy `inodes` with `files` to carry a game directory over.
 // Symlinks and special files as the host has them: a name in `links` is a
 // symlink to its value (reads and WriteWholeThroughLink follow it, WriteWhole
 // replaces it, Append refuses it with 70); a name in `special` is a FIFO or
@@ -27,6 +33,13 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;
   std::map<std::string, std::string> links;
   std::set<std::string> special;
+  // Inode of each file, and a checksum of its bytes as the fake last left
+  // them (to see a file a test replaced directly).
+  struct Node {
+    uint64_t inode = 0;
+    uint64_t sum = 0;
+  };
+  std::map<std::string, Node> inodes;
   std::function<void(const std::string& op, const std::string& path)> fault;
   // Another node holding the lock: AcquireLock raises 70 while this is true,
   // or while `lock_busy_until_attempt` has not been reached.
@@ -54,7 +67,9 @@ class FakeFileSystem : public FileSystem {
   int64_t Length(const std::string& path) override;
   bool Exists(const std::string& path) override;
   void Probe(const std::string& path) override;
-  void Remove(const std::string& path) override;
+  FileIdentity Identity(const std::string& path) override;
+  bool IsLink(const std::string& path) override { return links.count(path) > 0; }
+  void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override {}
 
@@ -69,6 +84,8 @@ class FakeFileSystem : public FileSystem {
   std::string Resolve(const std::string& path) const;  // links followed
   bool TakeShortWrite(std::string_view& data);  // cuts `data` when one is due
   bool DirExists(const std::string& dir) const;
+  void Touched(const std::string& path, bool new_inode);  // after a write
+  uint64_t last_inode_ = 0;
 };
 
 }  // namespace tv

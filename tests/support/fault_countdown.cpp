@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/error_trap.h"
 #include "base/errors.h"
 #include "app/startup.h"
@@ -57,6 +59,21 @@ void ExpectLoads(const std::string& what, const std::string& file, F&& load) {
 }
 
 }  // namespace
+
+FileMap AsReadByTheGame(const FakeFileSystem& fs) {
+  FileMap files = fs.files;
+  FakeFileSystem look;
+  look.files = fs.files;
+  look.inodes = fs.inodes;
+  look.dirs = fs.dirs;
+  if (const std::optional<PendingRecord> p = look.Pending("tvplayer.dta", "tvplayer.rdo")) {
+    std::string& data = files["tvplayer.dta"];
+    const auto at = static_cast<size_t>(p->offset);
+    if (data.size() < at + p->data.size()) data.resize(at + p->data.size(), '\0');
+    data.replace(at, p->data.size(), p->data);
+  }
+  return files;
+}
 
 std::string FaultKindName(FaultKind kind) {
   switch (kind) {
@@ -153,6 +170,7 @@ void ExpectFilesLoadWhole(const FileMap& files, const std::string& what) {
 bool FaultScenario::RunClean() {
   StartWorld w;
   w.files.files = initial;
+  w.files.inodes = initial_inodes;
   prepare(w);
   clean_states.clear();
   const std::vector<std::string> checked = CheckedGameFiles();
@@ -173,12 +191,17 @@ bool FaultScenario::RunClean() {
 bool FaultScenario::RunWithFault(Countdown c) {
   StartWorld w;
   w.files.files = initial;
+  w.files.inodes = initial_inodes;
   prepare(w);
   c.Arm(w.files);
   RunToEnd(w, name);
   w.files.fault = nullptr;
   if (c.fired == 0) return false;
   const std::string what = name + ", " + Describe(c);
+  // A record write stopped part-way leaves its redo slot, which every
+  // reader lays over the file and the next writer puts in: the files are
+  // checked as the game reads them.
+  const FileMap seen = AsReadByTheGame(w.files);
 
   // The visit ended through the trap with the injected number.
   const int number = FaultNumber(c.kind);
@@ -216,16 +239,17 @@ bool FaultScenario::RunWithFault(Countdown c) {
   }
 
   // Every file whole, and in a state the clean run also passed through.
-  ExpectFilesLoadWhole(w.files.files, what);
+  ExpectFilesLoadWhole(seen, what);
   for (const auto& [file, states] : clean_states) {
-    EXPECT_TRUE(states.count(StateOf(w.files.files, file)))
+    EXPECT_TRUE(states.count(StateOf(seen, file)))
         << what << ": " << file << " is in a state the clean run never had";
   }
-  if (extra_check) extra_check(w.files.files, what);
+  if (extra_check) extra_check(seen, what);
 
   if (next_start) {
     StartWorld n;
     n.files.files = w.files.files;
+    n.files.inodes = w.files.inodes;
     next_start(n);
     RunToEnd(n, what + ", next start");
     const int after_next = LogEntryCount(StateOf(n.files.files, "tverror.log") == kAbsent

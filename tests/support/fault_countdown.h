@@ -60,6 +60,10 @@ std::vector<std::string> CheckedGameFiles();
 // are reported through gtest, naming `what`.
 void ExpectFilesLoadWhole(const FileMap& files, const std::string& what);
 
+// The files as the game reads them: the player file with a whole redo slot
+// of its own laid over (a record write that stopped part-way).
+FileMap AsReadByTheGame(const FakeFileSystem& fs);
+
 // Log entries (six lines each) in a tverror.log text.
 int LogEntryCount(const std::string& log);
 
@@ -72,6 +76,9 @@ struct FaultTotals {
 struct FaultScenario {
   std::string name;
   FileMap initial;
+  // The identities of the initial files, when they matter (a redo slot
+  // names the player file it belongs to).
+  std::map<std::string, FakeFileSystem::Node> initial_inodes;
   // Makes a fresh world ready to run (arguments, keys, caller lines); the
   // world's files are `initial` already.
   std::function<void(StartWorld&)> prepare;

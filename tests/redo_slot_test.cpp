@@ -1,0 +1,271 @@
+// Records written in place through a redo slot: on the host's files (the
+// slot's bytes, the record alone written, a crash at each step taken in at
+// the next start) and through the game's player file on the fakes (one
+// record per bet, readers that never see half a record, rewrites that take
+// the slot in and drop it).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "data/game_files.h"
+#include "platform/files.h"
+#include "support/game_fixture.h"
+
+namespace tv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Record(char fill) { return std::string(128, fill); }
+
+class RedoSlot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    char tmpl[] = "/tmp/tv_redo_XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  static void Put(const std::string& name, const std::string& data) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << data;
+  }
+  static std::string Get(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static ino_t Inode(const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(::stat(name.c_str(), &st), 0);
+    return st.st_ino;
+  }
+
+  PosixFileSystem files_;
+  fs::path old_cwd_, dir_;
+};
+
+TEST_F(RedoSlot, ARecordWriteChangesThatRecordInPlaceAfterItsSlot) {
+  Put("f.dta", Record('a') + Record('b') + Record('c'));
+  const ino_t inode = Inode("f.dta");
+  files_.WriteRecord("f.dta", "f.rdo", 128, Record('B'));
+  EXPECT_EQ(Get("f.dta"), Record('a') + Record('B') + Record('c'));
+  EXPECT_EQ(Inode("f.dta"), inode) << "written in place, not replaced";
+  // The slot says where, what, and for which file.
+  FileIdentity id;
+  const std::optional<PendingRecord> slot = DecodeRedoSlot(Get("f.rdo"), &id);
+  ASSERT_TRUE(slot.has_value());
+  EXPECT_EQ(slot->offset, 128);
+  EXPECT_EQ(slot->data, Record('B'));
+  EXPECT_EQ(id, files_.Identity("f.dta"));
+  // A new record at the end is a record write too.
+  files_.WriteRecord("f.dta", "f.rdo", 384, Record('d'));
+  EXPECT_EQ(Get("f.dta"), Record('a') + Record('B') + Record('c') + Record('d'));
+  // The slot file is made like every other: 0666 less the umask, and never
+  // through a link planted at its name.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st {};
+  ASSERT_EQ(::stat("f.rdo", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  fs::remove("f.rdo");
+  Put("elsewhere", "keep");
+  fs::create_symlink("elsewhere", "f.rdo");
+  // Nothing a link points to is read as a slot or written: the link goes
+  // as a stray slot would, and the record write makes its own.
+  EXPECT_FALSE(files_.Pending("f.dta", "f.rdo").has_value());
+  files_.WriteRecord("f.dta", "f.rdo", 0, Record('x'));
+  EXPECT_EQ(Get("elsewhere"), "keep");
+  EXPECT_FALSE(fs::is_symlink("f.rdo"));
+  EXPECT_EQ(Get("f.dta").substr(0, 128), Record('x'));
+}
+
+TEST_F(RedoSlot, AnySingleDamagedByteMakesTheSlotTorn) {
+  const std::string slot = EncodeRedoSlot(256, Record('r'), FileIdentity{7, 9});
+  ASSERT_TRUE(DecodeRedoSlot(slot, nullptr).has_value());
+  for (size_t at = 0; at < slot.size(); ++at) {
+    std::string bad = slot;
+    bad[at] = static_cast<char>(bad[at] ^ 0x20);
+    EXPECT_FALSE(DecodeRedoSlot(bad, nullptr).has_value()) << "byte " << at;
+  }
+  for (size_t cut = 0; cut < slot.size(); ++cut)
+    EXPECT_FALSE(DecodeRedoSlot(slot.substr(0, cut), nullptr).has_value()) << "cut at " << cut;
+  // A longer slot written before leaves bytes past this one: they do not count.
+  EXPECT_TRUE(DecodeRedoSlot(slot + "old tail", nullptr).has_value());
+}
+
+// What a crash leaves at each step of a record write, and what the next
+// start (under the exclusive lock) makes of it.
+TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotAndDiscardsAnyOther) {
+  const std::string before = Record('a') + Record('b') + Record('c');
+  const std::string after = Record('a') + Record('N') + Record('c');
+  struct Case {
+    const char* what;
+    std::function<void()> crash;  // the state the crash left
+    std::string file_after;
+    bool wrote;
+  };
+  const auto slot_for_file = [&] { return EncodeRedoSlot(128, Record('N'), files_.Identity("f.dta")); };
+  const Case cases[] = {
+      {"slot synced, record not written", [&] { Put("f.rdo", slot_for_file()); }, after, true},
+      {"slot synced, record half written",
+       [&] {
+         Put("f.rdo", slot_for_file());
+         std::string half = before;
+         half.replace(128, 37, std::string(37, 'N'));
+         Put("f.dta", half);
+       },
+       after, true},
+      {"record written, slot left", [&] {
+         Put("f.rdo", slot_for_file());
+         Put("f.dta", after);
+       },
+       after, false},
+      {"slot torn", [&] { Put("f.rdo", slot_for_file().substr(0, 60)); }, before, false},
+      {"slot of a file since replaced whole",
+       [&] {
+         Put("f.rdo", slot_for_file());
+         files_.WriteWhole("f.dta", before);
+       },
+       before, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("f.dta", before);
+    fs::remove("f.rdo");
+    c.crash();
+    EXPECT_EQ(files_.RecoverRecord("f.dta", "f.rdo"), c.wrote);
+    EXPECT_EQ(Get("f.dta"), c.file_after);
+    // A slot that is not the file's is gone; a whole one stays, harmless.
+    EXPECT_EQ(fs::exists("f.rdo"), c.file_after == after);
+    EXPECT_FALSE(files_.RecoverRecord("f.dta", "f.rdo")) << "a second start has nothing to do";
+  }
+  // The file itself gone (the setup starts afresh): the slot goes too.
+  Put("f.rdo", slot_for_file());
+  fs::remove("f.dta");
+  EXPECT_FALSE(files_.RecoverRecord("f.dta", "f.rdo"));
+  EXPECT_FALSE(fs::exists("f.rdo"));
+  EXPECT_FALSE(fs::exists("f.dta"));
+}
+
+TEST_F(RedoSlot, AnAppendCutShortIsMadeWholeFromItsSlot) {
+  Put("f.dta", Record('a') + Record('b'));
+  Put("f.rdo", EncodeRedoSlot(256, Record('n'), files_.Identity("f.dta")));
+  Put("f.dta", Record('a') + Record('b') + std::string(37, 'n'));  // a full disk cut it
+  EXPECT_EQ(files_.Pending("f.dta", "f.rdo")->data, Record('n'));
+  EXPECT_TRUE(files_.RecoverRecord("f.dta", "f.rdo"));
+  EXPECT_EQ(Get("f.dta"), Record('a') + Record('b') + Record('n'));
+}
+
+// ---- Through the game's player file, on the fakes.
+
+using test::FakeWorld;
+
+PlayerRecord Player(const std::string& name, int32_t purse) {
+  PlayerRecord p;
+  p.Name = NameField(name);
+  p.Purse = purse;
+  p.ActiveFlag = 1;
+  return p;
+}
+
+std::string FileOf(const std::vector<PlayerRecord>& players) {
+  std::string s;
+  for (const PlayerRecord& p : players) s += EncodePlayer(p);
+  return s;
+}
+
+TEST(PlayerRecordWrites, ABetOrASignInWritesItsRecordAloneAndNeverTheWholeFile) {
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300), Player("Cy Long", 50)});
+  const FileIdentity before = w.files.Identity("tvplayer.dta");
+  std::vector<std::string> writes;
+  w.files.fault = [&](const std::string& op, const std::string& path) {
+    if (op == "writeat" || op == "writewhole" || op == "append") writes.push_back(op + " " + path);
+  };
+  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+  PlayerRecord bet = ReadPlayer(w.game.store, 2);
+  bet.Purse -= 100;
+  bet.BetAmount[1] = 100;
+  bet.BetHorse[1] = 4;
+  WritePlayer(w.game.store, 2, bet);
+  SignInPlayer(w.game.store, w.game.players, "Zed New");
+  EXPECT_EQ(writes, (std::vector<std::string>{"writeat tvplayer.rdo", "writeat tvplayer.dta",
+                                              "writeat tvplayer.rdo", "writeat tvplayer.dta",
+                                              "writeat tvplayer.rdo", "writeat tvplayer.dta"}));
+  EXPECT_EQ(w.files.Identity("tvplayer.dta"), before);
+  const std::vector<PlayerRecord> now = ReadAllPlayers(w.game.store);
+  ASSERT_EQ(now.size(), 4u);
+  EXPECT_EQ(now[1].Purse, 200);
+  EXPECT_EQ(now[1].BetAmount[1], 100);
+  EXPECT_EQ(now[3].Name, NameField("Zed New"));
+  EXPECT_EQ(now[3].Purse, 500);
+  EXPECT_EQ(now[0].Purse, 900);
+}
+
+// A record write that a full disk or an I/O error stopped part-way: every
+// reader sees the record whole (the new one), and the next exclusive
+// operation puts it into the file.
+TEST(PlayerRecordWrites, ARecordWriteStoppedPartWayIsNeverSeenHalfDone) {
+  for (const bool torn : {true, false}) {
+    SCOPED_TRACE(torn ? "record half written" : "record not written");
+    FakeWorld w;
+    w.game.trap.marks.StepNumber = 30;
+    w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
+    PlayerRecord bet = ReadPlayer(w.game.store, 2);
+    bet.Purse = 250;
+    bet.BetAmount[2] = 50;
+    bet.BetHorse[2] = 8;
+    w.files.fault = [&](const std::string& op, const std::string& path) {
+      if (op != "writeat" || path != "tvplayer.dta") return;
+      if (torn)
+        w.files.short_write = 40;
+      else
+        Raise(err::kDeviceIO, "injected");
+    };
+    EXPECT_THROW(WritePlayer(w.game.store, 2, bet), EndVisit);
+    w.files.fault = nullptr;
+    EXPECT_NE(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet)) << "the fault changed nothing";
+    EXPECT_EQ(EncodePlayer(ReadPlayer(w.game.store, 2)), EncodePlayer(bet));
+    EXPECT_EQ(EncodePlayer(ReadAllPlayers(w.game.store)[1]), EncodePlayer(bet));
+    BuildStandingsAtSignIn(w.game.store, w.game.players);
+    EXPECT_EQ(w.game.players.Standings[1].Worth, 300);  // 250 and the bet
+    SignInPlayer(w.game.store, w.game.players, "Ann Lee");
+    EXPECT_EQ(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet));
+  }
+}
+
+TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
+  FakeWorld w;
+  w.game.trap.marks.StepNumber = 30;
+  w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
+  PlayerRecord bet = ReadPlayer(w.game.store, 2);
+  bet.Purse = 1;
+  w.files.fault = [&](const std::string& op, const std::string& path) {
+    if (op == "writeat" && path == "tvplayer.dta") Raise(err::kDeviceIO, "injected");
+  };
+  EXPECT_THROW(WritePlayer(w.game.store, 2, bet), EndVisit);
+  w.files.fault = nullptr;
+  ASSERT_TRUE(w.files.files.count("tvplayer.rdo"));
+  // A race day or a month end works on the file with the record in.
+  const PlayerImage image = ReadPlayerImage(w.game.store);
+  EXPECT_EQ(image.record(2), EncodePlayer(bet));
+  WritePlayerImage(w.game.store, image);
+  EXPECT_FALSE(w.files.files.count("tvplayer.rdo"));
+  EXPECT_EQ(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet));
+}
+
+}  // namespace
+}  // namespace tv
