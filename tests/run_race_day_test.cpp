@@ -402,7 +402,7 @@ TEST(RaceDayJournal, HoldsTheDecisionsAndNoCopyOfThePlayers) {
     EXPECT_EQ(journal.find("Player 100019"), std::string::npos) << "a player outside the Top Fifteen";
   }
   EXPECT_LT(sizes[1], 20u * 128u);
-  EXPECT_EQ(sizes[0], sizes[1]);
+  EXPECT_LE(sizes[1], sizes[0] + 8) << "only the players' count is longer";
 }
 
 // A race day stopped after its journal, then the players' file changed by
@@ -423,8 +423,12 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
   struct Case {
     const char* what;
     const char* crash_before;  // the first write that does not happen
+    bool restored;             // the directory then restored from a copy: every file a new one
   };
-  for (const Case& c : {Case{"players not yet written", "tvplayer.dta"}, Case{"players written", "tvresult.rc1"}}) {
+  for (const Case& c : {Case{"players not yet written", "tvplayer.dta", false},
+                        Case{"players written", "tvresult.rc1", false},
+                        Case{"players not yet written, restored", "tvplayer.dta", true},
+                        Case{"players written, restored", "tvresult.rc1", true}}) {
     SCOPED_TRACE(c.what);
     RaceDayWorld first;
     first.files.files = start;
@@ -448,7 +452,7 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
 
     RaceDayWorld next;
     next.files.files = first.files.files;
-    next.files.inodes = first.files.inodes;
+    if (!c.restored) next.files.inodes = first.files.inodes;
     LoadRaceDaySetup(next.game.store, next.game.book);
     LoadHorsesAndJockeys(next.game.store, next.game.book);
     RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book, next.game.players);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,13 @@ uint8_t RecordActive(std::string_view rec);
 // Any bet or last bet of races 1 to 3 (a race day leaves the others as
 // they are).
 bool HasBetFields(std::string_view rec);
+// A stake on the last race day (a month end keeps that player).
+bool BetOnLastRaceDay(std::string_view rec);
+// A fingerprint of what no record write changes (the names and the last
+// bets) in the first `count` records, or those of them `counted` takes: a
+// race day's payouts change it, a sign-in or a bet never does.
+uint64_t LastBetPrint(std::string_view records, size_t count,
+                      const std::function<bool(std::string_view)>& counted = {});
 // The 25-character field: cut or blank-filled.
 std::string NameField(const std::string& name);
 

@@ -10,6 +10,7 @@
 // record write that failed part-way is never seen half done.
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -361,6 +362,36 @@ bool HasBetFields(std::string_view rec) {
     for (size_t i = 0; i < 6; ++i)
       if (rec[off + i] != 0) return true;
   return false;
+}
+
+bool BetOnLastRaceDay(std::string_view rec) {
+  for (size_t i = 0; i < 3; ++i)
+    if (GetInt16(rec, kOffLastBetAmount + 2 * i) > 0) return true;
+  return false;
+}
+
+uint64_t LastBetPrint(std::string_view records, size_t count,
+                      const std::function<bool(std::string_view)>& counted) {
+  // FNV-1a over the name and the last bets of races 1 to 3 of each record
+  // counted, and their number.
+  uint64_t h = 0xcbf29ce484222325ULL;
+  const auto mix = [&h](std::string_view b) {
+    for (const char c : b) {
+      h ^= static_cast<uint8_t>(c);
+      h *= 0x100000001b3ULL;
+    }
+  };
+  uint64_t n = 0;
+  for (size_t i = 0; i < count && (i + 1) * PlayerRecordSize <= records.size(); ++i) {
+    const std::string_view rec = records.substr(i * PlayerRecordSize, PlayerRecordSize);
+    if (counted && !counted(rec)) continue;
+    mix(rec.substr(kOffName, NameWidth));
+    mix(rec.substr(kOffLastBetAmount, 6));
+    mix(rec.substr(kOffLastBetHorse, 6));
+    ++n;
+  }
+  mix(std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+  return h;
 }
 
 std::string_view RecordName(std::string_view rec) { return rec.substr(kOffName, NameWidth); }

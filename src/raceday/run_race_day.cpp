@@ -9,7 +9,8 @@
 // Crash safety. Everything is decided first: the finishing orders, the
 // horses' new counts, the leader and the bulletins (from the paid image),
 // the next race day, and which player file the race day pays (its
-// identity, platform/files.h). One journal file (tvrace.jnl) holds these
+// identity, platform/files.h, and a fingerprint of its names and last bets
+// before and after the payouts). One journal file (tvrace.jnl) holds these
 // decisions, with the bytes of the tvsetup.dta being run; it is written
 // whole before any game file. Then, in this order: tvfinal.txt (a month
 // end: the paid purses before they are reset), the player file, the
@@ -19,11 +20,12 @@
 // crash after it leaves the old tvsetup.dta, so the race day is still due,
 // and the next run finds a journal for exactly that tvsetup.dta and uses
 // its decisions instead of drawing new ones. If the player file is still
-// the one the journal names (written in place since, perhaps, by a
-// sign-in), it has not been paid: it is paid now from the journal, once.
-// If it has been replaced, it holds the payouts already; a bet stored in it
-// since was for this race day, already run, and its stake goes back. Every
-// bet is paid once. A journal whose tvsetup.dta is no longer current is
+// the unpaid one (written in place since, perhaps, by a sign-in or a bet:
+// neither touches the names or the last bets), it is paid now from the
+// journal, once. If it is the paid one, it holds the payouts already; a bet
+// stored in it since was for this race day, already run, and its stake
+// goes back. Where the fingerprints cannot tell the two apart, the file's
+// identity does: a replaced file is the paid one. Every bet is paid once. A journal whose tvsetup.dta is no longer current is
 // stale and ignored.
 #include <algorithm>
 #include <cstdint>
@@ -96,6 +98,10 @@ struct Journal {
   std::string date;  // the month-end listing's
   bool players_existed = false;
   FileIdentity players;  // the player file the race day pays
+  // LastBetPrint of its records before the payouts, and of the records the
+  // race day writes: which of the two the file is at a replay.
+  int64_t count_before = 0, count_after = 0;
+  uint64_t print_before = 0, print_after = 0;
   RaceDaySetup next;     // the next race day, drawn
   std::vector<std::pair<std::string, std::string>> bulletins;  // path, text
 };
@@ -142,9 +148,11 @@ std::string EncodeJournal(const Journal& j) {
   PutBlob(out, "leader", j.leader_name);
   PutBlob(out, "purse", j.leader_purse);
   PutBlob(out, "date", j.date);
+  // Unsigned numbers go as their signed images.
   PutBlob(out, "players",
           Numbers({j.players_existed ? 1 : 0, static_cast<int64_t>(j.players.device),
-                   static_cast<int64_t>(j.players.inode)}));
+                   static_cast<int64_t>(j.players.inode), j.count_before, static_cast<int64_t>(j.print_before),
+                   j.count_after, static_cast<int64_t>(j.print_after)}));
   PutBlob(out, "next", Numbers(NextNumbers(j.next)));
   for (const auto& [path, text] : j.bulletins) {
     PutBlob(out, "path", path);
@@ -212,9 +220,13 @@ std::optional<Journal> DecodeJournal(const std::string& data) {
         j.date = blob;
       } else if (tag == "players") {
         const std::vector<int64_t> v = ParseNumbers(blob);
-        if (v.size() != 3) return {};
+        if (v.size() != 7) return {};
         j.players_existed = v[0] != 0;
         j.players = FileIdentity{static_cast<uint64_t>(v[1]), static_cast<uint64_t>(v[2])};
+        j.count_before = v[3];
+        j.print_before = static_cast<uint64_t>(v[4]);
+        j.count_after = v[5];
+        j.print_after = static_cast<uint64_t>(v[6]);
         has_players = true;
       } else if (tag == "next") {
         const std::vector<int64_t> v = ParseNumbers(blob);
@@ -340,7 +352,24 @@ Journal DecideRaceDay(const CallInfo& call, Console& console, GameStore& store, 
 
   j.players_existed = image.exists;
   j.players = image.id;
+  const auto count = static_cast<size_t>(image.count());
+  j.count_before = image.count();
+  j.print_before = LastBetPrint(image.data, count);
   PayImage(book.RaceDay, j.outcome, image);
+  if (book.RaceDay.MonthEndFlag > 0) {
+    // The records a month end keeps, in their order: those with a stake on
+    // this race day, and the caller's.
+    const std::string caller = TrimRight(call.CallerName);
+    const auto kept = [&](std::string_view rec) {
+      return BetOnLastRaceDay(rec) || (players.SignedIn && TrimRight(RecordName(rec)) == caller);
+    };
+    j.count_after = 0;
+    for (int n = 1; n <= image.count(); ++n) j.count_after += kept(image.record(n)) ? 1 : 0;
+    j.print_after = LastBetPrint(image.data, count, kept);
+  } else {
+    j.count_after = j.count_before;
+    j.print_after = LastBetPrint(image.data, count);
+  }
   players.PlayerCount = image.count();
   // The leader and the bulletins need the first fifteen; the whole table
   // is made once the files are written (RunRaceDay).
@@ -584,6 +613,22 @@ void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players) {
 
 namespace {
 
+// Whether a replay finds the players written already. The race day's
+// payouts change the names-and-last-bets fingerprint, which sign-ins and
+// bets since never do, so the file tells by its records; where they would
+// read alike either way (or like neither, edited by hand), by whether it
+// is still the file the journal names. A backup restored with its journal
+// is told by its records too.
+bool PlayersPaidAlready(const Journal& j, const PlayerImage& image) {
+  const int64_t n = image.count();
+  const bool as_before = n >= j.count_before &&
+                         LastBetPrint(image.data, static_cast<size_t>(j.count_before)) == j.print_before;
+  const bool as_after = n >= j.count_after &&
+                        LastBetPrint(image.data, static_cast<size_t>(j.count_after)) == j.print_after;
+  if (as_before != as_after) return as_after;
+  return !(image.exists == j.players_existed && image.id == j.players);
+}
+
 // The race day under the exclusive lock; true when the standings are
 // to be made from `paid`, the players as it left them.
 bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
@@ -603,7 +648,7 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
     book.RaceDay.MonthEndFlag = j->month_end_flag;
     book.RaceDay.LeaderName = j->leader_name;
     book.RaceDay.LeaderPurseText = j->leader_purse;
-    if (paid.exists == j->players_existed && paid.id == j->players) {
+    if (!PlayersPaidAlready(*j, paid)) {
       // Not paid yet: paid now, on the journal's races.
       PayImage(book.RaceDay, j->outcome, paid);
       WritePaidPlayers(call, store, players, *j, paid);
