@@ -79,6 +79,34 @@ TEST(PlayerRecordLayout, FieldsAtTheirOffsetsLittleEndian) {
   EXPECT_EQ(back.ActiveFlag, 1);
 }
 
+TEST(PlayerRecordLayout, TheMoneyFieldsAloneAreReadAndWrittenInPlace) {
+  PlayerRecord r = Player("Jim Mack", 700, 5, 6, 7, 1);
+  r.Reserved = std::string(56, 'r');
+  std::string b = "xx" + EncodePlayer(r) + "yy";
+  PlayerRecord money;
+  DecodeMoneyInto(std::string_view(b).substr(2, 128), money);
+  EXPECT_EQ(money.Purse, 700);
+  EXPECT_EQ(money.BetAmount, r.BetAmount);
+  money.Purse = -3;
+  money.BetAmount = {0, 0, 0, 0, 0, 0};
+  money.LastBetAmount = {0, 5, 6, 7, 0, 0};
+  money.LastBetHorse = {0, 1, 2, 3, 4, 5};
+  money.Name = "not written";
+  money.ActiveFlag = 9;
+  const std::string before = b;
+  EncodeMoneyAt(b, 2, money);
+  // Bytes 27 to 70 of the record (purse, bets, last bets), nothing else.
+  for (size_t i = 0; i < b.size(); ++i)
+    if (i < 2 + 27 || i >= 2 + 71) {
+      EXPECT_EQ(b[i], before[i]) << i;
+    }
+  const PlayerRecord back = DecodePlayer(std::string_view(b).substr(2, 128));
+  EXPECT_EQ(back.Purse, -3);
+  EXPECT_EQ(back.LastBetHorse, money.LastBetHorse);
+  EXPECT_EQ(back.Name, r.Name);
+  EXPECT_EQ(back.Reserved, r.Reserved);
+}
+
 TEST(NameField, CutsOrFillsTo25) {
   EXPECT_EQ(NameField("Ann"), "Ann" + std::string(22, ' '));
   EXPECT_EQ(NameField(std::string(30, 'x')), std::string(25, 'x'));

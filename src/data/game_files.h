@@ -50,6 +50,10 @@ void EncodePlayerAt(std::string& out, size_t at, const PlayerRecord& r);  // ove
 PlayerRecord DecodePlayer(std::string_view bytes);         // 128 bytes
 // The same into `r`, whose texts are reused (no allocation per record).
 void DecodePlayerInto(std::string_view bytes, PlayerRecord& r);
+// The purse and the bet fields alone, read from and written over a
+// record's 128 bytes (what a race day pays; the rest stays as it is).
+void DecodeMoneyInto(std::string_view bytes, PlayerRecord& r);
+void EncodeMoneyAt(std::string& out, size_t at, const PlayerRecord& r);
 // Fields read straight from a record's 128 bytes.
 std::string_view RecordName(std::string_view rec);  // the 25-character field
 int32_t RecordPurse(std::string_view rec);

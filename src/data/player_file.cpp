@@ -10,6 +10,7 @@
 // record write that failed part-way is never seen half done.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -356,6 +357,28 @@ void DecodePlayerInto(std::string_view bytes, PlayerRecord& r) {
   r.Reserved.assign(b.substr(kOffReserved, kReservedWidth));
 }
 
+void DecodeMoneyInto(std::string_view b, PlayerRecord& r) {
+  r.Purse = GetInt32(b, kOffPurse);
+  for (int i = 1; i <= 5; ++i) {
+    const size_t off = static_cast<size_t>(2 * (i - 1));
+    r.BetAmount[i] = GetInt16(b, kOffBetAmount + off);
+    r.BetHorse[i] = GetInt16(b, kOffBetHorse + off);
+    r.LastBetAmount[i] = GetInt16(b, kOffLastBetAmount + off);
+    r.LastBetHorse[i] = GetInt16(b, kOffLastBetHorse + off);
+  }
+}
+
+void EncodeMoneyAt(std::string& out, size_t at, const PlayerRecord& r) {
+  PutInt32(out, at + kOffPurse, r.Purse);
+  for (int i = 1; i <= 5; ++i) {
+    const size_t off = at + static_cast<size_t>(2 * (i - 1));
+    PutInt16(out, kOffBetAmount + off, r.BetAmount[i]);
+    PutInt16(out, kOffBetHorse + off, r.BetHorse[i]);
+    PutInt16(out, kOffLastBetAmount + off, r.LastBetAmount[i]);
+    PutInt16(out, kOffLastBetHorse + off, r.LastBetHorse[i]);
+  }
+}
+
 bool HasBetFields(std::string_view rec) {
   // Bet and last-bet amounts and horses of races 1 to 3.
   for (const size_t off : {kOffBetAmount, kOffBetHorse, kOffLastBetAmount, kOffLastBetHorse})
@@ -372,25 +395,34 @@ bool BetOnLastRaceDay(std::string_view rec) {
 
 uint64_t LastBetPrint(std::string_view records, size_t count,
                       const std::function<bool(std::string_view)>& counted) {
-  // FNV-1a over the name and the last bets of races 1 to 3 of each record
-  // counted, and their number.
-  uint64_t h = 0xcbf29ce484222325ULL;
-  const auto mix = [&h](std::string_view b) {
-    for (const char c : b) {
-      h ^= static_cast<uint8_t>(c);
-      h *= 0x100000001b3ULL;
+  // The name field and the last-bet fields of each record counted, in
+  // 8-byte words (a month end prints every player twice), and their number.
+  uint64_t h = 0x6a09e667f3bcc908ULL;
+  const auto mix = [&h](uint64_t w) {
+    h ^= w;
+    h *= 0x9e3779b97f4a7c15ULL;
+    h ^= h >> 29;
+  };
+  const auto words = [&mix](std::string_view b) {
+    size_t at = 0;
+    for (; at + 8 <= b.size(); at += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, b.data() + at, 8);
+      mix(w);
     }
+    uint64_t rest = b.size() - at;  // the tail, with its length
+    for (size_t i = at; i < b.size(); ++i) rest = rest << 8 | static_cast<uint8_t>(b[i]);
+    mix(rest);
   };
   uint64_t n = 0;
   for (size_t i = 0; i < count && (i + 1) * PlayerRecordSize <= records.size(); ++i) {
     const std::string_view rec = records.substr(i * PlayerRecordSize, PlayerRecordSize);
     if (counted && !counted(rec)) continue;
-    mix(rec.substr(kOffName, NameWidth));
-    mix(rec.substr(kOffLastBetAmount, 6));
-    mix(rec.substr(kOffLastBetHorse, 6));
+    words(rec.substr(kOffName, NameWidth));
+    words(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount));
     ++n;
   }
-  mix(std::string_view(reinterpret_cast<const char*>(&n), sizeof n));
+  mix(n);
   return h;
 }
 

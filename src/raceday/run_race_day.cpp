@@ -294,16 +294,17 @@ void RemoveJournal(GameStore& store) {
   });
 }
 
-// Every record of the image paid on the decided races, in place. A record
-// without bets or last bets is left as it is: paying it changes nothing.
+// Every record of the image paid on the decided races, in place: its
+// purse and bets only, the fields PayPlayer works on. A record without
+// bets or last bets is left as it is: paying it changes nothing.
 void PayImage(const RaceDaySetup& setup, const RaceOutcome& outcome, PlayerImage& image) {
   PlayerRecord p;
   for (int n = 1; n <= image.count(); ++n) {
     const std::string_view rec = image.record(n);
     if (!HasBetFields(rec)) continue;
-    DecodePlayerInto(rec, p);
+    DecodeMoneyInto(rec, p);
     PayPlayer(setup, outcome, p);
-    EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
+    EncodeMoneyAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
   }
 }
 
