@@ -54,6 +54,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 [ "$setup_only" -eq 1 ] && exit 0
 
+# The sources as clang-format writes them (.clang-format): a change that
+# is not formatted fails here, before anything is built.
+find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -not -path '*/corpus/*' -print0 |
+  xargs -0 clang-format --dry-run --Werror
+
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
 # Tests and benchmarks are asked for explicitly: build/ may have been
