@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "data/text_file.h"
-#include "platform/fossil.h"
 #include "door/fossil_port.h"
 #include "platform/clock.h"
+#include "platform/fossil.h"
 
 namespace {
 
 std::vector<std::string> ScreenLines() {
-  const std::string path = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) +
-                           "/../assets/tvmenu.scn";
+  const std::string path =
+      std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/../assets/tvmenu.scn";
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -30,7 +30,8 @@ std::vector<std::string> ScreenLines() {
     // A colourful 80 by 24 screen when the asset is not at hand.
     for (int row = 0; row < 24; ++row) {
       std::string line;
-      for (int col = 0; col < 80; col += 8) line += "\x1b[1;3" + std::to_string(col % 7) + "m" + "\xdb\xdb\xb0\xb1\xb2 ab";
+      for (int col = 0; col < 80; col += 8)
+        line += "\x1b[1;3" + std::to_string(col % 7) + "m" + "\xdb\xdb\xb0\xb1\xb2 ab";
       lines.push_back(line);
     }
   }

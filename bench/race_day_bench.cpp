@@ -10,9 +10,9 @@
 
 #include "app/session.h"
 #include "data/game_files.h"
-#include "raceday/raceday.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
+#include "raceday/raceday.h"
 
 namespace tv {
 namespace {
@@ -28,7 +28,8 @@ std::string Horses() {
 
 std::string Jockeys() {
   std::string s;
-  for (int i = 1; i <= 30; ++i) s += "\"Jockey " + std::to_string(i) + "\"," + std::to_string(i % 3 - 1) + "\r\n";
+  for (int i = 1; i <= 30; ++i)
+    s += "\"Jockey " + std::to_string(i) + "\"," + std::to_string(i % 3 - 1) + "\r\n";
   return s;
 }
 
@@ -115,7 +116,11 @@ void BM_ReadWritePlayerFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RunRaceDay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWritePlayerFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWritePlayerFile)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tv

@@ -64,7 +64,8 @@ void BM_StartupPlayerSteps(benchmark::State& state) {
     BuildStandingsAtSignIn(g.store, g.players);
     benchmark::DoNotOptimize(g.players.Standings.data());
   }
-  if (g.players.MyRecordNumber != n || static_cast<int>(g.players.Standings.size()) != n) state.SkipWithError("wrong player found");
+  if (g.players.MyRecordNumber != n || static_cast<int>(g.players.Standings.size()) != n)
+    state.SkipWithError("wrong player found");
   state.SetComplexityN(n);
 }
 BENCHMARK(BM_StartupPlayerSteps)

@@ -7,12 +7,12 @@
 #include <random>
 #include <string>
 
-#include "raceday/race_rules.h"
-#include "base/errors.h"
-#include "app/session.h"
 #include "app/main_menu.h"
+#include "app/session.h"
 #include "app/startup.h"
+#include "base/errors.h"
 #include "data/game_files.h"
+#include "raceday/race_rules.h"
 #include "support/startup_world.h"
 
 namespace tv::test {
@@ -57,14 +57,16 @@ struct NoisyCall : StartWorld {
 // Noise of one seeded session.
 std::string Noise(std::mt19937& rng, size_t length) {
   static const std::string kGameKeys = "HBRVDSIQYN123450\r\x1b ";
-  static const std::string kEscapes[] = {"\x1b[A", "\x1b[B", "\x1b[5~", "\x1bOP", "\x1b[",
-                                         "\x1b[999999999999;1H", "\x1b[?25l"};
+  static const std::string kEscapes[] = {
+      "\x1b[A", "\x1b[B", "\x1b[5~", "\x1bOP", "\x1b[", "\x1b[999999999999;1H", "\x1b[?25l"};
   std::string out;
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   while (out.size() < length) {
     switch (pick(8)) {
-      case 0: out += static_cast<char>(pick(256)); break;        // any byte
-      case 1: {                                                  // telnet negotiation
+      case 0:
+        out += static_cast<char>(pick(256));
+        break;   // any byte
+      case 1: {  // telnet negotiation
         static const unsigned char kVerbs[] = {0xFB, 0xFC, 0xFD, 0xFE};
         out += '\xff';
         out += static_cast<char>(kVerbs[pick(4)]);
@@ -72,22 +74,37 @@ std::string Noise(std::mt19937& rng, size_t length) {
         if (pick(4) == 0) out += "\xff\xfa\x18\x01\xff\xf0";  // subnegotiation
         break;
       }
-      case 2: out += '\0'; break;
-      case 3: out += static_cast<char>(128 + pick(128)); break;  // 8-bit
-      case 4: out += kEscapes[pick(7)]; break;
-      case 5: out += std::to_string(pick(20000) - 5000); break;  // stakes of every size
-      default: out += kGameKeys[static_cast<size_t>(pick(static_cast<int>(kGameKeys.size())))];
+      case 2:
+        out += '\0';
+        break;
+      case 3:
+        out += static_cast<char>(128 + pick(128));
+        break;  // 8-bit
+      case 4:
+        out += kEscapes[pick(7)];
+        break;
+      case 5:
+        out += std::to_string(pick(20000) - 5000);
+        break;  // stakes of every size
+      default:
+        out += kGameKeys[static_cast<size_t>(pick(static_cast<int>(kGameKeys.size())))];
     }
   }
   return out;
 }
 
 // Whatever state the noise left: leave it, abort any stake, quit.
-const std::string kQuit = "\x1b\x1b" "0\r" "NQ" "\x1b" "0\rQY";
+const std::string kQuit =
+    "\x1b\x1b"
+    "0\r"
+    "NQ"
+    "\x1b"
+    "0\rQY";
 
 int64_t Money(const std::vector<PlayerRecord>& players) {
   int64_t sum = 0;
-  for (const PlayerRecord& p : players) sum += p.Purse + p.BetAmount[1] + p.BetAmount[2] + p.BetAmount[3];
+  for (const PlayerRecord& p : players)
+    sum += p.Purse + p.BetAmount[1] + p.BetAmount[2] + p.BetAmount[3];
   return sum;
 }
 

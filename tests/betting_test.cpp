@@ -5,11 +5,11 @@
 #include <string>
 
 #include "data/game_files.h"
+#include "fakes/fake_remote_port.h"
 #include "features/betting_window.h"
 #include "features/features.h"
 #include "support/ansi_bytes.h"
 #include "support/game_fixture.h"
-#include "fakes/fake_remote_port.h"
 
 namespace tv {
 namespace {
@@ -87,7 +87,7 @@ class BettingTest : public ::testing::Test {
     for (int r = 1; r <= 3; ++r)
       for (int gate = 1; gate <= 5; ++gate)
         g.book.RaceDay.Gates[r][gate] = {r == 2 ? race2[gate] : 5 * (r == 1 ? 2 : 0) + gate, gate,
-                                    r == 2 ? odds2[gate] : 4};
+                                         r == 2 ? odds2[gate] : 4};
     others.Name = NameField("Ann Lee");
     others.Purse = 777;
     me.Name = NameField("Jim Mack");

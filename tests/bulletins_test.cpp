@@ -36,7 +36,9 @@ std::vector<std::pair<std::string, int32_t>> Twenty() {
 TEST(WriteBulletins, WritesAllThreeKindsLineForLine) {
   const BulletinCase cases[] = {
       {"setup", "Ada Sysop", {}},
-      {"three", "Wendy Larkspur", {{"Wendy Larkspur", 1234567}, {"Al Brink", 980}, {"Zed Quill", 0}}},
+      {"three",
+       "Wendy Larkspur",
+       {{"Wendy Larkspur", 1234567}, {"Al Brink", 980}, {"Zed Quill", 0}}},
       {"twenty", "Wendy Larkspur", Twenty()},
   };
   for (const BulletinCase& c : cases) {
@@ -49,7 +51,8 @@ TEST(WriteBulletins, WritesAllThreeKindsLineForLine) {
     w.game.store.Config.AsciiBulletinPath = "top.asc";
     w.game.book.RaceDay.LeaderName = c.leader;
     w.game.book.RaceDay.LeaderPurseText = c.name == std::string("setup") ? "$ 5000" : "$ 4200";
-    for (const auto& [name, worth] : c.standings) w.game.players.Standings.push_back({NameField(name), worth});
+    for (const auto& [name, worth] : c.standings)
+      w.game.players.Standings.push_back({NameField(name), worth});
     w.game.players.PlayerCount = static_cast<int>(c.standings.size());
     WriteBulletins(w.game.store, w.game.book, w.game.players);
     EXPECT_EQ(w.files.files["bbs/bull/top.ans"], Expected(std::string(c.name) + ".ans"));

@@ -3,11 +3,11 @@
 #include <csignal>
 
 #include "app/startup.h"
-#include "door/caller_line.h"
 #include "base/errors.h"
+#include "door/caller_line.h"
+#include "fakes/fake_remote_port.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
-#include "fakes/fake_remote_port.h"
 
 namespace tv {
 namespace {
@@ -125,8 +125,9 @@ TEST(GetKey, ALocalVisitNeverAsksThePort) {
 // --idle=2: a bell and a warning on row 25 after a minute without a key,
 // the time-up end after two; a key after the warning takes it away again.
 TEST(GetKey, AnIdleCallerIsWarnedThenEndsAsWhenTheTimeIsUp) {
-  const std::string kWarning = "\a\x1b[s\x1b[25;1HAre you still there? Press a key, or the game ends "
-                               "in a minute.\x1b[u";
+  const std::string kWarning =
+      "\a\x1b[s\x1b[25;1HAre you still there? Press a key, or the game ends "
+      "in a minute.\x1b[u";
   const std::string kWarningGone = "\x1b[s\x1b[25;1H\x1b[K\x1b[u";
   {
     CallerWorld w;

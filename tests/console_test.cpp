@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -10,22 +11,21 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/errors.h"
+#include "fakes/fake_clock.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/linux_console.h"
 #include "platform/local_render.h"
 #include "platform/signals.h"
-#include "fakes/fake_clock.h"
 
 namespace tv {
 namespace {
 
 std::string Ext(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
 
-std::vector<std::string> Decode(std::string_view bytes, bool settle, bool by_byte, bool utf8 = false) {
+std::vector<std::string> Decode(std::string_view bytes, bool settle, bool by_byte,
+                                bool utf8 = false) {
   KeyDecoder d(utf8);
   if (by_byte)
     for (char c : bytes) d.Feed(static_cast<unsigned char>(c));
@@ -66,32 +66,32 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
       {"\x1b[15~", false, {Ext(63)}},
       {"\x1b[17~", false, {Ext(64)}},
       {"\x1b[21~", false, {Ext(68)}},
-      {"\x1b[1;5A", false, {Ext(72)}},          // modifiers do not matter
-      {"\x1b[99~x", false, {"x"}},              // unknown sequences vanish whole
+      {"\x1b[1;5A", false, {Ext(72)}},  // modifiers do not matter
+      {"\x1b[99~x", false, {"x"}},      // unknown sequences vanish whole
       {"\x1b[200~", false, {}},
-      {"\x1b", false, {}},                      // not settled yet
-      {"\x1b", true, {"\x1b"}},                 // a lone Esc
+      {"\x1b", false, {}},       // not settled yet
+      {"\x1b", true, {"\x1b"}},  // a lone Esc
       {"\x1b\x1b", true, {"\x1b", "\x1b"}},
       {"\x1bx", false, {"\x1b", "x"}},
       {"\x1b[", true, {"\x1b", "["}},
-      {"\x1b[1;", true, {}},                    // a broken sequence is dropped
-      {std::string("\0q", 2), false, {"q"}},    // a bare NUL is no key
+      {"\x1b[1;", true, {}},                  // a broken sequence is dropped
+      {std::string("\0q", 2), false, {"q"}},  // a bare NUL is no key
       {"\x1b[A\x1b[B", false, {Ext(72), Ext(80)}},
-      {"\x1b[23~", false, {Ext(133)}},                // F11, F12
+      {"\x1b[23~", false, {Ext(133)}},  // F11, F12
       {"\x1b[24;2~", false, {Ext(134)}},
       {"\x1b[15;2~", false, {Ext(63)}},
       {"\x1b[1;5P", false, {Ext(59)}},
       {"\x1b[1;2D", false, {Ext(75)}},
-      {"\x1bO5P", false, {Ext(59)}},                  // old xterm: SS3 with a modifier
+      {"\x1bO5P", false, {Ext(59)}},  // old xterm: SS3 with a modifier
       {"\x1bO1;2S", false, {Ext(62)}},
       {"\x1bOF\x1bOH", false, {Ext(79), Ext(71)}},
-      {"\x1b[K", false, {Ext(79)}},                   // ANSI-BBS End, PgUp, PgDn, Ins, F5
+      {"\x1b[K", false, {Ext(79)}},  // ANSI-BBS End, PgUp, PgDn, Ins, F5
       {"\x1b[V", false, {Ext(73)}},
       {"\x1b[U", false, {Ext(81)}},
       {"\x1b[@", false, {Ext(82)}},
       {"\x1bOt", false, {Ext(63)}},
       {"\x1b[[E", false, {Ext(63)}},
-      {"\x1b[5^", false, {Ext(73)}},                  // rxvt modified keys
+      {"\x1b[5^", false, {Ext(73)}},  // rxvt modified keys
       {"\x1b[3$x", false, {Ext(83), "x"}},
       {"\x1b[2@", false, {Ext(82)}},
       {"\x1b[Z\x1b[E\x1b[G\x1bOM\x1b[27;5;9~", false, {}},  // keys the game has no use for
@@ -101,14 +101,18 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.in, c.settle, false), c.want) << testing::PrintToString(c.in);
-    EXPECT_EQ(Decode(c.in, c.settle, true), c.want) << "byte by byte: " << testing::PrintToString(c.in);
+    EXPECT_EQ(Decode(c.in, c.settle, true), c.want)
+        << "byte by byte: " << testing::PrintToString(c.in);
   }
 }
 
 TEST(KeyDecoder, Utf8InputBecomesCp437) {
   EXPECT_EQ(Decode("\xc3\xa9", false, true, true), std::vector<std::string>{"\x82"});
   EXPECT_EQ(Decode("\xe2\x94\x82", false, true, true), std::vector<std::string>{"\xb3"});
-  EXPECT_EQ(Decode("\xe2\x82\xac" "a", false, true, true), std::vector<std::string>{"a"});  // no euro
+  EXPECT_EQ(Decode("\xe2\x82\xac"
+                   "a",
+                   false, true, true),
+            std::vector<std::string>{"a"});  // no euro
   EXPECT_EQ(Decode("\xc3\xa9", false, true, false), (std::vector<std::string>{"\xc3", "\xa9"}));
 }
 
@@ -133,7 +137,13 @@ TEST(LocalRenderer, ShowsAvatarAndAnsiAsALinuxTerminalNeedsThem) {
       {false, "\x19x\x00", ""},
       {false, "\x1b[2J", "\x1b[2J\x1b[H"},
       {false, "\x1b[J\x1b[1;37;40m\x1b[K\x1b[5;6H", "\x1b[J\x1b[1;37;40m\x1b[K\x1b[5;6H"},
-      {false, "\x1b" "7x\x1b" "8", "\x1b" "7x\x1b" "8"},
+      {false,
+       "\x1b"
+       "7x\x1b"
+       "8",
+       "\x1b"
+       "7x\x1b"
+       "8"},
       {true, "\xb3 \xdb\xb0", "\xe2\x94\x82 \xe2\x96\x88\xe2\x96\x91"},
       {false, "\xb3 \xdb\xb0", "\xb3 \xdb\xb0"},
       {true, "Plain\r\n\b\a", "Plain\r\n\b\a"},
@@ -161,7 +171,8 @@ TEST(LocalRenderer, ShowsAvatarAndAnsiAsALinuxTerminalNeedsThem) {
 // The real console, on a pseudo-terminal that is the child's controlling one.
 
 std::string ReadUntil(int fd, const std::string& marker, std::string& acc) {
-  for (int i = 0; i < 200 && acc.find(marker) == std::string::npos; ++i) {  // deadline, not a timing check
+  for (int i = 0; i < 200 && acc.find(marker) == std::string::npos;
+       ++i) {  // deadline, not a timing check
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     char buf[512];
@@ -198,7 +209,9 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
     const std::string k2 = c->ReadKey();
     const std::string line = c->ReadLine(10);
     c->WriteAt(25, 65, "STATUS", 15, 2);
-    c->Write("\x0c" "CLR");  // the status line survives the caller's clear
+    c->Write(
+        "\x0c"
+        "CLR");  // the status line survives the caller's clear
     c->Write("K1=" + Hex(k1) + " K2=" + Hex(k2) + " L=" + line + "|END\r\n");
     c->Restore();
     c->Restore();  // a second call changes nothing
@@ -209,7 +222,8 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   ASSERT_TRUE(cooked.c_lflag & ECHO);
   std::string got;
   ReadUntil(master, "READY", got);
-  EXPECT_NE(got.find("\x1b[5;10Hhi\xe2\x94\x82READY"), std::string::npos) << testing::PrintToString(got);
+  EXPECT_NE(got.find("\x1b[5;10Hhi\xe2\x94\x82READY"), std::string::npos)
+      << testing::PrintToString(got);
   termios raw{};
   ASSERT_EQ(tcgetattr(master, &raw), 0);
   EXPECT_FALSE(raw.c_lflag & ECHO);
@@ -218,10 +232,17 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   ASSERT_EQ(write(master, "\x1b[A", 3), 3);
   ASSERT_EQ(write(master, "\x1b", 1), 1);
   // Whether the next bytes come before or after the escape time, the Esc stands alone.
-  ASSERT_EQ(write(master, "ab\x7f" "c\r", 5), 5);
+  ASSERT_EQ(write(master,
+                  "ab\x7f"
+                  "c\r",
+                  5),
+            5);
   ReadUntil(master, "|END", got);
   EXPECT_NE(got.find("ab\b \bc\r\n"), std::string::npos) << testing::PrintToString(got);
-  const std::string status_line = "\x1b" "7\x1b[25;65H\x1b[0;1;37;42mSTATUS\x1b" "8";
+  const std::string status_line =
+      "\x1b"
+      "7\x1b[25;65H\x1b[0;1;37;42mSTATUS\x1b"
+      "8";
   EXPECT_NE(got.find(status_line + "\x1b[2J\x1b[HCLR" + status_line), std::string::npos)
       << testing::PrintToString(got);
   EXPECT_NE(got.find("K1=0048 K2=1b L=ac|END"), std::string::npos) << testing::PrintToString(got);
@@ -249,7 +270,9 @@ TEST(LinuxConsole, AResizeRedrawsAndTheExitLeavesTheTerminalTidy) {
     setenv("LC_ALL", "C.UTF-8", 1);
     SystemClock clock;
     auto c = OpenLocalConsole(clock, false);
-    c->Write("old\x0c" "HELLO\x1b[1;33mTHERE");
+    c->Write(
+        "old\x0c"
+        "HELLO\x1b[1;33mTHERE");
     c->WriteAt(25, 3, "STATUS", 15, 2);
     SimulateSignalForTest(SIGWINCH);
     c->WaitForInput(-1, 0);
@@ -263,13 +286,17 @@ TEST(LinuxConsole, AResizeRedrawsAndTheExitLeavesTheTerminalTidy) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   char buf[512];
   for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-  const std::string status_line = "\x1b" "7\x1b[25;3H\x1b[0;1;37;42mSTATUS\x1b" "8";
+  const std::string status_line =
+      "\x1b"
+      "7\x1b[25;3H\x1b[0;1;37;42mSTATUS\x1b"
+      "8";
   EXPECT_NE(got.find(status_line + "\x1b[0m\x1b[2J\x1b[H\x1b[2J\x1b[HHELLO\x1b[1;33mTHERE" +
                      status_line + "|MARK"),
             std::string::npos)
       << testing::PrintToString(got);
   EXPECT_EQ(got.find("old", got.find(status_line)), std::string::npos);  // not before the clear
-  EXPECT_TRUE(got.ends_with("|MARK\x1b[0m\x1b[25;1H\x1b[2K\x1b[25;1H")) << testing::PrintToString(got);
+  EXPECT_TRUE(got.ends_with("|MARK\x1b[0m\x1b[25;1H\x1b[2K\x1b[25;1H"))
+      << testing::PrintToString(got);
   close(master);
 }
 
@@ -318,7 +345,7 @@ TEST(LinuxConsole, ShowsUtf8UnlessTheLocaleOrTheSwitchSaysCp437) {
       {nullptr, nullptr, "en_US.ISO-8859-1", false, true},
       {nullptr, nullptr, "en_US.CP437", false, false},
       {nullptr, "de_DE.IBM437", "C.UTF-8", false, false},
-      {"", "", "ru_RU.cp437@euro", false, false},   // empty ones do not count
+      {"", "", "ru_RU.cp437@euro", false, false},        // empty ones do not count
       {"C.UTF-8", "en_US.CP437", nullptr, false, true},  // LC_ALL decides
       {"C.UTF-8", nullptr, nullptr, true, false},
   };
@@ -350,8 +377,8 @@ TEST(LinuxConsole, ShowsUtf8UnlessTheLocaleOrTheSwitchSaysCp437) {
     ReadUntil(master, "|END", got);
     waitpid(pid, nullptr, 0);
     close(master);
-    const std::string want = c.utf8 ? "<\xe2\x95\x94\xe2\x95\x90\xe2\x94\x80\xe2\x94\x80>"
-                                    : "<\xc9\xcd\xc4\xc4>";
+    const std::string want =
+        c.utf8 ? "<\xe2\x95\x94\xe2\x95\x90\xe2\x94\x80\xe2\x94\x80>" : "<\xc9\xcd\xc4\xc4>";
     EXPECT_NE(got.find(want), std::string::npos)
         << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
         << (c.lang ? c.lang : "-") << ": " << testing::PrintToString(got);

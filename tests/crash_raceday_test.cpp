@@ -5,7 +5,6 @@
 // half. TROTVANE_CRASH_RUNS sets the number of seeded runs of each (default
 // 14).
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <time.h>
 
@@ -133,7 +132,8 @@ void ExpectRunOnce(const GameDir& dir, const std::vector<PlayerRecord>& before, 
 }
 
 TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   const int runs = Runs();
   const std::vector<PlayerRecord> players = ManyBettors();
   const std::string player_file = PlayerFileOf(players);
@@ -150,7 +150,8 @@ TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
     ASSERT_TRUE(c.WaitForScreen("Press a key...", 20000)) << c.Stderr();
     const auto start = std::chrono::steady_clock::now();
     c.Send(" ");
-    while (!dir.Exists("tvsetup.dta") || dir.Read("tvsetup.dta").find(",1222,") != std::string::npos)
+    while (!dir.Exists("tvsetup.dta") ||
+           dir.Read("tvsetup.dta").find(",1222,") != std::string::npos)
       SleepUs(200);
     window_us = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now() - start)
@@ -190,8 +191,8 @@ TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
     ExpectRunOnce(dir, players, flag, what);
     if (::testing::Test::HasFailure()) break;
   }
-  std::printf("[ crash    ] %d kills in a %d us race day, %d before it was done\n", runs,
-              window_us, killed_mid_way);
+  std::printf("[ crash    ] %d kills in a %d us race day, %d before it was done\n", runs, window_us,
+              killed_mid_way);
 }
 
 // ---- Records written in place: sign-ins and bets.
@@ -209,11 +210,13 @@ int ExpectRecordsWhole(const GameDir& dir, const std::string& before, const std:
   const size_t kept = std::min(now.size(), before.size()) / PlayerRecordSize;
   int caller_records = 0;
   for (size_t n = 0; n * PlayerRecordSize < now.size(); ++n) {
-    const std::string_view rec = std::string_view(now).substr(n * PlayerRecordSize, PlayerRecordSize);
+    const std::string_view rec =
+        std::string_view(now).substr(n * PlayerRecordSize, PlayerRecordSize);
     if (TrimRight(DecodePlayer(rec).Name) == caller) {
       ++caller_records;
       const auto it = std::find(allowed.begin(), allowed.end(), std::string(rec));
-      EXPECT_NE(it, allowed.end()) << what << ": the caller's record is neither the old one nor the new one";
+      EXPECT_NE(it, allowed.end())
+          << what << ": the caller's record is neither the old one nor the new one";
       which = static_cast<int>(it - allowed.begin());
     } else {
       EXPECT_LT(n, kept) << what << ": a record that is nobody's";
@@ -227,7 +230,8 @@ int ExpectRecordsWhole(const GameDir& dir, const std::string& before, const std:
 }
 
 TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   const std::vector<PlayerRecord> players = ManyBettors();
   const std::string before = PlayerFileOf(players);
   // How long a start takes up to the logo: the kills fall anywhere in it.
@@ -252,8 +256,8 @@ TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
     const bool known = run % 2 == 0;
     const std::string caller = known ? "Jim Bond" : "New Caller";
     const int delay = std::uniform_int_distribution<int>(0, window_us)(rng);
-    const std::string what = "sign-in run " + std::to_string(run) + " of " + caller + ", kill after " +
-                             std::to_string(delay) + " us";
+    const std::string what = "sign-in run " + std::to_string(run) + " of " + caller +
+                             ", kill after " + std::to_string(delay) + " us";
     GameDir dir;
     PrepareGameDir(dir, 1223, 0);
     dir.Write("tvplayer.dta", before);
@@ -277,12 +281,13 @@ TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
     ExpectRecordsWhole(dir, before, caller, {EncodePlayer(signed_in)}, what + ", next start");
     if (::testing::Test::HasFailure()) break;
   }
-  std::printf("[ crash    ] %d kills in a %d us start, %d after the record was written\n", runs, window_us,
-              written);
+  std::printf("[ crash    ] %d kills in a %d us start, %d after the record was written\n", runs,
+              window_us, written);
 }
 
 TEST(CrashRecordWrites, KillNineDuringABetTakesTheStakeWithTheBetOrNeither) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   const std::vector<PlayerRecord> players = ManyBettors();
   const std::string before = PlayerFileOf(players);
   PlayerRecord signed_in = players.back();  // Jim Bond, no bets, 500
@@ -294,7 +299,8 @@ TEST(CrashRecordWrites, KillNineDuringABetTakesTheStakeWithTheBetOrNeither) {
   int stored = 0;
   for (int run = 0; run < runs; ++run) {
     const int delay = std::uniform_int_distribution<int>(0, 4000)(rng);
-    const std::string what = "bet run " + std::to_string(run) + ", kill after " + std::to_string(delay) + " us";
+    const std::string what =
+        "bet run " + std::to_string(run) + ", kill after " + std::to_string(delay) + " us";
     GameDir dir;
     PrepareGameDir(dir, 1223, 0);
     dir.Write("tvplayer.dta", before);
@@ -321,13 +327,16 @@ TEST(CrashRecordWrites, KillNineDuringABetTakesTheStakeWithTheBetOrNeither) {
     }
     // The horse in gate 3 of race 1 (PrepareGameDir: horse 3).
     bet.BetHorse[1] = 3;
-    stored += ExpectRecordsWhole(dir, before, "Jim Bond", {EncodePlayer(signed_in), EncodePlayer(bet)}, what) == 1;
+    stored += ExpectRecordsWhole(dir, before, "Jim Bond",
+                                 {EncodePlayer(signed_in), EncodePlayer(bet)}, what) == 1;
     std::string why;
     ASSERT_TRUE(VisitToMenu(dir, why)) << what << ": the next start failed: " << why;
-    ExpectRecordsWhole(dir, before, "Jim Bond", {EncodePlayer(signed_in), EncodePlayer(bet)}, what + ", next start");
+    ExpectRecordsWhole(dir, before, "Jim Bond", {EncodePlayer(signed_in), EncodePlayer(bet)},
+                       what + ", next start");
     if (::testing::Test::HasFailure()) break;
   }
-  std::printf("[ crash    ] %d kills within 4 ms of a bet's confirmation, %d after it was stored\n", runs, stored);
+  std::printf("[ crash    ] %d kills within 4 ms of a bet's confirmation, %d after it was stored\n",
+              runs, stored);
 }
 
 }  // namespace

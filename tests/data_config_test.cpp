@@ -15,9 +15,9 @@ std::string Lines(const std::vector<std::string>& lines, const char* end = "\r\n
   return s;
 }
 
-const std::vector<std::string> kNine = {"Dusty Trails BBS", "Mara", "Quill", "/bbs/ansi.bul",
-                                        "/bbs/avt.bul",     "/bbs/ascii.bul", "/bbs/ctl/",
-                                        "keep me",          "2"};
+const std::vector<std::string> kNine = {"Dusty Trails BBS", "Mara",         "Quill",
+                                        "/bbs/ansi.bul",    "/bbs/avt.bul", "/bbs/ascii.bul",
+                                        "/bbs/ctl/",        "keep me",      "2"};
 
 TEST(LoadConfig, NineLinesInOrder) {
   for (const char* end : {"\r\n", "\n"}) {
@@ -64,7 +64,8 @@ TEST(LoadConfig, ShortFileOutsideStep10IsFatal) {
   w.files.files["tvconfig.dta"] = Lines({"Old BBS", "Mara", "Quill"});
   w.game.trap.marks.StepNumber = 4000;
   EXPECT_THROW(LoadConfig(w.game.store), EndVisit);
-  EXPECT_NE(w.files.files["tverror.log"].find("Input past end of file error # 62"), std::string::npos);
+  EXPECT_NE(w.files.files["tverror.log"].find("Input past end of file error # 62"),
+            std::string::npos);
 }
 
 TEST(LoadConfig, MissingFileIsFatalWithItsName) {
@@ -80,7 +81,7 @@ TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
   struct {
     const char* line;
     const char* want;
-  } cases[] = {{"0", "1"}, {"-2", "1"}, {"7", "3"}, {"1", "1"}, {"2", "2"},
+  } cases[] = {{"0", "1"}, {"-2", "1"}, {"7", "3"},   {"1", "1"},   {"2", "2"},
                {"3", "3"}, {"", "1"},   {"two", "1"}, {" 2 ", "2"}, {"2.5", "2"}};
   for (const auto& c : cases) {
     FakeWorld w;

@@ -24,7 +24,8 @@ std::string HorseLines(int n) {
 
 std::string JockeyLines(int n) {
   std::string s;
-  for (int i = 1; i <= n; ++i) s += "\"Rider " + std::to_string(i) + "\"," + std::to_string(i % 3 - 1) + "\r\n";
+  for (int i = 1; i <= n; ++i)
+    s += "\"Rider " + std::to_string(i) + "\"," + std::to_string(i % 3 - 1) + "\r\n";
   return s;
 }
 
@@ -39,9 +40,10 @@ TEST(CountHorses, CountsLinesAndSizesTables) {
   struct {
     std::string data;
     int want;
-  } cases[] = {{HorseLines(14), 14}, {HorseLines(15), 15},
+  } cases[] = {{HorseLines(14), 14},
+               {HorseLines(15), 15},
                {HorseLines(15) + "\r\n", 16},  // an empty last line counts
-               {"\"A\",50,0,0,0", 1},           // a last line without a line end counts
+               {"\"A\",50,0,0,0", 1},          // a last line without a line end counts
                {"", 0}};
   for (const auto& c : cases) {
     FakeWorld w;

@@ -33,7 +33,8 @@ TEST_P(ItemTextCase, ReadsItemsInOrderThenEnds) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ItemTextCase,
     ::testing::Values(
-        TextCase{"CrLf", "\"Blue Comet\",50,1\r\n\"Ada\",0\r\n", {"Blue Comet", "50", "1", "Ada", "0"}},
+        TextCase{
+            "CrLf", "\"Blue Comet\",50,1\r\n\"Ada\",0\r\n", {"Blue Comet", "50", "1", "Ada", "0"}},
         TextCase{"Lf", "\"Blue Comet\",50,1\n\"Ada\",0\n", {"Blue Comet", "50", "1", "Ada", "0"}},
         TextCase{"MixedAndNoLastLineEnd", "a,b\r\nc\nd", {"a", "b", "c", "d"}},
         TextCase{"QuotedComma", "\"Smith, Jo\",7\r\n", {"Smith, Jo", "7"}},
@@ -49,7 +50,7 @@ TEST(ItemReader, NumbersAndNonNumbers) {
   struct {
     const char* item;
     int64_t want;
-  } cases[] = {{"50", 50}, {"-1", -1}, {"  7", 7}, {"abc", 0}, {"", 0},
+  } cases[] = {{"50", 50},  {"-1", -1}, {"  7", 7}, {"abc", 0},  {"", 0},
                {"12x", 12}, {"2.5", 2}, {"3.5", 4}, {"\"9\"", 9}};
   for (const auto& c : cases) {
     ItemReader in(std::string(c.item) + ",end");

@@ -177,9 +177,8 @@ TEST(SignInPlayer, StakesBrokePlayersOnly) {
   struct {
     int purse, b1, b2, b3, want;
   } cases[] = {
-      {49, 0, 0, 0, 500},  {50, 0, 0, 0, 50},   {9, 10, 20, 10, 500},
-      {10, 10, 20, 10, 10}, {0, 0, 0, 0, 500},   {-100, 0, 0, 0, 500},
-      {3000, 0, 0, 0, 3000},
+      {49, 0, 0, 0, 500}, {50, 0, 0, 0, 50},    {9, 10, 20, 10, 500},  {10, 10, 20, 10, 10},
+      {0, 0, 0, 0, 500},  {-100, 0, 0, 0, 500}, {3000, 0, 0, 0, 3000},
   };
   for (const auto& c : cases) {
     FakeWorld w;
@@ -286,9 +285,11 @@ TEST(Standings, AtSignInTiesKeepRecordOrderAndInactiveAreBlank) {
   const auto& s = w.game.players.Standings;
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(w.game.players.ActiveCount, 4);
-  const std::vector<std::pair<std::string, int>> want = {
-      {NameField("Di"), 800}, {NameField("Ann"), 300}, {NameField("Cy"), 300},
-      {NameField("Ed"), 300}, {"", 0}};
+  const std::vector<std::pair<std::string, int>> want = {{NameField("Di"), 800},
+                                                         {NameField("Ann"), 300},
+                                                         {NameField("Cy"), 300},
+                                                         {NameField("Ed"), 300},
+                                                         {"", 0}};
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(s[i].Name, want[i].first) << i;
     EXPECT_EQ(s[i].Worth, want[i].second) << i;
@@ -297,8 +298,8 @@ TEST(Standings, AtSignInTiesKeepRecordOrderAndInactiveAreBlank) {
 
 TEST(Standings, AfterRaceDayListsEveryoneByPurse) {
   FakeWorld w;
-  const std::vector<PlayerRecord> players = {Player("Ann", 50, 0, 0, 0, 0), Player("Bob", 700, 0, 0, 0, 1),
-                                             Player("Cy", 50, 0, 0, 0, 1)};
+  const std::vector<PlayerRecord> players = {
+      Player("Ann", 50, 0, 0, 0, 0), Player("Bob", 700, 0, 0, 0, 1), Player("Cy", 50, 0, 0, 0, 1)};
   BuildStandingsAfterRaceDay(w.game.players, players);
   ASSERT_EQ(w.game.players.Standings.size(), 3u);
   EXPECT_EQ(w.game.players.ActiveCount, 2);
@@ -330,8 +331,8 @@ TEST(Standings, SortMatchesNeighbourSwapOrder) {
 TEST(Standings, FromRecordsMatchTheRecordByRecordTables) {
   std::vector<PlayerRecord> players;
   for (int i = 0; i < 3000; ++i) {
-    PlayerRecord p = Player("P" + std::to_string(i), (i * 7919) % 4001 - 1500, i % 7, i % 3 ? 5 : 0, 0,
-                            i % 5 != 0);
+    PlayerRecord p = Player("P" + std::to_string(i), (i * 7919) % 4001 - 1500, i % 7, i % 3 ? 5 : 0,
+                            0, i % 5 != 0);
     if (i % 97 == 0) p.Purse = std::numeric_limits<int32_t>::max() - i;  // worth saturates
     if (i % 89 == 0) p.Purse = std::numeric_limits<int32_t>::min() + i;
     players.push_back(p);
@@ -345,7 +346,8 @@ TEST(Standings, FromRecordsMatchTheRecordByRecordTables) {
     if (players[i].ActiveFlag != 1) continue;
     const int64_t worth = static_cast<int64_t>(players[i].Purse) + players[i].BetAmount[1] +
                           players[i].BetAmount[2] + players[i].BetAmount[3];
-    want[i] = {players[i].Name, static_cast<int32_t>(std::clamp<int64_t>(worth, INT32_MIN, INT32_MAX))};
+    want[i] = {players[i].Name,
+               static_cast<int32_t>(std::clamp<int64_t>(worth, INT32_MIN, INT32_MAX))};
     ++active;
   }
   SortStandings(want);

@@ -85,7 +85,8 @@ std::string SeedEntry(int key, int base) {
 
 TEST(FinishSeedFile, MatchingEntryOrTheLastOneRead) {
   FakeWorld w;
-  w.files.files["raceseed.dta"] = SeedEntry(12345, 0) + SeedEntry(21435, 100) + SeedEntry(54321, 200);
+  w.files.files["raceseed.dta"] =
+      SeedEntry(12345, 0) + SeedEntry(21435, 100) + SeedEntry(54321, 200);
   struct {
     int32_t key;
     int want_key, want_seed1;
@@ -112,7 +113,9 @@ TEST(FinishSeedFile, ReadsAtMost120EntriesAndFallsBackToThe120th) {
 
 TEST(RouteStepFile, TwentyByteRecordsOfRowAndColumnPairs) {
   FakeWorld w;
-  w.files.files["tvroutes.dta"] = "12491349144915491649" "1250 950 8 1 7 1 6 1";
+  w.files.files["tvroutes.dta"] =
+      "12491349144915491649"
+      "1250 950 8 1 7 1 6 1";
   const RouteStepRecord a = ReadRouteStep(w.game.store, 1);
   for (int k = 1; k <= 5; ++k) {
     EXPECT_EQ(a.Row[k], 11 + k) << k;

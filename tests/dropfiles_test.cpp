@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/error_trap.h"
-#include "base/errors.h"
 #include "app/startup.h"
+#include "base/errors.h"
 #include "support/dropfile_samples.h"
 #include "support/game_fixture.h"
 #include "support/startup_world.h"

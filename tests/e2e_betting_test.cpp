@@ -30,7 +30,8 @@ std::string Columns(const std::string& row, int from, int count = 200) {
 class BettingEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     dir_.Write("doorctrl.ini",
                "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"

@@ -46,14 +46,19 @@ ReadBack FromUtf8(std::string_view s, bool avatar) {
     if (avatar && (s[i] == kAvatarLead || s[i] == kRepeat)) {
       // ^V, its command and arguments; ^Y, its character and count.
       size_t n = s[i] == kRepeat ? 3 : 2;
-      if (s[i] == kAvatarLead && i + 1 < s.size()) n += static_cast<size_t>(AvatarArguments(s[i + 1]));
-      if (s[i] == kRepeat && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80) fault(i);
+      if (s[i] == kAvatarLead && i + 1 < s.size())
+        n += static_cast<size_t>(AvatarArguments(s[i + 1]));
+      if (s[i] == kRepeat && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80)
+        fault(i);
       r.cp437 += s.substr(i, n);
       i += n;
     } else if (c < 0x80) {
       r.cp437 += s[i++];
     } else {
-      const size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+      const size_t len = c >= 0xC2 && c <= 0xDF   ? 2
+                         : c >= 0xE0 && c <= 0xEF ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4
+                                                  : 0;
       if (len == 0) {
         fault(i++);
         continue;
@@ -101,7 +106,8 @@ class CallerUtf8 : public testing::Test {
               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
               "initfossil=true\r\nflowcontrol=cts\r\n");
     std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
-    for (int i = 1; i <= 15; ++i) setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
+    for (int i = 1; i <= 15; ++i)
+      setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
     dir.Write("tvsetup.dta", setup);
     std::string door = "COM1:\r\n38400\r\n";
     for (int i = 3; i <= 9; ++i) door += "Y\r\n";
@@ -132,21 +138,11 @@ class CallerUtf8 : public testing::Test {
       const char* wait;
       const char* keys;
     } steps[] = {
-        {"<Q>uit", avatar ? "v" : "a"},
-        {"Press a key...", " "},
-        {"iew Bet Statistics", "v"},
-        {"View Bets / Stats", "1"},
-        {"View Statistics?", "y"},
-        {"Betting Statistics", " "},
-        {"View Bets / Stats", "q"},
-        {"iew Bet Statistics", "s"},
-        {"Press a key...", " "},
-        {"iew Bet Statistics", "d"},
-        {"]ontinue or [", "c"},
-        {"]ontinue or [", "c"},
-        {"Press a key...", " "},
-        {"iew Bet Statistics", "q"},
-        {"You want to quit?", "y"},
+        {"<Q>uit", avatar ? "v" : "a"}, {"Press a key...", " "},     {"iew Bet Statistics", "v"},
+        {"View Bets / Stats", "1"},     {"View Statistics?", "y"},   {"Betting Statistics", " "},
+        {"View Bets / Stats", "q"},     {"iew Bet Statistics", "s"}, {"Press a key...", " "},
+        {"iew Bet Statistics", "d"},    {"]ontinue or [", "c"},      {"]ontinue or [", "c"},
+        {"Press a key...", " "},        {"iew Bet Statistics", "q"}, {"You want to quit?", "y"},
     };
     for (const auto& step : steps) {
       if (!wait(step.wait)) return c.Received();
@@ -212,7 +208,8 @@ void MakeLocalGame(const GameDir& dir) {
 }
 
 TEST(LocalConsoleCharset, UnderLangCTheBoxesShowAsTheirCharacters) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   GameDir dir;
   MakeLocalGame(dir);
   TmuxGame t(dir.path(), {"LOCAL"}, Env({"LANG=C"}));
@@ -236,7 +233,8 @@ TEST(LocalConsoleCharset, UnderLangCTheBoxesShowAsTheirCharacters) {
 
 // The bytes written to the console's terminal, for a locale and switches.
 TEST(LocalConsoleCharset, RawCp437OnlyForACp437LocaleOrTheSwitch) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   const struct {
     std::vector<std::string> locale;
     std::vector<std::string> args;

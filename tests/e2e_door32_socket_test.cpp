@@ -16,7 +16,8 @@ namespace {
 class Door32EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     // The section says internal driver: a DOOR32.SYS call still uses the
     // connection it was handed.
@@ -134,7 +135,9 @@ class Door32Telnet : public Door32EndToEnd {
 };
 
 TEST_F(Door32Telnet, NegotiationChangesNothingCrNulIsOneEnterAndTheVisitEndsNormally) {
-  RemoteCall::Options o = Options(7, 7, "AL\xff" "CE THORNE");
+  RemoteCall::Options o = Options(7, 7,
+                                  "AL\xff"
+                                  "CE THORNE");
   o.tcp = true;
   call_ = std::make_unique<RemoteCall>(o);
   RemoteCall& c = *call_;
@@ -194,7 +197,9 @@ TEST_F(Door32Telnet, NegotiationChangesNothingCrNulIsOneEnterAndTheVisitEndsNorm
   ASSERT_TRUE(WaitForScreen("Returning you back to the board, please wait..."));
   EXPECT_EQ(c.WaitExit(), 0);
   // The caller's name holds 0xFF: doubled on the line, once in the data.
-  EXPECT_NE(c.Received().find("Al\xff\xff" "ce"), std::string::npos);
+  EXPECT_NE(c.Received().find("Al\xff\xff"
+                              "ce"),
+            std::string::npos);
   EXPECT_NE(Now().data.find("Thanks for playing"), std::string::npos);
   EXPECT_EQ(Now().data.find("\xff\xff"), std::string::npos);
   EXPECT_FALSE(dir_.Exists("tverror.log")) << dir_.Read("tverror.log");

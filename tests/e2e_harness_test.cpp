@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "door/terminal.h"
 #include "base/cp437.h"
+#include "door/terminal.h"
 #include "support/e2e.h"
 #include "support/screen_model.h"
 
@@ -49,12 +49,15 @@ TEST(ScreenModel, FollowsTheTerminalRules) {
     std::string row1;
   } cases[] = {
       {"ab\r\nc", 2, 2, 0, "ab"},
-      {"\x1b[5;5Hx\x1b[2J", 1, 1, 0, ""},                        // clear homes
-      {"\x1b[3;3H\x1b" "7\x1b[9;9H\x1b" "8y", 3, 4, 0, ""},      // save and restore
+      {"\x1b[5;5Hx\x1b[2J", 1, 1, 0, ""},  // clear homes
+      {"\x1b[3;3H\x1b"
+       "7\x1b[9;9H\x1b"
+       "8y",
+       3, 4, 0, ""},  // save and restore
       {"\x1b[3;3H\x1b[s\x1b[9;9H\x1b[u", 3, 3, 0, ""},
-      {"\x1b[1;80Hx", 1, 80, 0, std::string(79, ' ') + "x"},     // wrap waits
+      {"\x1b[1;80Hx", 1, 80, 0, std::string(79, ' ') + "x"},  // wrap waits
       {"\x1b[1;80Hxy", 2, 2, 0, std::string(79, ' ') + "x"},
-      {"top\x1b[25;1H\n", 25, 1, 1, ""},                         // a line feed on row 25 scrolls
+      {"top\x1b[25;1H\n", 25, 1, 1, ""},  // a line feed on row 25 scrolls
       {"\x19-\x05", 1, 6, 0, "-----"},
       {"abc\b\bZ", 1, 3, 0, "aZc"},
       {"\x1b[10;10H\x1b[2A\x1b[3C\x1b[B\x1b[D", 9, 12, 0, ""},
@@ -77,8 +80,8 @@ TEST(ScreenModel, SgrAndAvatarColoursGiveThePcAttribute) {
     std::string in;
     unsigned char attr;
   } cases[] = {
-      {"\x1b[1;37;40m", 0x0f}, {"\x1b[0;31;44m", 0x14}, {"\x1b[1;33;40m\x1b[5m", 0x8e},
-      {"\x1b[1;32m\x1b[0m", 0x07}, {"\x1b[m", 0x07},       {"\x16\x01\x1a", 0x1a},
+      {"\x1b[1;37;40m", 0x0f},        {"\x1b[0;31;44m", 0x14}, {"\x1b[1;33;40m\x1b[5m", 0x8e},
+      {"\x1b[1;32m\x1b[0m", 0x07},    {"\x1b[m", 0x07},        {"\x16\x01\x1a", 0x1a},
       {"\x16\x01\x0e\x16\x02", 0x8e},
   };
   for (const auto& c : cases) {

@@ -51,16 +51,17 @@ void ReachMenu(TmuxGame& t) {
 }
 
 TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   GameDir dir;
   MakeDemo(dir);
   TmuxGame t(dir.path(), {"LOCAL"}, Noon());
   ReachMenu(t);
   if (HasFatalFailure()) return;
   const std::string status = t.Row(25);
-  EXPECT_NE(status.find(std::string("Jim Smith ") + kBar + " LOCAL  " + kBar + " Trotvane 1.50 " +
-                        kBar),
-            std::string::npos)
+  EXPECT_NE(
+      status.find(std::string("Jim Smith ") + kBar + " LOCAL  " + kBar + " Trotvane 1.50 " + kBar),
+      std::string::npos)
       << status;
   EXPECT_NE(status.find("30 Min Left"), std::string::npos) << status;
 
@@ -153,7 +154,8 @@ TEST(NoGame, AnEmptyDirectoryGetsNoFileAndAMessage) {
   EXPECT_NE(t.Screen().find("there is no tvconfig.dta"), std::string::npos) << t.Screen();
   EXPECT_NE(t.Screen().find("bin/trotvane SETUP"), std::string::npos) << t.Screen();
   EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
-  for (const char* f : {"tverror.log", "trotvane.lck", "tvplayer.dta"}) EXPECT_FALSE(dir.Exists(f)) << f;
+  for (const char* f : {"tverror.log", "trotvane.lck", "tvplayer.dta"})
+    EXPECT_FALSE(dir.Exists(f)) << f;
 }
 
 TEST(Usage, WithoutATerminalItGoesToStandardOutput) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "data/game_files.h"
-#include "data/records.h"
 #include "base/cp437.h"
 #include "base/money_date.h"
+#include "data/game_files.h"
+#include "data/records.h"
 #include "support/e2e.h"
 
 namespace tv::test {
@@ -39,9 +39,12 @@ std::vector<std::string> Columns(const std::string& row) {
   for (size_t i = 0; i < row.size();) {
     size_t n = 1;
     const auto c = static_cast<unsigned char>(row[i]);
-    if (c >= 0xf0) n = 4;
-    else if (c >= 0xe0) n = 3;
-    else if (c >= 0xc0) n = 2;
+    if (c >= 0xf0)
+      n = 4;
+    else if (c >= 0xe0)
+      n = 3;
+    else if (c >= 0xc0)
+      n = 2;
     cols.push_back(row.substr(i, n));
     i += n;
   }
@@ -68,14 +71,17 @@ constexpr int kOdds3[6] = {0, 7, 5, 6, 8, 10};
 class RaceViewerEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
                              "tvtrack.scn", "tvtrack.avt", "tvplayer.doc"})
       if (!Asset(name).empty()) dir_.CopyAsset(name);
     // The menu and logo pictures, or plain ones while they are not supplied.
     for (const char* name : {"tvlogo.scn", "tvmenu.scn"}) {
-      if (!Asset(name).empty()) dir_.CopyAsset(name);
-      else dir_.Write(name, "\x1b[2J\x1b[H\r\n");
+      if (!Asset(name).empty())
+        dir_.CopyAsset(name);
+      else
+        dir_.Write(name, "\x1b[2J\x1b[H\r\n");
     }
     dir_.Write("doorctrl.ini",
                "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\n"

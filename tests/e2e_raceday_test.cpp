@@ -1,7 +1,6 @@
 // Race days through the real program: a local game under tmux on a faked
 // date, in a game directory whose race day is due.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/game_files.h"
 #include "base/money_date.h"
+#include "data/game_files.h"
 #include "support/e2e.h"
 
 namespace tv::test {
@@ -52,21 +51,26 @@ int32_t PaidOnce(const GameDir& dir, int32_t purse, int stake, int horse) {
     if (l[1] == horse) odds = l[3];
   for (int place = 1; place <= 3; ++place)
     if (lines[static_cast<size_t>(place - 1)][0] == horse)
-      return static_cast<int32_t>(RoundHalfEven(purse + stake * odds / (place == 1 ? 1.0 : place == 2 ? 2.0 : 4.0)));
+      return static_cast<int32_t>(RoundHalfEven(purse + stake * odds /
+                                                            (place == 1   ? 1.0
+                                                             : place == 2 ? 2.0
+                                                                          : 4.0)));
   return purse;
 }
 
 std::vector<PlayerRecord> Players(const GameDir& dir) {
   const std::string data = dir.Read("tvplayer.dta");
   std::vector<PlayerRecord> out;
-  for (size_t at = 0; at + 128 <= data.size(); at += 128) out.push_back(DecodePlayer(data.substr(at, 128)));
+  for (size_t at = 0; at + 128 <= data.size(); at += 128)
+    out.push_back(DecodePlayer(data.substr(at, 128)));
   return out;
 }
 
 class RaceDayEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     dir_.Write("doorctrl.ini",
                "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
@@ -77,7 +81,8 @@ class RaceDayEndToEnd : public testing::Test {
     std::string setup = "\"Sam Smith\",\"$ 5000\"," + std::to_string(mmdd) + "," +
                         std::to_string(month_end_flag) + ",1\r\n";
     for (int i = 1; i <= 15; ++i)
-      setup += std::to_string(i) + "," + std::to_string(i) + "," + std::to_string(2 + (i - 1) % 5 + 1) + "\r\n";
+      setup += std::to_string(i) + "," + std::to_string(i) + "," +
+               std::to_string(2 + (i - 1) % 5 + 1) + "\r\n";
     dir_.Write("tvsetup.dta", setup);
   }
   void SavePlayers(const std::vector<PlayerRecord>& players) {
@@ -86,7 +91,8 @@ class RaceDayEndToEnd : public testing::Test {
     dir_.Write("tvplayer.dta", data);
   }
   std::unique_ptr<TmuxGame> Start(const std::string& when) {
-    return std::make_unique<TmuxGame>(dir_.path(), std::vector<std::string>{"LOCAL"}, FakeTimeEnv(when, 10));
+    return std::make_unique<TmuxGame>(dir_.path(), std::vector<std::string>{"LOCAL"},
+                                      FakeTimeEnv(when, 10));
   }
   // Signs in; the race day runs after the key at the logo.
   void SignIn(TmuxGame& t, const std::string& name) {
@@ -144,7 +150,8 @@ TEST_F(RaceDayEndToEnd, TheFirstRaceDayOfJanuaryClosesTheMonthAndTheYear) {
 
 TEST_F(RaceDayEndToEnd, TwoNodesOnTheDueDatePayEveryBetOnce) {
   DueRaceDay(1222, 0);
-  SavePlayers({Record("Ann Bettor", 400, 40, 2), Record("Ben Bettor", 100, 30, 1), Record("Cy Bettor", 50, 10, 3)});
+  SavePlayers({Record("Ann Bettor", 400, 40, 2), Record("Ben Bettor", 100, 30, 1),
+               Record("Cy Bettor", 50, 10, 3)});
   auto a = Start("2026-12-22 12:00:00");
   auto b = Start("2026-12-22 12:00:00");
   SignIn(*a, "node one");

@@ -18,7 +18,8 @@ void PrepareGame(const GameDir& dir) {
             "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
             "initfossil=true\r\nflowcontrol=cts\r\n");
   std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";  // not due before the 23rd
-  for (int i = 1; i <= 15; ++i) setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
+  for (int i = 1; i <= 15; ++i)
+    setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
   dir.Write("tvsetup.dta", setup);
   std::string door = "COM1:\r\n38400\r\n";
   for (int i = 3; i <= 9; ++i) door += "Y\r\n";
@@ -31,7 +32,8 @@ void PrepareGame(const GameDir& dir) {
 class RemoteEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     PrepareGame(dir_);
   }
   RemoteCall::Options Options(bool pipes) {
@@ -61,7 +63,8 @@ TEST_F(RemoteEndToEnd, PlaysToTheMenuAndQuits) {
     // Every clear is followed by a home, as BBS terminals do it themselves.
     const std::string& got = c.Received();
     int clears = 0;
-    for (size_t at = got.find("\x1b[2J"); at != std::string::npos; at = got.find("\x1b[2J", at + 1)) {
+    for (size_t at = got.find("\x1b[2J"); at != std::string::npos;
+         at = got.find("\x1b[2J", at + 1)) {
       ++clears;
       EXPECT_EQ(got.compare(at + 4, 3, "\x1b[H"), 0) << "clear without a home at " << at;
     }

@@ -20,7 +20,8 @@ namespace {
 // Two linked ptys: the door opens `door`, the test is the caller on `caller`.
 class SerialLine {
  public:
-  explicit SerialLine(const GameDir& dir) : door(dir.Path("ttydoor")), caller(dir.Path("ttycaller")) {
+  explicit SerialLine(const GameDir& dir)
+      : door(dir.Path("ttydoor")), caller(dir.Path("ttycaller")) {
     pid_ = ::fork();
     if (pid_ == 0) {
       const int devnull = ::open("/dev/null", O_RDWR);
@@ -33,7 +34,8 @@ class SerialLine {
       _exit(127);
     }
     struct stat st {};
-    for (int i = 0; i < 200 && (::stat(door.c_str(), &st) != 0 || ::stat(caller.c_str(), &st) != 0); ++i)
+    for (int i = 0; i < 200 && (::stat(door.c_str(), &st) != 0 || ::stat(caller.c_str(), &st) != 0);
+         ++i)
       ::usleep(20000);
     fd_ = ::open(caller.c_str(), O_RDWR | O_NOCTTY);
   }
@@ -74,7 +76,8 @@ class SerialLine {
 class SerialEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
     for (int i = 1; i <= 15; ++i)
@@ -88,8 +91,9 @@ class SerialEndToEnd : public testing::Test {
     dir_.Write("door.sys", door);
   }
   void Section(const std::string& device, const std::string& dte) {
-    dir_.Write("doorctrl.ini", "com=2\r\naddress=" + device + "\r\nirq=3\r\ndte=" + dte +
-                                   "\r\ncomdriver=internal\r\ninitfossil=false\r\nflowcontrol=xonxoff\r\n");
+    dir_.Write("doorctrl.ini",
+               "com=2\r\naddress=" + device + "\r\nirq=3\r\ndte=" + dte +
+                   "\r\ncomdriver=internal\r\ninitfossil=false\r\nflowcontrol=xonxoff\r\n");
   }
   RemoteCall::Options Options() {
     RemoteCall::Options o;
@@ -125,8 +129,10 @@ TEST_F(SerialEndToEnd, WatchedModemLinesThatCannotBeReadTimeOut) {
   RemoteCall c(Options());
   EXPECT_EQ(c.WaitExit(15000), 0);
   const std::string log = dir_.Read("tverror.log");
-  EXPECT_NE(log.find("Device timeout (possible carrier lost) error # 24"), std::string::npos) << log;
-  EXPECT_NE(log.find("Port: 2  Baud: 19200   Port Control: Basic Driver"), std::string::npos) << log;
+  EXPECT_NE(log.find("Device timeout (possible carrier lost) error # 24"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Port: 2  Baud: 19200   Port Control: Basic Driver"), std::string::npos)
+      << log;
   EXPECT_TRUE(line.received.empty());
 }
 

@@ -32,7 +32,8 @@ int ScriptedSetup(const GameDir& dir, const std::string& input) {
 class SetupEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     for (const char* name : {"tvhorses.dta", "tvjocks.dta", "tvconfig.dta"}) dir_.CopyAsset(name);
     dir_.Write("tvplayer.dta", std::string(128, 'x'));
   }
@@ -42,8 +43,9 @@ class SetupEndToEnd : public testing::Test {
 TEST_F(SetupEndToEnd, AScriptedSetupInitialisesAFreshGame) {
   const std::string answers = "Test BBS\nAda\nSysop\n\n\n\n\n2\nYNx\n";
   ASSERT_EQ(ScriptedSetup(dir_, answers), 0) << dir_.Read("setup.out");
-  EXPECT_EQ(dir_.Read("tvconfig.dta"),
-            "Test BBS\r\nAda\r\nSysop\r\ntvtop15.ans\r\ntvtop15.avt\r\ntvtop15.asc\r\n\r\n\r\n2\r\n");
+  EXPECT_EQ(
+      dir_.Read("tvconfig.dta"),
+      "Test BBS\r\nAda\r\nSysop\r\ntvtop15.ans\r\ntvtop15.avt\r\ntvtop15.asc\r\n\r\n\r\n2\r\n");
   EXPECT_EQ(dir_.Read("tvtop15.ans"), Fixture("setup.ans"));
   EXPECT_EQ(dir_.Read("tvtop15.avt"), Fixture("setup.avt"));
   EXPECT_EQ(dir_.Read("tvtop15.asc"), Fixture("setup.asc"));
@@ -77,9 +79,9 @@ TEST_F(SetupEndToEnd, AnswersThatEndEarlyAreAnErrorNotALoop) {
 
 TEST(DemoEndToEnd, TheDemoReachesTheLogoAndTheMainMenu) {
   GameDir demo;
-  const std::string cmd = std::string("TROTVANE='") + TROTVANE_BINARY + "' DEMO_DIR='" + demo.path() +
-                          "/game' '" + TROTVANE_SOURCE_DIR + "/scripts/make-demo.sh' > '" + demo.path() +
-                          "/make.out' 2>&1";
+  const std::string cmd = std::string("TROTVANE='") + TROTVANE_BINARY + "' DEMO_DIR='" +
+                          demo.path() + "/game' '" + TROTVANE_SOURCE_DIR +
+                          "/scripts/make-demo.sh' > '" + demo.path() + "/make.out' 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << demo.Read("make.out");
   TmuxGame t(demo.Path("game"), {"LOCAL"});
   ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();

@@ -61,7 +61,8 @@ std::vector<std::string> WaitForRows(TmuxGame& t, const std::vector<std::string>
 }
 
 TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   GameDir dir;
   dir.PrepareTestGame();
   dir.Write("doorctrl.ini",
@@ -69,9 +70,11 @@ TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
             "initfossil=true\r\nflowcontrol=cts\r\n");
   // Not due before the 23rd; gate line i holds horse 41 - i.
   std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
-  for (int i = 1; i <= 15; ++i) setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
+  for (int i = 1; i <= 15; ++i)
+    setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
   dir.Write("tvsetup.dta", setup);
-  dir.Write("door32.sys", EditedFixture("DOOR32.SYS", {{1, "2"}, {2, "7"}, {6, "ALICE THORNE"}, {10, "1"}}));
+  dir.Write("door32.sys",
+            EditedFixture("DOOR32.SYS", {{1, "2"}, {2, "7"}, {6, "ALICE THORNE"}, {10, "1"}}));
 
   Listener listener;
   // The client's terminal shows UTF-8, so the door is asked for it.
@@ -89,7 +92,8 @@ TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
 
   ASSERT_TRUE(client.WaitFor("Press a key...")) << client.Screen() << door.Stderr();
   // The logo's frame arrived as box characters.
-  EXPECT_NE(client.Screen().find(Cp437TextToUtf8("\xcd\xcd\xcd")), std::string::npos) << client.Screen();
+  EXPECT_NE(client.Screen().find(Cp437TextToUtf8("\xcd\xcd\xcd")), std::string::npos)
+      << client.Screen();
   client.SendText(" ");
   ASSERT_TRUE(client.WaitFor("Main Menu")) << client.Screen();
 
@@ -98,8 +102,8 @@ TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
   const std::vector<std::string> menu = client.Rows();
   client.SendText("zx`");
   client.SendKey("Enter");
-  for (const char* key : {"Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PPage", "NPage",
-                          "F1", "F4", "F5", "F12", "C-Up", "S-F3"})
+  for (const char* key : {"Up", "Down", "Left", "Right", "Home", "End", "IC", "DC", "PPage",
+                          "NPage", "F1", "F4", "F5", "F12", "C-Up", "S-F3"})
     client.SendKey(key);
   client.SendText("v");
   ASSERT_TRUE(client.WaitFor("View Bets / Stats")) << client.Screen();

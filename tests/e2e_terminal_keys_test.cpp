@@ -22,11 +22,11 @@ namespace {
 // menu letters (A B C D H F P Q R S) and digits, enough to run an entry if
 // any were read as typed.
 const char* const kSequences[] = {
-    "\x1b[A",    "\x1b[B",    "\x1b[C",    "\x1b[D",    "\x1bOA",    "\x1bOB",    "\x1bOC",
-    "\x1bOD",    "\x1b[H",    "\x1b[F",    "\x1bOH",    "\x1bOF",    "\x1b[1~",   "\x1b[4~",
-    "\x1b[2~",   "\x1b[3~",   "\x1b[5~",   "\x1b[6~",   "\x1bOP",    "\x1bOQ",    "\x1bOR",
-    "\x1bOS",    "\x1b[15~",  "\x1b[17~",  "\x1b[18~",  "\x1b[19~",  "\x1b[20~",  "\x1b[21~",
-    "\x1b[23~",  "\x1b[24~",  "\x1b[1;5A", "\x1b[1;2B", "\x1b[1;3C", "\x1b[1;6D", "\x1b[1;5H",
+    "\x1b[A",    "\x1b[B",    "\x1b[C",    "\x1b[D",    "\x1bOA",    "\x1bOB",     "\x1bOC",
+    "\x1bOD",    "\x1b[H",    "\x1b[F",    "\x1bOH",    "\x1bOF",    "\x1b[1~",    "\x1b[4~",
+    "\x1b[2~",   "\x1b[3~",   "\x1b[5~",   "\x1b[6~",   "\x1bOP",    "\x1bOQ",     "\x1bOR",
+    "\x1bOS",    "\x1b[15~",  "\x1b[17~",  "\x1b[18~",  "\x1b[19~",  "\x1b[20~",   "\x1b[21~",
+    "\x1b[23~",  "\x1b[24~",  "\x1b[1;5A", "\x1b[1;2B", "\x1b[1;3C", "\x1b[1;6D",  "\x1b[1;5H",
     "\x1b[1;2F", "\x1b[1;2P", "\x1b[1;5S", "\x1b[3;5~", "\x1b[6;2~", "\x1b[15;2~", "\x1b[24;5~",
 };
 
@@ -64,7 +64,8 @@ void EveryKeyChangesNothing(Call& c) {
 class TerminalKeys : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    if (FaketimeLibrary().empty())
+      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     dir_.Write("doorctrl.ini",
                "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
@@ -97,7 +98,8 @@ class TerminalKeys : public testing::Test {
     return std::make_unique<RemoteCall>(o);
   }
   std::unique_ptr<PtyCall> Pty() {
-    return std::make_unique<PtyCall>(dir_.path(), std::vector<std::string>{dir_.Path("door.sys")}, Env());
+    return std::make_unique<PtyCall>(dir_.path(), std::vector<std::string>{dir_.Path("door.sys")},
+                                     Env());
   }
   void TearDown() override {
     if (HasFailure()) std::cerr << "tverror.log:\n" << dir_.Read("tverror.log");
@@ -140,7 +142,8 @@ class TerminalKeys : public testing::Test {
     c.Send("q");
     ASSERT_TRUE(c.WaitForScreen("You want to quit? (y/N)")) << c.Screen().Text();
     c.Send("y");
-    ASSERT_TRUE(c.WaitForScreen("Returning you back to the board, please wait...")) << c.Screen().Text();
+    ASSERT_TRUE(c.WaitForScreen("Returning you back to the board, please wait..."))
+        << c.Screen().Text();
     EXPECT_EQ(c.WaitExit(10000), 0);
   }
 
@@ -166,7 +169,8 @@ class TerminalKeys : public testing::Test {
     c.Send("q");
     ASSERT_TRUE(c.WaitForScreen("Main Menu")) << c.Screen().Text();
     c.Send("qy");
-    ASSERT_TRUE(c.WaitForScreen("Returning you back to the board, please wait...")) << c.Screen().Text();
+    ASSERT_TRUE(c.WaitForScreen("Returning you back to the board, please wait..."))
+        << c.Screen().Text();
     EXPECT_EQ(c.WaitExit(10000), 0);
   }
 
@@ -198,7 +202,8 @@ TEST_F(TerminalKeys, ALoneEscFromTheCallerStopsTheRace) {
   const int odds[6] = {0, 9, 3, 12, 5, 4};
   std::string r1, r3;
   for (int p = 1; p <= 5; ++p) {
-    r1 += std::to_string(finish[p]) + "," + std::to_string(p) + ",50," + std::to_string(odds[p]) + "\r\n";
+    r1 += std::to_string(finish[p]) + "," + std::to_string(p) + ",50," + std::to_string(odds[p]) +
+          "\r\n";
     r3 += std::to_string(10 + p) + "," + std::to_string(10 + p) + ",50,5\r\n";
   }
   dir_.Write("tvresult.rc1", r1);

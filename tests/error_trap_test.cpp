@@ -1,13 +1,14 @@
+#include "app/error_trap.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
 #include <stdexcept>
 #include <string>
 
-#include "app/error_trap.h"
-#include "base/errors.h"
 #include "app/session.h"
 #include "app/startup.h"
+#include "base/errors.h"
 #include "data/game_files.h"
 #include "support/startup_world.h"
 
@@ -21,7 +22,8 @@ const std::string kRule = std::string(40, '-') + "\r\n";
 const std::string kGeneralMessage =
     "\x1b[2J\x1b[H\x1b[1;37;40mAn error has occured! Please inform your sysop: Ada Sysop!";
 const std::string kNetworkMessage =
-    "\x1b[2J\x1b[H\x1b[1;37;40mNetwork problems: I cannot get/record needed info. Please play again "
+    "\x1b[2J\x1b[H\x1b[1;37;40mNetwork problems: I cannot get/record needed info. Please play "
+    "again "
     "later.";
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find("\r\n")); }
@@ -85,10 +87,10 @@ TEST(FatalPath, TheCallersMessageDependsOnTheStepAndTheError) {
     bool logged;
   };
   const Case cases[] = {
-      {53, 10, kNone, true},     {53, 49, kNone, true},     {53, 50, kGeneral, true},
-      {24, 110, kNone, true},    {57, 110, kNone, true},    {68, 110, kNone, true},
-      {69, 110, kNone, true},    {155, 1400, kNone, true},  {70, 110, kNetwork, true},
-      {70, 30, kNone, true},     {71, 110, kGeneral, false}, {153, 70, kGeneral, true},
+      {53, 10, kNone, true},  {53, 49, kNone, true},      {53, 50, kGeneral, true},
+      {24, 110, kNone, true}, {57, 110, kNone, true},     {68, 110, kNone, true},
+      {69, 110, kNone, true}, {155, 1400, kNone, true},   {70, 110, kNetwork, true},
+      {70, 30, kNone, true},  {71, 110, kGeneral, false}, {153, 70, kGeneral, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(c.step));

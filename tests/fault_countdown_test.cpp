@@ -4,6 +4,8 @@
 // visit must end through the error trap with that number, and every game
 // file must stay whole in a state the clean run also had; a race day that
 // stopped part-way must, at the next start, pay every bet exactly once.
+#include "support/fault_countdown.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +14,6 @@
 #include "app/main_menu.h"
 #include "base/errors.h"
 #include "data/game_files.h"
-#include "support/fault_countdown.h"
 
 namespace tv::test {
 namespace {
@@ -40,7 +41,8 @@ std::string PlayerFile(const std::vector<PlayerRecord>& players) {
 FileMap GameFiles(int next_race_day, int month_end_flag) {
   StartWorld w(next_race_day);
   w.files.files["tvconfig.dta"] =
-      "Test BBS\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\n\r\nreserved\r\n1\r\n";
+      "Test "
+      "BBS\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\n\r\nreserved\r\n1\r\n";
   w.files.dirs.insert("bbs");
   w.files.files["bbs/top.ans"] = "old ansi bulletin\r\n";
   if (month_end_flag != 0) {
@@ -122,7 +124,8 @@ TEST(FaultCountdown, ARecordLeftInTheRedoSlotIsTakenInByTheNextVisit) {
     jim.BetAmount[1] = 20;
     jim.BetHorse[1] = 4;
     w.files.fault = [&](const std::string& op, const std::string& path) {
-      if (op == "writeat" && path == "tvplayer.dta") w.files.short_write = 30;  // the purse, not the bet
+      if (op == "writeat" && path == "tvplayer.dta")
+        w.files.short_write = 30;  // the purse, not the bet
     };
     w.game.trap.marks.StepNumber = 1200;
     EXPECT_THROW(WritePlayer(w.game.store, 3, jim), EndVisit);
@@ -130,7 +133,8 @@ TEST(FaultCountdown, ARecordLeftInTheRedoSlotIsTakenInByTheNextVisit) {
     w.files.files.erase("tverror.log");
     s.initial = w.files.files;
     s.initial_inodes = w.files.inodes;
-    ASSERT_NE(s.initial.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize), EncodePlayer(jim));
+    ASSERT_NE(s.initial.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize),
+              EncodePlayer(jim));
   }
   const int64_t money = MoneyHeld(AsReadByTheGame([&] {
     FakeFileSystem f;
@@ -143,10 +147,13 @@ TEST(FaultCountdown, ARecordLeftInTheRedoSlotIsTakenInByTheNextVisit) {
   s.same_after_next_start = {"tvplayer.dta"};
   s.extra_check = [money, jim](const FileMap& files, const std::string& what) {
     EXPECT_EQ(MoneyHeld(files), money) << what << ": money made or lost";
-    EXPECT_EQ(files.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize), EncodePlayer(jim)) << what;
+    EXPECT_EQ(files.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize),
+              EncodePlayer(jim))
+        << what;
   };
   ReportTotals(s.name, s.RunAll());
-  EXPECT_EQ(s.clean_final.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize), EncodePlayer(jim))
+  EXPECT_EQ(s.clean_final.at("tvplayer.dta").substr(2 * PlayerRecordSize, PlayerRecordSize),
+            EncodePlayer(jim))
       << "the clean visit did not put the record in";
 }
 
@@ -164,9 +171,9 @@ TEST(FaultCountdown, ARaceDayAndAMonthEndPayEveryBetOnce) {
     s.initial = GameFiles(1222, c.month_end_flag);
     s.prepare = [](StartWorld& w) { w.LocalGame("bob ray", {"Q", "Y"}); };
     s.next_start = s.prepare;
-    s.same_after_next_start = {"tvplayer.dta", "tvresult.rc1", "tvresult.rc2", "tvresult.rc3",
-                               "tvhorses.dta", "bbs/top.ans",  "bbs/top.avt",  "bbs/top.asc",
-                               "tvfinal.txt"};
+    s.same_after_next_start = {"tvplayer.dta", "tvresult.rc1", "tvresult.rc2",
+                               "tvresult.rc3", "tvhorses.dta", "bbs/top.ans",
+                               "bbs/top.avt",  "bbs/top.asc",  "tvfinal.txt"};
     ReportTotals(s.name, s.RunAll());
     // The clean run did pay: Ann's and Jim's bets left their records.
     const std::string& data = s.clean_final.at("tvplayer.dta");
@@ -185,8 +192,8 @@ TEST(FaultCountdown, ASetupThatStartsTheGameAfresh) {
   s.initial = GameFiles(1223, 0);
   s.prepare = [](StartWorld& w) {
     w.game.call.Args = {"SETUP"};
-    w.console.lines = {"Test BBS",    "Ada", "Sysop", "bbs/top.ans", "bbs/top.avt",
-                       "bbs/top.asc", "",    "2"};
+    w.console.lines = {"Test BBS",    "Ada",         "Sysop", "bbs/top.ans",
+                       "bbs/top.avt", "bbs/top.asc", "",      "2"};
     w.console.PushKeys("YNx");
   };
   ReportTotals(s.name, s.RunAll());

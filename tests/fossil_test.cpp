@@ -1,5 +1,4 @@
 #include "platform/fossil.h"
-#include "fakes/recording_fossil.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,13 +9,14 @@
 #include <csignal>
 
 #include "base/errors.h"
+#include "base/money_date.h"
 #include "door/fossil_port.h"
 #include "door/open_port.h"
 #include "door/port_config.h"
+#include "fakes/fake_clock.h"
+#include "fakes/recording_fossil.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
-#include "base/money_date.h"
-#include "fakes/fake_clock.h"
 
 namespace tv {
 namespace {
@@ -97,7 +97,10 @@ TEST(PollPort, OnlyTheTenthStatusDecides) {
   const Case cases[] = {
       {"carrier present", {up}, false, 0},
       {"carrier back before the tenth poll", {down, down, down, down, down, up}, false, 2500},
-      {"carrier gone on the tenth poll only", {up, up, up, up, up, up, up, up, up, down}, true, 500},
+      {"carrier gone on the tenth poll only",
+       {up, up, up, up, up, up, up, up, up, down},
+       true,
+       500},
       {"carrier gone throughout", {down}, true, 5000},
   };
   for (const Case& c : cases) {

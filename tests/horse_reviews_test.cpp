@@ -121,7 +121,7 @@ TEST_F(HorseReviewsTest, EveryPhrase) {
     Session& g = w.game;
     const GateEntry& e = g.book.RaceDay.Gates[1][1];
     g.book.Horses[e.HorseIndex] = {"Copper Lantern", static_cast<int16_t>(c.speed),
-                              static_cast<int16_t>(c.weather), 3, 7};
+                                   static_cast<int16_t>(c.weather), 3, 7};
     g.book.Jockeys[e.JockeyIndex] = {"Nell Oduya", static_cast<int16_t>(c.skill)};
     const std::string sent = Run("1qq");
     const std::string page =

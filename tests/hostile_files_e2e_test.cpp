@@ -3,7 +3,6 @@
 // below the player file's size, a planted tverror.log link. Every visit
 // ends with exit status 0 and a clear error, or plays.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,11 +1,12 @@
+#include "app/main_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/caller_line.h"
 #include "base/errors.h"
-#include "app/main_menu.h"
 #include "data/game_files.h"
+#include "door/caller_line.h"
 #include "support/game_fixture.h"
 
 namespace tv {
@@ -100,8 +101,8 @@ std::string QuitPrompt() {
 }
 
 std::string Farewell() {
-  return "\x1b[2J\x1b[H" + kGreen + Pos(5, 1) + "Thanks for playing \x1b[1;33;40mTrotvane, " + kWhite +
-         "Jim" + kGreen + "!" + Pos(6, 1) + kGreen + "This game was brought to you by " +
+  return "\x1b[2J\x1b[H" + kGreen + Pos(5, 1) + "Thanks for playing \x1b[1;33;40mTrotvane, " +
+         kWhite + "Jim" + kGreen + "!" + Pos(6, 1) + kGreen + "This game was brought to you by " +
          "\x1b[1;33;40mAda Sysop" + kGreen + " and \x1b[1;33;40mTest BBS" + kGreen + "!" +
          Pos(7, 1) + "Returning you back to the board, please wait...\x1b[0;37;40m\r\n";
 }
@@ -166,8 +167,8 @@ TEST(ConfirmQuit, EnterOrNStaysAndYGoesBackToTheBoard) {
   MenuWorld w;
   const std::string stay = Pos(12, 20) + kEol + Item(12, 40, "Q", "]uit to Test BBS");
   w.Run({"Q", "\r", "Q", "z", "N", "Q", "Y"});
-  EXPECT_EQ(w.port->sent, WholeScreen() + QuitPrompt() + stay + QuitPrompt() + stay +
-                              QuitPrompt() + Farewell());
+  EXPECT_EQ(w.port->sent,
+            WholeScreen() + QuitPrompt() + stay + QuitPrompt() + stay + QuitPrompt() + Farewell());
 }
 
 TEST(MainMenu, TheViewOfferComesOnlyOnTheFirstDrawingAfterARunRaceDay) {
@@ -187,7 +188,10 @@ TEST(MainMenu, TheViewOfferComesOnlyOnTheFirstDrawingAfterARunRaceDay) {
       // Left at the race choice: the panel is still drawn before the menu.
       {"Enter views", 0, 100, {"\r", "Q", "Y"}, Offer() + "<R>" + Panel() + MenuText() + quit},
       {"Y views", 0, 100, {"y", "Q", "Y"}, Offer() + "<R>" + Panel() + MenuText() + quit},
-      {"no second offer", 0, 100, {"\x1b", "D", "Q", "Y"},
+      {"no second offer",
+       0,
+       100,
+       {"\x1b", "D", "Q", "Y"},
        Offer() + Panel() + MenuText() + "<D>" + WholeScreen() + quit},
   };
   for (const Case& c : cases) {

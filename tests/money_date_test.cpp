@@ -1,8 +1,9 @@
+#include "base/money_date.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
-#include "base/money_date.h"
 #include "fakes/fake_clock.h"
+#include "platform/clock.h"
 
 namespace tv {
 namespace {
@@ -11,9 +12,9 @@ TEST(FormatMoney, RightAlignedInTenWithCommas) {
   struct {
     int32_t v;
     const char* want;
-  } cases[] = {{0, "         0"},         {7, "         7"},         {500, "       500"},
-               {1000, "     1,000"},      {999999, "   999,999"},    {1234567, " 1,234,567"},
-               {12345678, "12,345,678"},  {123456789, "123,456,789"}, {2147483647, "2,147,483,647"}};
+  } cases[] = {{0, "         0"},        {7, "         7"},          {500, "       500"},
+               {1000, "     1,000"},     {999999, "   999,999"},     {1234567, " 1,234,567"},
+               {12345678, "12,345,678"}, {123456789, "123,456,789"}, {2147483647, "2,147,483,647"}};
   for (const auto& c : cases) EXPECT_EQ(FormatMoney(c.v), c.want) << c.v;
 }
 
@@ -30,12 +31,12 @@ TEST(DayNumber, WholeDayNumbers) {
     const char* date;
     int32_t want;
   } cases[] = {
-      {"01-01-2000", 365 * 2000 + 485 + 1},  // L is 484.7575 rounded, not 484
+      {"01-01-2000", 365 * 2000 + 485 + 1},   // L is 484.7575 rounded, not 484
       {"03-01-2000", 365 * 2000 + 485 + 61},  // leap year: 60 days before March
       {"03-01-1900", 365 * 1900 + 461 + 60},  // not a leap year; L is 460.5075
       {"12-31-2026", 365 * 2026 + 491 + 365},
-      {"01-01-1801", 365 * 1801 + 436 + 1},   // L exactly 436.5: to the even 436
-      {"01-01-2201", 365 * 2201 + 534 + 1},   // L exactly 533.5: to the even 534
+      {"01-01-1801", 365 * 1801 + 436 + 1},  // L exactly 436.5: to the even 436
+      {"01-01-2201", 365 * 2201 + 534 + 1},  // L exactly 533.5: to the even 534
   };
   for (const auto& c : cases) EXPECT_EQ(DayNumber(c.date), c.want) << c.date;
 }
@@ -44,7 +45,8 @@ TEST(IsLeapYear, CenturiesOnlyEveryFourHundred) {
   struct {
     int year;
     bool leap;
-  } cases[] = {{1900, false}, {2000, true}, {2024, true}, {2026, false}, {2100, false}, {2400, true}};
+  } cases[] = {{1900, false}, {2000, true},  {2024, true},
+               {2026, false}, {2100, false}, {2400, true}};
   for (const auto& c : cases) EXPECT_EQ(IsLeapYear(c.year), c.leap) << c.year;
 }
 

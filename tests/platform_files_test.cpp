@@ -1,6 +1,7 @@
 // PosixFileSystem against real files in a temporary game directory.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -20,15 +21,14 @@
 #include <set>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 
-#include "base/errors.h"
 #include "app/session.h"
+#include "base/errors.h"
 #include "data/game_files.h"
-#include "platform/files.h"
-#include "platform/signals.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
+#include "platform/files.h"
+#include "platform/signals.h"
 
 namespace tv {
 namespace {
@@ -110,7 +110,8 @@ class PosixFiles : public ::testing::Test {
   static int InChild(const std::function<int()>& body, bool drop_root) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (drop_root && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+      if (drop_root && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        ::_exit(99);
       ::_exit(body());
     }
     int status = 0;
@@ -139,14 +140,17 @@ TEST_F(PosixFiles, HostFailuresBecomeGameErrorNumbers) {
       {"remove missing file", [&] { files_.Remove("missing.dta"); }, err::kFileNotFound},
       {"read in missing dir", [&] { files_.ReadAll("nodir/x.dta"); }, err::kPathNotFound},
       {"read below a file", [&] { files_.ReadAll("plain.txt/x.dta"); }, err::kPathNotFound},
-      {"record write in missing dir", [&] { files_.WriteAt("nodir/x.dta", 0, "a"); }, err::kPathNotFound},
-      {"rewrite in missing dir", [&] { files_.WriteWhole("nodir/x.dta", "a"); }, err::kPathNotFound},
+      {"record write in missing dir", [&] { files_.WriteAt("nodir/x.dta", 0, "a"); },
+       err::kPathNotFound},
+      {"rewrite in missing dir", [&] { files_.WriteWhole("nodir/x.dta", "a"); },
+       err::kPathNotFound},
       {"append in missing dir", [&] { files_.Append("nodir/x.log", "a"); }, err::kPathNotFound},
       {"read a directory", [&] { files_.ReadAll("sub"); }, err::kPathWithoutFilename},
       {"probe a directory", [&] { files_.Probe("sub"); }, err::kPathWithoutFilename},
       {"length of a directory", [&] { files_.Length("sub"); }, err::kPathWithoutFilename},
       {"rewrite a directory", [&] { files_.WriteWhole("sub", "a"); }, err::kPathWithoutFilename},
-      {"record write to a directory", [&] { files_.WriteAt("sub", 0, "a"); }, err::kPathWithoutFilename},
+      {"record write to a directory", [&] { files_.WriteAt("sub", 0, "a"); },
+       err::kPathWithoutFilename},
       {"empty name", [&] { files_.ReadAll(""); }, err::kBadFileName},
       {"NUL in name", [&] { files_.ReadAll(std::string("a\0b", 3)); }, err::kBadFileName},
       {"name too long", [&] { files_.ReadAll(too_long); }, err::kBadFileName},
@@ -183,8 +187,8 @@ TEST(ErrorNumberFromErrno, HostErrorsWithoutAnEasyRealCase) {
   struct {
     int e;
     int want;
-  } cases[] = {{EACCES, 70}, {EPERM, 70}, {EROFS, 70}, {EWOULDBLOCK, 70}, {ENOSPC, 61},
-               {EDQUOT, 61}, {EMFILE, 67}, {ENFILE, 67}, {EIO, 57},       {ENOMEM, 7},
+  } cases[] = {{EACCES, 70}, {EPERM, 70},   {EROFS, 70},       {EWOULDBLOCK, 70}, {ENOSPC, 61},
+               {EDQUOT, 61}, {EMFILE, 67},  {ENFILE, 67},      {EIO, 57},         {ENOMEM, 7},
                {EISDIR, 75}, {ENOTDIR, 76}, {ENAMETOOLONG, 64}};
   for (const auto& c : cases) EXPECT_EQ(ErrorNumberFromErrno(c.e, "x.dta", true), c.want) << c.e;
 }
@@ -292,7 +296,6 @@ TEST_F(PosixFiles, NoGameFileIsOpenedOnDescriptorsZeroToTwo) {
       false);
   EXPECT_EQ(status, 0);
 }
-
 
 TEST_F(PosixFiles, RewritesTakeUnguessableTemporaryNamesAndWriteThroughNoPlantedLink) {
   Put("victim", "only root may change this");
@@ -436,7 +439,8 @@ TEST_F(PosixFiles, SpecialFilesAreRefusedAtOnceAndNeverOpenedForWriting) {
   };
   const std::pair<const char*, Op> writes[] = {
       {"rewrite", [](FileSystem& f, const std::string& p) { f.WriteWhole(p, "x"); }},
-      {"rewrite through link", [](FileSystem& f, const std::string& p) { f.WriteWholeThroughLink(p, "x"); }},
+      {"rewrite through link",
+       [](FileSystem& f, const std::string& p) { f.WriteWholeThroughLink(p, "x"); }},
       {"record write", [](FileSystem& f, const std::string& p) { f.WriteAt(p, 0, "x"); }},
       {"append", [](FileSystem& f, const std::string& p) { f.Append(p, "x"); }},
   };
@@ -465,7 +469,8 @@ TEST_F(PosixFiles, SpecialFilesAreRefusedAtOnceAndNeverOpenedForWriting) {
   EXPECT_TRUE(S_ISFIFO(LStat("door.fifo").st_mode));
   EXPECT_FALSE(S_ISREG(LStat("device").st_mode));
   EXPECT_TRUE(S_ISDIR(LStat("sub").st_mode));
-  EXPECT_EQ(Names(), (std::vector<std::string>{"device", "door.fifo", "linked.fifo", "sub", "zero.sys"}));
+  EXPECT_EQ(Names(),
+            (std::vector<std::string>{"device", "door.fifo", "linked.fifo", "sub", "zero.sys"}));
 }
 
 TEST_F(PosixFiles, AReadIsCappedAtItsLimit) {
@@ -496,9 +501,12 @@ TEST_F(PosixFiles, AWritePastTheFileSizeLimitIsDiskFullAndLeavesTheFileWhole) {
         false);
   };
   const std::string big(20000, 'n');
-  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.WriteWhole("tvplayer.dta", big); }), err::kDiskFull);
-  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.WriteAt("record.dta", 0, big); }), err::kDiskFull);
-  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.Append("tverror.log", big); }), err::kDiskFull);
+  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.WriteWhole("tvplayer.dta", big); }),
+            err::kDiskFull);
+  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.WriteAt("record.dta", 0, big); }),
+            err::kDiskFull);
+  EXPECT_EQ(under_limit(true, [&](FileSystem& f) { f.Append("tverror.log", big); }),
+            err::kDiskFull);
   // Without the handlers the default action of SIGXFSZ ends the process.
   EXPECT_EQ(under_limit(false, [&](FileSystem& f) { f.WriteWhole("tvsetup.dta", big); }), 100);
   EXPECT_EQ(Slurp("tvplayer.dta"), old);
@@ -527,7 +535,8 @@ TEST_F(PosixFiles, ALockFileThisUserMayNotWriteServesBothKindsOfLock) {
         f.Unlock();
         if (::flock(other, LOCK_SH | LOCK_NB) != 0) return 5;
         if (NumberOf([&] { LockGuard l(f, LockMode::kShared); }) != 0) return 6;  // readers share
-        if (NumberOf([&] { LockGuard l(f, LockMode::kExclusive); }) != err::kPermissionDenied) return 7;
+        if (NumberOf([&] { LockGuard l(f, LockMode::kExclusive); }) != err::kPermissionDenied)
+          return 7;
         ::close(other);
         return 0;
       },

@@ -98,7 +98,8 @@ TEST(PlayerFileLayout, ADamagedFirstRecordOfTheRecordLayoutKeepsEveryPlayer) {
     }
     const std::string& log = w.files.files["tverror.log"];
     EXPECT_EQ(Count(log, "Disk media bad error # 72"), 1) << log;
-    EXPECT_NE(log.find("Damaged player file kept as it is: tvplayer.dta"), std::string::npos) << log;
+    EXPECT_NE(log.find("Damaged player file kept as it is: tvplayer.dta"), std::string::npos)
+        << log;
   }
 }
 

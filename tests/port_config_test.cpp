@@ -33,10 +33,12 @@ TEST(PortSettings, ReadsTheCallersSection) {
   const SettingsCase cases[] = {
       {"no section for COM2 gives the defaults", com1 + com3, 1, "2400  ", 0, false, false, false,
        0, "2400  "},
-      {"only the last character of the com line counts", Section("12", "2f8", "3", "38400", "fossil"),
-       1, "2400  ", 1, true, true, false, 0, "38400 "},
-      {"a non-standard irq at the standard address", Section("1", "3f8", "5", "connect rate", "internal"),
-       0, "9600  ", 0, true, true, false, 5, "9600  "},
+      {"only the last character of the com line counts",
+       Section("12", "2f8", "3", "38400", "fossil"), 1, "2400  ", 1, true, true, false, 0,
+       "38400 "},
+      {"a non-standard irq at the standard address",
+       Section("1", "3f8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 5,
+       "9600  "},
       {"an irq at a non-standard address is ignored",
        Section("1", "2e8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 0,
        "9600  "},
@@ -45,16 +47,20 @@ TEST(PortSettings, ReadsTheCallersSection) {
       {"an address in capitals is not the standard text",
        Section("1", "3F8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 0,
        "9600  "},
-      {"a locked rate replaces the call's", Section("2", "2f8", "3", "115200", "fossil", "false", "xonxoff"),
-       1, "2400  ", 1, false, false, false, 0, "115200"},
+      {"a locked rate replaces the call's",
+       Section("2", "2f8", "3", "115200", "fossil", "false", "xonxoff"), 1, "2400  ", 1, false,
+       false, false, 0, "115200"},
       {"null modem keeps the rate and drops the modem lines",
-       Section("2", "2f8", "3", "null modem", "internal", "false", "xonxoff"), 1, "2400  ", 0, false,
-       false, true, 0, "2400  "},
-      {"FOSSIL in capitals is the internal driver", Section("2", "2f8", "3", "connect rate", "FOSSIL"),
-       1, "2400  ", 0, true, true, false, 0, "2400  "},
-      {"values keep their blanks", Section("2", "2f8", "3", "connect rate", "fossil ", "true ", " cts"),
-       1, "2400  ", 0, false, false, false, 0, "2400  "},
-      {"LF-only line ends", "com=2\naddress=2f8\nirq=3\ndte=19200\ncomdriver=fossil\ninitfossil=true\nflowcontrol=cts\n",
+       Section("2", "2f8", "3", "null modem", "internal", "false", "xonxoff"), 1, "2400  ", 0,
+       false, false, true, 0, "2400  "},
+      {"FOSSIL in capitals is the internal driver",
+       Section("2", "2f8", "3", "connect rate", "FOSSIL"), 1, "2400  ", 0, true, true, false, 0,
+       "2400  "},
+      {"values keep their blanks",
+       Section("2", "2f8", "3", "connect rate", "fossil ", "true ", " cts"), 1, "2400  ", 0, false,
+       false, false, 0, "2400  "},
+      {"LF-only line ends",
+       "com=2\naddress=2f8\nirq=3\ndte=19200\ncomdriver=fossil\ninitfossil=true\nflowcontrol=cts\n",
        1, "2400  ", 1, true, true, false, 0, "19200 "},
       {"a local call reads no section", Section("1", "3f8", "5", "38400", "fossil"), 0, "LOCAL ", 0,
        false, false, false, 0, "LOCAL "},
@@ -144,7 +150,7 @@ TEST(PortSettings, ThePathFollowsTheConfiguredDirectory) {
 
 TEST(HexValue, ReadsAddresses) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"3f8", 0x3F8}, {"2e8", 0x2E8}, {" 3F8 ", 0x3F8}, {"0", 0}, {"", 0},
+      {"3f8", 0x3F8},      {"2e8", 0x2E8},   {" 3F8 ", 0x3F8}, {"0", 0}, {"", 0},
       {"3g8", 0},  // no usable address
       {"/dev/ttyUSB0", 0}, {"ffffffff", -1}, {"123456789", 0},
   };
@@ -186,7 +192,13 @@ TEST_F(CreateDoorCtrlTest, WritesAFossilPortAndAnInternalNullModem) {
   w.files.dirs.insert("ctl");
   // Create; COM1: locked 38400 typed with a leading zero, FOSSIL initialised,
   // hardware flow; COM2: null modem on the internal driver; no COM3, COM4.
-  Run("YY" "Y" "YYH" "Y" "NYN" "NN" "x",
+  Run("YY"
+      "Y"
+      "YYH"
+      "Y"
+      "NYN"
+      "NN"
+      "x",
       {"", "", "038400", "", ""});
   EXPECT_EQ(w.files.files["ctl/doorctrl.ini"],
             "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\ninitfossil=true\r\n"
@@ -199,7 +211,11 @@ TEST_F(CreateDoorCtrlTest, RefusesValuesOutOfRangeAndAsksAgain) {
   // COM1 and COM2 not used; COM3 with a typed address, irq 16 then 7, rate
   // 14400 then Enter (19200), internal driver with no initialise answer
   // before it, software flow; no COM4.
-  Run("YNNY" "Y" "NS" "N" "\r",
+  Run("YNNY"
+      "Y"
+      "NS"
+      "N"
+      "\r",
       {"3e0", "16", "7", "14400", ""});
   EXPECT_EQ(w.files.files["doorctrl.ini"],
             "com=3\r\naddress=3e0\r\nirq=7\r\ndte=19200\r\ncomdriver=internal\r\n"
@@ -216,7 +232,9 @@ TEST_F(CreateDoorCtrlTest, RefusesValuesOutOfRangeAndAsksAgain) {
 
 TEST_F(CreateDoorCtrlTest, NoLeavesTheFileAsItWas) {
   w.files.files["doorctrl.ini"] = "old";
-  Run("\r" "k", {});  // Enter means no
+  Run("\r"
+      "k",
+      {});  // Enter means no
   EXPECT_EQ(w.files.files["doorctrl.ini"], "old");
   EXPECT_NE(w.console.local_only.find("Create a new DOORCTRL.INI file? (y/N)\r\nHit any key..."),
             std::string::npos);

@@ -1,3 +1,5 @@
+#include "raceday/prepare_race_day.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "raceday/race_rules.h"
-#include "base/errors.h"
 #include "app/startup.h"
+#include "base/errors.h"
 #include "data/game_files.h"
-#include "raceday/prepare_race_day.h"
+#include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 #include "support/game_fixture.h"
 
@@ -98,9 +99,8 @@ TEST(ComputeOdds, EveryFieldAgreesWithExactWorking) {
           for (b[5] = lo; b[5] <= hi; ++b[5]) {
             const std::array<int, 6> got = ComputeOdds(b);
             for (int g = 1; g <= 5; ++g) {
-              ASSERT_EQ(got[g], ReferenceOdds(b, g))
-                  << b[1] << " " << b[2] << " " << b[3] << " " << b[4] << " " << b[5] << " gate "
-                  << g;
+              ASSERT_EQ(got[g], ReferenceOdds(b, g)) << b[1] << " " << b[2] << " " << b[3] << " "
+                                                     << b[4] << " " << b[5] << " gate " << g;
               ASSERT_TRUE(posted.count(got[g]));
             }
           }
@@ -113,15 +113,35 @@ TEST(NextRaceDate, CarryOverTable) {
     int today, days, next, flag;
   };
   const Case cases[] = {
-      {1015, 1, 1016, 0}, {505, 2, 507, 0},   {509, 2, 511, 0},  // run late: counts from the 9th
-      {131, 2, 202, 2},   {130, 3, 202, 2},   {227, 3, 302, 2},  {228, 3, 303, 2},
-      {228, 1, 301, 2},   {229, 1, 302, 2},   {229, 2, 303, 2},
+      {1015, 1, 1016, 0},
+      {505, 2, 507, 0},
+      {509, 2, 511, 0},  // run late: counts from the 9th
+      {131, 2, 202, 2},
+      {130, 3, 202, 2},
+      {227, 3, 302, 2},
+      {228, 3, 303, 2},
+      {228, 1, 301, 2},
+      {229, 1, 302, 2},
+      {229, 2, 303, 2},
       // A leap day plus three is still the next month, and closes it.
-      {229, 3, 304, 2},   {331, 1, 401, 2},   {430, 1, 501, 2},  {430, 3, 503, 2},
-      {531, 3, 603, 2},   {630, 2, 702, 2},   {731, 1, 801, 2},  {831, 3, 903, 2},
-      {930, 1, 1001, 2},  {1031, 2, 1102, 2}, {1130, 3, 1203, 2}, {1229, 2, 1231, 0},
-      {1229, 3, 101, 1},  {1230, 2, 101, 1},  {1230, 3, 102, 1}, {1231, 1, 101, 1},
-      {1231, 3, 103, 1},  {1128, 3, 1201, 2},
+      {229, 3, 304, 2},
+      {331, 1, 401, 2},
+      {430, 1, 501, 2},
+      {430, 3, 503, 2},
+      {531, 3, 603, 2},
+      {630, 2, 702, 2},
+      {731, 1, 801, 2},
+      {831, 3, 903, 2},
+      {930, 1, 1001, 2},
+      {1031, 2, 1102, 2},
+      {1130, 3, 1203, 2},
+      {1229, 2, 1231, 0},
+      {1229, 3, 101, 1},
+      {1230, 2, 101, 1},
+      {1230, 3, 102, 1},
+      {1231, 1, 101, 1},
+      {1231, 3, 103, 1},
+      {1128, 3, 1201, 2},
   };
   for (const Case& c : cases) {
     const RaceDate d = CarryOver(c.today, c.days);
@@ -177,19 +197,26 @@ TEST(RaceDayTiming, AcrossTheYearEnd) {
   };
   const Case cases[] = {
       // The year-end table: the next race day has wrapped into January.
-      {1231, 101, false, false, false}, {1230, 101, false, false, false},
-      {1231, 102, false, false, false}, {1229, 101, false, false, false},
-      {1230, 102, false, false, false}, {1231, 103, false, false, false},
+      {1231, 101, false, false, false},
+      {1230, 101, false, false, false},
+      {1231, 102, false, false, false},
+      {1229, 101, false, false, false},
+      {1230, 102, false, false, false},
+      {1231, 103, false, false, false},
       // Missed over the year end: due on the first January caller.
-      {101, 1231, true, true, true}, {102, 1230, true, true, true},
+      {101, 1231, true, true, true},
+      {102, 1230, true, true, true},
       {105, 1226, true, true, true},
       // The clock moved back from 2 January to 31 December.
       {1231, 102, false, false, false},
       // Within a year: on its day, late in the same month, in a later month.
-      {1015, 1015, true, false, false}, {1020, 1015, true, false, false},
-      {1102, 1030, true, true, false}, {1014, 1015, false, false, false},
+      {1015, 1015, true, false, false},
+      {1020, 1015, true, false, false},
+      {1102, 1030, true, true, false},
+      {1014, 1015, false, false, false},
       // 232, drawn on a 29 February, falls due on 1 March.
-      {301, 232, true, true, false}, {229, 232, false, false, false},
+      {301, 232, true, true, false},
+      {229, 232, false, false, false},
   };
   for (const Case& c : cases) {
     const RaceDayTiming t = TimeRaceDay(c.today, c.next);
@@ -213,7 +240,7 @@ class PrepareRaceDayTest : public ::testing::Test {
     g.book.Horses.resize(16);
     for (int i = 1; i <= 15; ++i)
       g.book.Horses[i] = {"Horse " + std::to_string(i), static_cast<int16_t>(49 + i % 3),
-                     static_cast<int16_t>(i % 3 - 1), 0, 0};
+                          static_cast<int16_t>(i % 3 - 1), 0, 0};
     g.book.Jockeys.resize(31);
     for (int i = 1; i <= 30; ++i)
       g.book.Jockeys[i] = {"Jockey " + std::to_string(i), static_cast<int16_t>(i % 3 - 1)};
@@ -281,7 +308,9 @@ TEST_F(PrepareRaceDayTest, DrawsInOrderAndSavesTheDay) {
     std::array<int, 6> base{};
     for (int gate = 1; gate <= 5; ++gate) {
       const GateEntry& e = g.book.RaceDay.Gates[r][gate];
-      base[gate] = (gate == 1 ? 1 : gate == 5 ? -1 : 0) +
+      base[gate] = (gate == 1   ? 1
+                    : gate == 5 ? -1
+                                : 0) +
                    g.book.RaceDay.Weather * g.book.Horses[e.HorseIndex].WeatherPreference +
                    g.book.Horses[e.HorseIndex].Speed + g.book.Jockeys[e.JockeyIndex].Skill;
       EXPECT_EQ(BaseScore(g.book, r, gate), base[gate]);
@@ -351,10 +380,10 @@ TEST(MainScreenTexts, DateAndWeather) {
     int mmdd;
     std::string text;
   };
-  const DateCase dates[] = {{1005, "Oct. 5"},   {115, "Jan. 15"}, {201, "Feb. 1"},
-                            {331, "Mar. 31"},   {410, "Apr. 10"}, {502, "May 2"},
-                            {620, "June 20"},   {704, "July 4"},  {808, "Aug. 8"},
-                            {909, "Sep. 9"},    {1111, "Nov. 11"}, {1225, "Dec. 25"}};
+  const DateCase dates[] = {{1005, "Oct. 5"}, {115, "Jan. 15"},  {201, "Feb. 1"},
+                            {331, "Mar. 31"}, {410, "Apr. 10"},  {502, "May 2"},
+                            {620, "June 20"}, {704, "July 4"},   {808, "Aug. 8"},
+                            {909, "Sep. 9"},  {1111, "Nov. 11"}, {1225, "Dec. 25"}};
   for (const DateCase& d : dates) {
     w.port->sent.clear();
     w.game.book.RaceDay.NextRaceDay = d.mmdd;

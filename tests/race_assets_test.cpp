@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/random.h"
-#include "features/race_animation.h"
 #include "door/screen_convert.h"
+#include "features/race_animation.h"
 #include "race_viewer_screen.h"
 #include "support/screen_model.h"
 
@@ -177,8 +177,8 @@ TEST(TrackPicture, FixedPlacesOfTheRaceScreen) {
     EXPECT_EQ(line.fg, 7);
     EXPECT_EQ(line.bg, 1);
   }
-  EXPECT_EQ(track.Text(11, 43, 14), std::string(6, kDoubleLine) + kLineJunction +
-                                        std::string(7, kDoubleLine));
+  EXPECT_EQ(track.Text(11, 43, 14),
+            std::string(6, kDoubleLine) + kLineJunction + std::string(7, kDoubleLine));
   for (int col = 43; col <= 56; ++col) {
     EXPECT_TRUE(track.At(11, col).bright);
     EXPECT_EQ(track.At(11, col).fg, 7);

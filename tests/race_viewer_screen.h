@@ -30,7 +30,8 @@ class TrackScreen {
         if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return false;
         size_t j = i + 2;
         std::string params;
-        while (j < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
+        while (j < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';'))
           params += bytes[j++];
         if (j >= bytes.size() || !Control(bytes[j], params)) return false;
         i = j;

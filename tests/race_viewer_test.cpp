@@ -4,21 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
-#include "base/errors.h"
 #include "app/session.h"
-#include "door/terminal.h"
-#include "features/features.h"
-#include "features/race_animation.h"
-#include "race_viewer_screen.h"
+#include "base/errors.h"
 #include "base/money_date.h"
+#include "door/terminal.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "fakes/fake_files.h"
+#include "features/features.h"
+#include "features/race_animation.h"
+#include "race_viewer_screen.h"
 
 namespace tv {
 namespace {
@@ -133,8 +133,8 @@ struct ViewerWorld {
     game.store.Config.SysopLastName = "Smith";
     game.book.SeedIndex = 4;
     game.book.Horses.resize(13);
-    const char* names[13] = {"",          "Bay Lantern", "Cold Supper", "Dusty Ledger",
-                             "Fen Runner", "Gale Hopper", "Iron Kettle", "Juniper Wake",
+    const char* names[13] = {"",           "Bay Lantern", "Cold Supper",  "Dusty Ledger",
+                             "Fen Runner", "Gale Hopper", "Iron Kettle",  "Juniper Wake",
                              "Lamp Oil",   "Marsh Tune",  "Nettle Bloom", "Oat Cracker",
                              "Pebble Dash"};
     for (int i = 1; i <= 12; ++i) game.book.Horses[i].Name = names[i];
@@ -150,7 +150,8 @@ struct ViewerWorld {
             std::to_string(kOdds[p]) + "\r\n";
     }
     files.files["tvresult.rc1"] = r1;
-    files.files["tvresult.rc2"] = std::string("0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n");
+    files.files["tvresult.rc2"] =
+        std::string("0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n0,0,0,0\r\n");
     files.files["tvresult.rc3"] = r3;
   }
 
@@ -386,7 +387,8 @@ TEST(RaceViewer, EveryFrameGoesToTheCallerInOneWrite) {
     const int last = writes_per_wait.back();
     writes_per_wait.pop_back();
     EXPECT_EQ(last, esc_after < 0 ? 0 : 1);
-    for (size_t i = 0; i < writes_per_wait.size(); ++i) EXPECT_EQ(writes_per_wait[i], 1) << "frame " << i + 1;
+    for (size_t i = 0; i < writes_per_wait.size(); ++i)
+      EXPECT_EQ(writes_per_wait[i], 1) << "frame " << i + 1;
     // Every frame moves each running horse and wipes where it stood.
     EXPECT_NE(animation.find(Ansi(0, 1, 1, 0)), std::string::npos);
     EXPECT_NE(animation.find("\xe3"), std::string::npos);
@@ -433,8 +435,8 @@ TEST(RaceViewer, AnotherRaceOnTheSameTrackScreen) {
   EXPECT_FALSE(w.game.line.ScreenUntouched);
   const TrackScreen s = w.ScreenAtResults(2);
   EXPECT_EQ(s.Text(2, 46, 7), "Race: 3");
-  EXPECT_EQ(std::string() + s.At(12, 49).ch + s.At(13, 49).ch + s.At(14, 49).ch +
-                s.At(15, 49).ch + s.At(16, 49).ch,
+  EXPECT_EQ(std::string() + s.At(12, 49).ch + s.At(13, 49).ch + s.At(14, 49).ch + s.At(15, 49).ch +
+                s.At(16, 49).ch,
             "12345");
   // The menu was blanked in blue before the race.
   for (int col = 40; col <= 58; ++col) EXPECT_EQ(s.At(9, col).bg, 1);

@@ -51,7 +51,9 @@ struct RaceDayWorld : FakeWorld {
   }
 
   void SaveSetup() { SaveRaceDaySetup(game.store, game.book); }
-  void SavePlayers(const std::vector<PlayerRecord>& players) { WriteAllPlayers(game.store, players); }
+  void SavePlayers(const std::vector<PlayerRecord>& players) {
+    WriteAllPlayers(game.store, players);
+  }
   std::vector<PlayerRecord> Players() { return ReadAllPlayers(game.store); }
 };
 

@@ -1,6 +1,7 @@
+#include "data/random.h"
+
 #include <gtest/gtest.h>
 
-#include "data/random.h"
 #include "base/money_date.h"
 
 namespace tv {
@@ -16,7 +17,8 @@ TEST(Random, FirstDrawsForFixedSeedsArePinned) {
     std::array<uint32_t, 4> outputs;
   } cases[] = {
       {5489, {3499211612u, 581869302u, 3890346734u, 3586334585u}},
-      {static_cast<uint32_t>(DayNumber("01-01-2000")), {3649448913u, 474660051u, 1372417574u, 951344587u}},
+      {static_cast<uint32_t>(DayNumber("01-01-2000")),
+       {3649448913u, 474660051u, 1372417574u, 951344587u}},
   };
   for (const auto& c : cases) {
     Random r(c.seed);

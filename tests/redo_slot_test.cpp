@@ -3,6 +3,7 @@
 // the next start) and through the game's player file on the fakes (one
 // record per bet, readers that never see half a record, rewrites that take
 // the slot in and drop it).
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/errors.h"
 #include "data/game_files.h"
@@ -117,7 +116,9 @@ TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotAndDiscardsAnyOther) {
     std::string file_after;
     bool wrote;
   };
-  const auto slot_for_file = [&] { return EncodeRedoSlot(128, Record('N'), files_.Identity("f.dta")); };
+  const auto slot_for_file = [&] {
+    return EncodeRedoSlot(128, Record('N'), files_.Identity("f.dta"));
+  };
   const Case cases[] = {
       {"slot synced, record not written", [&] { Put("f.rdo", slot_for_file()); }, after, true},
       {"slot synced, record half written",
@@ -128,7 +129,8 @@ TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotAndDiscardsAnyOther) {
          Put("f.dta", half);
        },
        after, true},
-      {"record written, slot left", [&] {
+      {"record written, slot left",
+       [&] {
          Put("f.rdo", slot_for_file());
          Put("f.dta", after);
        },
@@ -189,7 +191,8 @@ std::string FileOf(const std::vector<PlayerRecord>& players) {
 
 TEST(PlayerRecordWrites, ABetOrASignInWritesItsRecordAloneAndNeverTheWholeFile) {
   FakeWorld w;
-  w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300), Player("Cy Long", 50)});
+  w.files.files["tvplayer.dta"] =
+      FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300), Player("Cy Long", 50)});
   const FileIdentity before = w.files.Identity("tvplayer.dta");
   std::vector<std::string> writes;
   w.files.fault = [&](const std::string& op, const std::string& path) {
@@ -237,7 +240,8 @@ TEST(PlayerRecordWrites, ARecordWriteStoppedPartWayIsNeverSeenHalfDone) {
     };
     EXPECT_THROW(WritePlayer(w.game.store, 2, bet), EndVisit);
     w.files.fault = nullptr;
-    EXPECT_NE(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet)) << "the fault changed nothing";
+    EXPECT_NE(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet))
+        << "the fault changed nothing";
     EXPECT_EQ(EncodePlayer(ReadPlayer(w.game.store, 2)), EncodePlayer(bet));
     EXPECT_EQ(EncodePlayer(ReadAllPlayers(w.game.store)[1]), EncodePlayer(bet));
     BuildStandingsAtSignIn(w.game.store, w.game.players);

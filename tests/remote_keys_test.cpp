@@ -125,22 +125,52 @@ TEST_F(RemoteKeys, EveryTerminalKeySequenceIsOneKeyOnEveryTransport) {
     std::string sequence;
     Keys want;
   } cases[] = {
-      {"\x1b[A", {Ext(72)}},      {"\x1b[B", {Ext(80)}},      {"\x1b[C", {Ext(77)}},
-      {"\x1b[D", {Ext(75)}},      {"\x1bOA", {Ext(72)}},      {"\x1bOD", {Ext(75)}},
-      {"\x1b[1;5A", {Ext(72)}},   {"\x1b[1;2B", {Ext(80)}},   {"\x1b[H", {Ext(71)}},
-      {"\x1b[F", {Ext(79)}},      {"\x1bOH", {Ext(71)}},      {"\x1bOF", {Ext(79)}},
-      {"\x1b[1~", {Ext(71)}},     {"\x1b[4~", {Ext(79)}},     {"\x1b[K", {Ext(79)}},
-      {"\x1b[2~", {Ext(82)}},     {"\x1b[3~", {Ext(83)}},     {"\x1b[@", {Ext(82)}},
-      {"\x1b[5~", {Ext(73)}},     {"\x1b[6~", {Ext(81)}},     {"\x1b[V", {Ext(73)}},
-      {"\x1b[U", {Ext(81)}},      {"\x1b[6;5~", {Ext(81)}},   {"\x1bOP", {Ext(59)}},
-      {"\x1bOQ", {Ext(60)}},      {"\x1bOR", {Ext(61)}},      {"\x1bOS", {Ext(62)}},
-      {"\x1b[1;2P", {Ext(59)}},   {"\x1bO5S", {Ext(62)}},     {"\x1b[[A", {Ext(59)}},
-      {"\x1b[[E", {Ext(63)}},     {"\x1b[11~", {Ext(59)}},    {"\x1b[15~", {Ext(63)}},
-      {"\x1b[15;2~", {Ext(63)}},  {"\x1b[17~", {Ext(64)}},    {"\x1b[18~", {Ext(65)}},
-      {"\x1b[19~", {Ext(66)}},    {"\x1b[20~", {Ext(67)}},    {"\x1b[21~", {Ext(68)}},
-      {"\x1b[23~", {Ext(133)}},   {"\x1b[24;5~", {Ext(134)}}, {"\x1bOt", {Ext(63)}},
-      {"\x1b[99~", {}},           {"\x1b[Z", {}},             {"\x1b[1;5E", {}},
-      {"\x1b", {"\x1b"}},                                      // a lone Esc, after the wait
+      {"\x1b[A", {Ext(72)}},
+      {"\x1b[B", {Ext(80)}},
+      {"\x1b[C", {Ext(77)}},
+      {"\x1b[D", {Ext(75)}},
+      {"\x1bOA", {Ext(72)}},
+      {"\x1bOD", {Ext(75)}},
+      {"\x1b[1;5A", {Ext(72)}},
+      {"\x1b[1;2B", {Ext(80)}},
+      {"\x1b[H", {Ext(71)}},
+      {"\x1b[F", {Ext(79)}},
+      {"\x1bOH", {Ext(71)}},
+      {"\x1bOF", {Ext(79)}},
+      {"\x1b[1~", {Ext(71)}},
+      {"\x1b[4~", {Ext(79)}},
+      {"\x1b[K", {Ext(79)}},
+      {"\x1b[2~", {Ext(82)}},
+      {"\x1b[3~", {Ext(83)}},
+      {"\x1b[@", {Ext(82)}},
+      {"\x1b[5~", {Ext(73)}},
+      {"\x1b[6~", {Ext(81)}},
+      {"\x1b[V", {Ext(73)}},
+      {"\x1b[U", {Ext(81)}},
+      {"\x1b[6;5~", {Ext(81)}},
+      {"\x1bOP", {Ext(59)}},
+      {"\x1bOQ", {Ext(60)}},
+      {"\x1bOR", {Ext(61)}},
+      {"\x1bOS", {Ext(62)}},
+      {"\x1b[1;2P", {Ext(59)}},
+      {"\x1bO5S", {Ext(62)}},
+      {"\x1b[[A", {Ext(59)}},
+      {"\x1b[[E", {Ext(63)}},
+      {"\x1b[11~", {Ext(59)}},
+      {"\x1b[15~", {Ext(63)}},
+      {"\x1b[15;2~", {Ext(63)}},
+      {"\x1b[17~", {Ext(64)}},
+      {"\x1b[18~", {Ext(65)}},
+      {"\x1b[19~", {Ext(66)}},
+      {"\x1b[20~", {Ext(67)}},
+      {"\x1b[21~", {Ext(68)}},
+      {"\x1b[23~", {Ext(133)}},
+      {"\x1b[24;5~", {Ext(134)}},
+      {"\x1bOt", {Ext(63)}},
+      {"\x1b[99~", {}},
+      {"\x1b[Z", {}},
+      {"\x1b[1;5E", {}},
+      {"\x1b", {"\x1b"}},           // a lone Esc, after the wait
       {"\x1b[Bq", {Ext(80), "q"}},  // the next key is whole
       {"\x1b\x1b[A", {"\x1b", Ext(72)}},
       {"\x1bOPB\r", {Ext(59), "B", "\r"}},
@@ -171,7 +201,9 @@ TEST_F(RemoteKeys, ASequenceSplitBetweenReadsIsStillOneKey) {
   FossilTransport telnet("telnet", SOCK_SEQPACKET);
   telnet.Type("\x1b[");
   telnet.Type("\xff\xf1");  // NOP
-  telnet.Type("\xff\xfb\x1f" "6~");
+  telnet.Type(
+      "\xff\xfb\x1f"
+      "6~");
   EXPECT_EQ(telnet.Read(), Keys{Ext(81)});
 }
 

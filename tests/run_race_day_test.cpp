@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "data/game_files.h"
 #include "base/money_date.h"
+#include "data/game_files.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
@@ -139,7 +139,8 @@ TEST(DecideRaces, DrawsTwoTermsPerGateInGateThenRaceOrder) {
       const int bonus = gate == 1 ? 1 : gate == 5 ? -1 : 0;
       const int r1 = r.Int(-2, 2);
       const int r2 = r.Int(-2, 2);
-      EXPECT_EQ(out.GateScore[race][gate], r1 + s.Weather * h.WeatherPreference + bonus + h.Speed + r2 + skill)
+      EXPECT_EQ(out.GateScore[race][gate],
+                r1 + s.Weather * h.WeatherPreference + bonus + h.Speed + r2 + skill)
           << "race " << race << " gate " << gate;
     }
 }
@@ -176,7 +177,10 @@ TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
       if (lines[p].GateHorse == horse) odds = lines[p].GateOdds;
     for (int place = 1; place <= 3; ++place)
       if (lines[place].FinishHorse == horse)
-        return static_cast<int32_t>(RoundHalfEven(purse + stake * odds / (place == 1 ? 1.0 : place == 2 ? 2.0 : 4.0)));
+        return static_cast<int32_t>(RoundHalfEven(purse + stake * odds /
+                                                              (place == 1   ? 1.0
+                                                               : place == 2 ? 2.0
+                                                                            : 4.0)));
     return purse;
   };
   EXPECT_EQ(players[0].Purse, expected(3, 12, 20, expected(1, 3, 50, 400)));
@@ -189,8 +193,9 @@ TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
   // Listed, but not counted as active.
   EXPECT_EQ(w.game.players.Standings.size(), 3u);
   EXPECT_EQ(w.game.players.ActiveCount, 2);
-  EXPECT_TRUE(std::is_sorted(w.game.players.Standings.begin(), w.game.players.Standings.end(),
-                             [](const StandingEntry& a, const StandingEntry& b) { return a.Worth > b.Worth; }));
+  EXPECT_TRUE(std::is_sorted(
+      w.game.players.Standings.begin(), w.game.players.Standings.end(),
+      [](const StandingEntry& a, const StandingEntry& b) { return a.Worth > b.Worth; }));
   EXPECT_EQ(w.game.players.MyRecordNumber, 3);
   // The next race day is on file, and the journal is gone.
   EXPECT_FALSE(w.files.files.count("tvrace.jnl"));
@@ -245,8 +250,11 @@ TEST_F(RunFixture, ABusyLockIsRetriedAndALockHeldForGoodEndsTheVisit) {
   RaceDayWorld held;
   held.SaveSetup();
   held.files.lock_held_elsewhere = true;
-  EXPECT_THROW(RunRaceDay(held.game.call, held.game.line, held.game.store, held.game.book, held.game.players), EndVisit);
-  EXPECT_NE(held.files.files["tverror.log"].find("Permission denied error # 70"), std::string::npos);
+  EXPECT_THROW(RunRaceDay(held.game.call, held.game.line, held.game.store, held.game.book,
+                          held.game.players),
+               EndVisit);
+  EXPECT_NE(held.files.files["tverror.log"].find("Permission denied error # 70"),
+            std::string::npos);
 }
 
 TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
@@ -260,7 +268,8 @@ TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
   for (const PlayerRecord& p : players) EXPECT_EQ(p.Purse, 500);
   EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText.substr(0, 2), "$ ");
   EXPECT_TRUE(w.files.files.count("tvfinal.txt"));
-  EXPECT_NE(w.files.files["tvfinal.txt"].find(TrimRight(w.game.book.RaceDay.LeaderName)), std::string::npos);
+  EXPECT_NE(w.files.files["tvfinal.txt"].find(TrimRight(w.game.book.RaceDay.LeaderName)),
+            std::string::npos);
   EXPECT_EQ(w.game.players.Standings.size(), 1u);
   EXPECT_EQ(TrimRight(w.game.players.Standings[0].Name), "Jim Mack");
 }
@@ -331,10 +340,11 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
   clean.files.files = start;
   clean.files.inodes = start_inodes;
   clean.game.book.Rng.Seed(11);
-  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book, clean.game.players);
+  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book,
+             clean.game.players);
   const auto& want = clean.files.files;
-  const std::vector<std::string> kept = {"tvplayer.dta", "tvhorses.dta", "tvresult.rc1", "tvresult.rc2",
-                                         "tvresult.rc3"};
+  const std::vector<std::string> kept = {"tvplayer.dta", "tvhorses.dta", "tvresult.rc1",
+                                         "tvresult.rc2", "tvresult.rc3"};
   bool completed = false;
   int replays = 0;  // crashes after the journal, finished from it
   for (int crash_at = 1; !completed; ++crash_at) {
@@ -349,7 +359,8 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
         if (++writes == crash_at) throw Crash{};
     };
     try {
-      RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book, first.game.players);
+      RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book,
+                 first.game.players);
       completed = true;
     } catch (const Crash&) {
       replays += first.files.files.count("tvrace.jnl") ? 1 : 0;
@@ -367,7 +378,8 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
       next.game.book.Rng.Seed(11);
       next.game.book.TodayMMDD = 1222;
       next.game.book.RaceDay.NextRaceDay = 1222;
-      RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book, next.game.players);
+      RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book,
+                 next.game.players);
     }
     for (const std::string& f : kept) EXPECT_EQ(next.files.files[f], want.at(f)) << f;
     ASSERT_LT(crash_at, 100);
@@ -395,11 +407,13 @@ TEST(RaceDayJournal, HoldsTheDecisionsAndNoCopyOfThePlayers) {
       if (journal_written) throw Crash{};
       if (op == "writewhole" && path == "tvrace.jnl") journal_written = true;
     };
-    EXPECT_THROW(RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players), Crash);
+    EXPECT_THROW(RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players),
+                 Crash);
     ASSERT_TRUE(w.files.files.count("tvrace.jnl")) << count;
     const std::string& journal = w.files.files["tvrace.jnl"];
     sizes.push_back(journal.size());
-    EXPECT_EQ(journal.find("Player 100019"), std::string::npos) << "a player outside the Top Fifteen";
+    EXPECT_EQ(journal.find("Player 100019"), std::string::npos)
+        << "a player outside the Top Fifteen";
   }
   EXPECT_LT(sizes[1], 20u * 128u);
   EXPECT_LE(sizes[1], sizes[0] + 8) << "only the players' count is longer";
@@ -417,7 +431,8 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
   clean.files.files = start;
   clean.files.inodes = start_inodes;
   clean.game.book.Rng.Seed(5);
-  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book, clean.game.players);
+  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book,
+             clean.game.players);
   const std::vector<PlayerRecord> paid = clean.Players();
 
   struct Case {
@@ -437,7 +452,8 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
     first.files.fault = [&](const std::string& op, const std::string& path) {
       if (op == "writewhole" && path == c.crash_before) throw Crash{};
     };
-    EXPECT_THROW(RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book, first.game.players),
+    EXPECT_THROW(RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book,
+                            first.game.players),
                  Crash);
     first.files.fault = nullptr;
     ASSERT_TRUE(first.files.files.count("tvrace.jnl"));
@@ -467,7 +483,8 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
     if (std::string(c.crash_before) == "tvplayer.dta") {
       // Stored before the payouts: paid on the race run, as any bet on it.
       const auto lines = ReadRaceResult(next.game.store, 2);
-      const bool placed = lines[1].FinishHorse == 6 || lines[2].FinishHorse == 6 || lines[3].FinishHorse == 6;
+      const bool placed =
+          lines[1].FinishHorse == 6 || lines[2].FinishHorse == 6 || lines[3].FinishHorse == 6;
       EXPECT_EQ(after[2].LastBetAmount[2], 30);
       if (placed) {
         EXPECT_GT(after[2].Purse, 470);

@@ -1,5 +1,3 @@
-#include "platform/serial_port.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -9,6 +7,7 @@
 
 #include "base/errors.h"
 #include "door/port.h"
+#include "platform/serial_port.h"
 #include "support/game_fixture.h"
 
 namespace tv {
@@ -147,7 +146,8 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
     w.game.line.Port.reset();
     w.game.call.PortNumber = 2;
     w.files.files["doorctrl.ini"] = Section("3", c.address, "null modem", "xonxoff");
-    const int e = ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); });
+    const int e =
+        ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); });
     EXPECT_EQ(table.entry[2], c.entry) << c.address;
     EXPECT_EQ(w.game.call.PortNumber, 3) << "the log shows the COM number";
     // No address at all: the device is unavailable before anything is opened.
@@ -164,7 +164,8 @@ TEST(InternalDriver, AMissingDeviceIsUnavailable) {
   w.game.line.Port.reset();
   w.game.call.PortNumber = 0;
   w.files.files["doorctrl.ini"] = Section("1", "/nonexistent/ttyX", "null modem", "xonxoff");
-  EXPECT_EQ(ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); }), err::kDeviceUnavailable);
+  EXPECT_EQ(ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); }),
+            err::kDeviceUnavailable);
 }
 
 }  // namespace

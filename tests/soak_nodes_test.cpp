@@ -8,11 +8,10 @@
 // TROTVANE_SOAK_NODES the number of nodes (default 16), TROTVANE_SOAK_PLAYERS
 // the players already in the file (default none; 100000 for a busy game).
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -26,7 +25,8 @@
 namespace tv::test {
 namespace {
 
-const int kNodes = std::getenv("TROTVANE_SOAK_NODES") ? std::atoi(std::getenv("TROTVANE_SOAK_NODES")) : 16;
+const int kNodes =
+    std::getenv("TROTVANE_SOAK_NODES") ? std::atoi(std::getenv("TROTVANE_SOAK_NODES")) : 16;
 
 struct Bet {
   bool accepted = false;
@@ -108,7 +108,8 @@ NodeResult Visit(const GameDir& dir, int node, const std::string& when, int race
     if (got.find("uit to Test BBS", at) != std::string::npos) break;
     if (waited > 60000) {
       std::string tail = got.substr(at);
-      for (char& ch : tail) if (ch == 27) ch = '~';
+      for (char& ch : tail)
+        if (ch == 27) ch = '~';
       return fail("no menu after " + std::to_string(at) + ": " + tail);
     }
     c.WaitFor("\x01\x02never", 20);
@@ -185,7 +186,8 @@ std::map<std::string, PlayerRecord> ByName(const std::string& data) {
 }
 
 TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
-  if (FaketimeLibrary().empty()) GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  if (FaketimeLibrary().empty())
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   int days = 8;
   if (const char* env = std::getenv("TROTVANE_SOAK_DAYS")) days = std::max(1, std::atoi(env));
   // Two rounds a date: the first callers of a due date run its race day.
@@ -243,8 +245,8 @@ TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
     const FileMap after = ReadGameFiles(dir);
     ExpectFilesLoadWhole(after, what);
     ASSERT_FALSE(after.count("tverror.log")) << what << "\n" << after.at("tverror.log");
-    const bool race_day = NextRaceDayOf(after.at("tvsetup.dta")) !=
-                          NextRaceDayOf(before.at("tvsetup.dta"));
+    const bool race_day =
+        NextRaceDayOf(after.at("tvsetup.dta")) != NextRaceDayOf(before.at("tvsetup.dta"));
     const int flag_before = [&] {
       ItemReader in(before.at("tvsetup.dta"));
       in.Text();
@@ -264,10 +266,12 @@ TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
       for (const PlayerRecord& p : PlayersOf(data)) n += p.Name.rfind("Regular ", 0) == 0;
       return n;
     };
-    const size_t regulars_before = before.count("tvplayer.dta") ? regulars(before.at("tvplayer.dta")) : 0;
+    const size_t regulars_before =
+        before.count("tvplayer.dta") ? regulars(before.at("tvplayer.dta")) : 0;
     const size_t regulars_after = race_day && flag_before > 0 ? 0 : regulars_before;
     EXPECT_EQ(regulars(after.at("tvplayer.dta")), regulars_after) << what;
-    EXPECT_EQ(PlayersOf(after.at("tvplayer.dta")).size(), static_cast<size_t>(kNodes) + regulars_after)
+    EXPECT_EQ(PlayersOf(after.at("tvplayer.dta")).size(),
+              static_cast<size_t>(kNodes) + regulars_after)
         << what;
     for (int n = 0; n < kNodes; ++n) {
       SCOPED_TRACE(what + ", " + Name(n));
@@ -322,7 +326,9 @@ TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
     if (race_days > 0 && after.count("top.asc")) {
       std::vector<std::pair<int64_t, std::string>> worth;
       for (const auto& [name, p] : players)
-        worth.emplace_back(-(static_cast<int64_t>(p.Purse) + p.BetAmount[1] + p.BetAmount[2] + p.BetAmount[3]), name);
+        worth.emplace_back(
+            -(static_cast<int64_t>(p.Purse) + p.BetAmount[1] + p.BetAmount[2] + p.BetAmount[3]),
+            name);
       std::stable_sort(worth.begin(), worth.end(),
                        [](const auto& a, const auto& b) { return a.first < b.first; });
       const std::string& bulletin = after.at("top.asc");

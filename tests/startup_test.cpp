@@ -1,15 +1,16 @@
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "raceday/race_rules.h"
-#include "door/caller_line.h"
-#include "base/errors.h"
 #include "app/session.h"
-#include "app/startup.h"
-#include "door/call_info.h"
+#include "base/errors.h"
 #include "data/game_files.h"
+#include "door/call_info.h"
+#include "door/caller_line.h"
+#include "raceday/race_rules.h"
 #include "support/startup_world.h"
 
 namespace tv {
@@ -106,7 +107,7 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
     EXPECT_EQ(rec.substr(0, 2), "\xf0\xfd");
     EXPECT_EQ(rec.substr(2, 25), "Jim Smith                ");
     EXPECT_EQ(rec.substr(27, 4), "\xf4\x01\x00\x00"s);  // 500 dollars
-    EXPECT_EQ(rec[71], 1);                               // active
+    EXPECT_EQ(rec[71], 1);                              // active
     EXPECT_EQ(w.game.players.MyRecordNumber, 1);
     EXPECT_EQ(w.game.players.Standings.size(), 1u);
 
@@ -126,8 +127,9 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
         "\x1b[22;41H\x1b[K";
     EXPECT_EQ(w.console.output.substr(0, 11 + logo.size()), "jim smith\r\n" + logo);
     EXPECT_NE(w.console.output.find("You want to quit? (y/N) "), std::string::npos);
-    EXPECT_NE(w.console.local_only.find("Jim Smith \xb3 LOCAL  \xb3 Trotvane 1.50 \xb3 30 Min Left"),
-              std::string::npos);
+    EXPECT_NE(
+        w.console.local_only.find("Jim Smith \xb3 LOCAL  \xb3 Trotvane 1.50 \xb3 30 Min Left"),
+        std::string::npos);
     EXPECT_EQ(w.clock.slept_ms(), 4000);  // the logo's pause; a local visit ends at once
     EXPECT_FALSE(w.files.files.count("tverror.log"));
     EXPECT_EQ(w.game.trap.marks.StepNumber, 150);
@@ -209,12 +211,8 @@ TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
     bool asked_to_quit;
   };
   const Case cases[] = {
-      {{"x", "1", "\r", "a"}, 1, false},
-      {{"v"}, 2, false},
-      {{"Z", "V"}, 2, false},
-      {{"q", "x", "n", "A"}, 1, true},
-      {{"Q", "\r", "v"}, 2, true},
-      {{"Q", "y"}, 0, true},
+      {{"x", "1", "\r", "a"}, 1, false}, {{"v"}, 2, false},           {{"Z", "V"}, 2, false},
+      {{"q", "x", "n", "A"}, 1, true},   {{"Q", "\r", "v"}, 2, true}, {{"Q", "y"}, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys[0] + std::to_string(c.keys.size()));
@@ -233,8 +231,7 @@ TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
         "Choose an option based on your computer's settings:\r\n\r\n"
         "<A>nsi\r\na<V>atar\r\n<Q>uit\r\n";
     EXPECT_EQ(w.port->sent.substr(0, question.size()), question);
-    EXPECT_EQ(w.port->sent.find("You want to quit? (y/N) ") != std::string::npos,
-              c.asked_to_quit);
+    EXPECT_EQ(w.port->sent.find("You want to quit? (y/N) ") != std::string::npos, c.asked_to_quit);
     EXPECT_EQ(w.game.trap.marks.StepNumber >= 50, true);
   }
 }

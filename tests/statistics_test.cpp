@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/errors.h"
 #include "app/session.h"
+#include "base/errors.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
 #include "features/features.h"
@@ -62,7 +62,8 @@ struct World : FakeWorld {
       game.book.Horses[static_cast<size_t>(i)].Name = "Horse " + std::to_string(i);
     for (int race = 1; race <= 3; ++race)
       for (int gate = 1; gate <= 5; ++gate) {
-        GateEntry& e = game.book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+        GateEntry& e =
+            game.book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
         e.HorseIndex = (race - 1) * 5 + gate;
         e.Odds = gate == 5 ? 12 : gate * 2;
       }

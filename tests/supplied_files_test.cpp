@@ -114,7 +114,8 @@ std::string AvatarAt(int row, int col) {
 std::string StartUpOverLogo(const Codes& k) {
   std::string s = k.green + k.at(15, 53) + "- ver 1.50";
   const int marks[][2] = {{22, 6}, {19, 14}, {16, 14}, {14, 7}, {10, 6}, {7, 14}, {4, 14}, {1, 7}};
-  for (const auto& mk : marks) s += k.yellow + k.at(mk[0], mk[1]) + "_" + k.at(mk[0] + 1, mk[1] - 1) + "( )";
+  for (const auto& mk : marks)
+    s += k.yellow + k.at(mk[0], mk[1]) + "_" + k.at(mk[0] + 1, mk[1] - 1) + "( )";
   s += k.at(18, 22) + k.clear_eol + k.at(19, 22) + k.clear_eol + k.at(20, 22) + k.clear_eol;
   s += k.white + k.at(22, 41) + "Press a key...";
   return s;
@@ -139,8 +140,10 @@ TEST(SuppliedLogo, EveryCharacterItDrawsIsStillThereAtThePressAKeyPrompt) {
       for (int c = 1; c <= test::ScreenModel::kCols; ++c) {
         const bool drawn = logo.Char(r, c) != ' ' || (logo.Attr(r, c) & 0x70) != 0;
         if (!drawn) continue;
-        EXPECT_EQ(logo.Char(r, c), prompt.Char(r, c)) << mode.file << " loses row " << r << ", column " << c;
-        EXPECT_EQ(logo.Attr(r, c), prompt.Attr(r, c)) << mode.file << " recolours row " << r << ", column " << c;
+        EXPECT_EQ(logo.Char(r, c), prompt.Char(r, c))
+            << mode.file << " loses row " << r << ", column " << c;
+        EXPECT_EQ(logo.Attr(r, c), prompt.Attr(r, c))
+            << mode.file << " recolours row " << r << ", column " << c;
       }
   }
 }

@@ -7,9 +7,9 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "fakes/fake_console.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
-#include "fakes/fake_console.h"
 
 namespace tv {
 namespace {
@@ -75,8 +75,9 @@ TEST_F(Setup, EnterEverywhereKeepsAndSavesTheSettingsAndStillWarns) {
   Run({"", "", "", "", "", "", "", ""}, "N");
   EXPECT_EQ(w.files.files["tvconfig.dta"], saved);
   EXPECT_NE(w.console.local_only.find("Default = [bbs/top.ans] -> "), std::string::npos);
-  EXPECT_NE(w.console.local_only.find("WARNING! The next step will initialize all races and clear\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      w.console.local_only.find("WARNING! The next step will initialize all races and clear\r\n"),
+      std::string::npos);
   EXPECT_NE(w.console.local_only.find("Do you wish to continue? (y/N) "), std::string::npos);
   // "N": players, bets and the race day stay.
   EXPECT_EQ(w.files.files["tvsetup.dta"], setup_before);
@@ -89,16 +90,17 @@ TEST_F(Setup, NewAnswersAreSavedEvenWhenTheInitialisationIsDeclined) {
   EXPECT_EQ(c.BBSName, "Night Owl, West");
   EXPECT_EQ(c.SysopFirstName, "Ada");
   EXPECT_EQ(c.PortConfigDir, "ports/");  // typed without "/"
-  EXPECT_EQ(w.files.files["tvconfig.dta"],
-            "Night Owl, West\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\nports/\r\n"
-            "kept as read\r\n3\r\n");
+  EXPECT_EQ(
+      w.files.files["tvconfig.dta"],
+      "Night Owl, West\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\nports/\r\n"
+      "kept as read\r\n3\r\n");
   EXPECT_EQ(ReadAllPlayers(w.game.store)[0].BetAmount[1], 30);
 }
 
 TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
-  Run({"", "", "",
-       "nodir/top.ans", "bbs/new.ans",  // a missing directory, then a new file: accepted
-       "bbs", "",                       // a directory where a file belongs
+  Run({"", "", "", "nodir/top.ans",
+       "bbs/new.ans",  // a missing directory, then a new file: accepted
+       "bbs", "",      // a directory where a file belongs
        "", "", "4", "0", "1"},
       "N");
   EXPECT_EQ(c.AnsiBulletinPath, "bbs/new.ans");
@@ -116,13 +118,15 @@ TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
   EXPECT_EQ(w.files.files["bbs/top.asc"], Fixture("setup.asc"));
   std::string zeros;
   for (int i = 0; i < 5; ++i) zeros += "0,0,0,0\r\n";
-  for (const char* f : {"tvresult.rc1", "tvresult.rc2", "tvresult.rc3"}) EXPECT_EQ(w.files.files[f], zeros) << f;
+  for (const char* f : {"tvresult.rc1", "tvresult.rc2", "tvresult.rc3"})
+    EXPECT_EQ(w.files.files[f], zeros) << f;
   EXPECT_FALSE(w.files.files.count("tvplayer.dta"));
   LoadRaceDaySetup(w.game.store, w.game.book);
   EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1224);  // 22 December + 2 days
   EXPECT_EQ(w.game.book.RaceDay.LeaderName, "Ada Sysop");
   EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText, "$ 5000");
-  EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans and bbs/top.asc\r\n"), std::string::npos);
+  EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans and bbs/top.asc\r\n"),
+            std::string::npos);
   EXPECT_NE(w.console.local_only.find("Next race day: Dec. 24"), std::string::npos);
 }
 

@@ -55,12 +55,13 @@ TEST(Telnet, AnswersOptionRequestsOnceAndRefusesWhatItDoesNotSupport) {
       {"the client may not echo: the door does", Cmd(WILL, ECHO_), Cmd(DONT, ECHO_)},
       {"a refusal of what is already off changes nothing",
        Cmd(WONT, NAWS) + Cmd(DONT, TTYPE) + Cmd(WONT, ECHO_), ""},
-      {"a refusal of the offer is accepted without a reply",
-       Cmd(DONT, ECHO_) + Cmd(WONT, BINARY), ""},
+      {"a refusal of the offer is accepted without a reply", Cmd(DONT, ECHO_) + Cmd(WONT, BINARY),
+       ""},
       {"echo turned off after it was agreed is confirmed once, and can come back",
        Cmd(DO, ECHO_) + Cmd(DONT, ECHO_) + Cmd(DONT, ECHO_) + Cmd(DO, ECHO_),
        Cmd(WONT, ECHO_) + Cmd(WILL, ECHO_)},
-      {"a repeated agreement is not answered", Cmd(DO, ECHO_) + Cmd(DO, ECHO_) + Cmd(DO, ECHO_), ""},
+      {"a repeated agreement is not answered", Cmd(DO, ECHO_) + Cmd(DO, ECHO_) + Cmd(DO, ECHO_),
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,11 +80,14 @@ TEST(Telnet, AnswersOptionRequestsOnceAndRefusesWhatItDoesNotSupport) {
 TEST(Telnet, StripsCommandsAndSubnegotiationsWholeOrSplitAtAnyByte) {
   const std::string naws = std::string{IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE};
   const std::string naws_255 = std::string{IAC, SB, NAWS, 0, IAC, IAC, 0, 25, IAC, SE};
-  const std::string ttype = std::string{IAC, SB, TTYPE, 0} + "XTERM-256COLOR" + std::string{IAC, SE};
+  const std::string ttype =
+      std::string{IAC, SB, TTYPE, 0} + "XTERM-256COLOR" + std::string{IAC, SE};
   const std::string in = "a" + naws + "b" + ttype + std::string{IAC, NOP} + "c" +
                          std::string{IAC, AYT} + naws_255 + std::string{IAC, IAC} + "d" +
                          Cmd(WILL, NAWS) + "e";
-  const std::string want_data = "abc\xff" "de";
+  const std::string want_data =
+      "abc\xff"
+      "de";
   const std::string want_answer = Cmd(DONT, NAWS);
   for (size_t cut = 0; cut <= in.size(); ++cut) {
     Session s;
@@ -98,9 +102,9 @@ TEST(Telnet, StripsCommandsAndSubnegotiationsWholeOrSplitAtAnyByte) {
 TEST(Telnet, ASubnegotiationTooLongToHoldIsDroppedWholeToo) {
   Session s;
   std::string data;
-  s.Answer("a" + std::string{IAC, SB, TTYPE, 0} + std::string(40000, 'A') + std::string{IAC, SE} +
-               "b",
-           &data);
+  s.Answer(
+      "a" + std::string{IAC, SB, TTYPE, 0} + std::string(40000, 'A') + std::string{IAC, SE} + "b",
+      &data);
   EXPECT_EQ(data, "ab");
 }
 
@@ -115,9 +119,9 @@ TEST(Telnet, EnterIsOneCarriageReturnWhateverTheClientSendsAfterIt) {
       {{"\r", "\n"}, "\r"},
       {{"\r\r\n"}, "\r\r"},
       {{std::string("\r\0\r\0", 4)}, "\r\r"},
-      {{"\n"}, "\n"},                         // a line feed alone is a key
+      {{"\n"}, "\n"},                                      // a line feed alone is a key
       {{std::string("a\0b", 3)}, std::string("a\0b", 3)},  // only after CR
-      {{"\r" + Cmd(DO, ECHO_) + "\n"}, "\r"},  // a command between them
+      {{"\r" + Cmd(DO, ECHO_) + "\n"}, "\r"},              // a command between them
   };
   for (const auto& c : cases) {
     Session s;
@@ -129,9 +133,13 @@ TEST(Telnet, EnterIsOneCarriageReturnWhateverTheClientSendsAfterIt) {
 
 TEST(Telnet, OutputDoublesEvery0xFF) {
   Session s;
-  s.telnet.Send("a\xff" "b\xff\xff");
+  s.telnet.Send(
+      "a\xff"
+      "b\xff\xff");
   s.telnet.Send("\xff");
-  EXPECT_EQ(s.telnet.output(), "a\xff\xff" "b\xff\xff\xff\xff\xff\xff");
+  EXPECT_EQ(s.telnet.output(),
+            "a\xff\xff"
+            "b\xff\xff\xff\xff\xff\xff");
 }
 
 }  // namespace

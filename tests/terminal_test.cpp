@@ -1,12 +1,13 @@
+#include "door/terminal.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "app/session.h"
-#include "door/terminal.h"
-#include "support/game_fixture.h"
 #include "fakes/fake_remote_port.h"
+#include "support/game_fixture.h"
 
 namespace tv {
 namespace {
@@ -24,7 +25,7 @@ TEST(ColorCode, ProducesTheBytesOfEachMode) {
       {1, 1, 4, 1, 0, "\x1b[1;31;44m"},
       {1, 1, 34, 0, 0, "\x1b[1;34;40m"},  // 8 and above pass unchanged
       {2, 1, 7, 0, 0, "\x16\x01\x0f"},
-      {2, 1, 1, 0, 0, "\x16\x01\x0b"},    // bright blue shows as bright cyan
+      {2, 1, 1, 0, 0, "\x16\x01\x0b"},  // bright blue shows as bright cyan
       {2, 0, 1, 1, 0, "\x16\x01\x11"},
       {5, 1, 2, 1, 0, "\x16\x01\x1a"},
       {2, 1, 6, 1, 1, "\x16\x01\x1e\x16\x02"},
@@ -95,7 +96,11 @@ TEST(ShowFile, SendsEachLineWithCrLfToTheLocalScreenAndTheCaller) {
     std::string local, remote_sent;
     std::vector<std::string> lines;
   } cases[] = {
-      {"remote, mirrored", true, -1, "\x1b[2Jone\r\n\r\ntwo\r\n", "\x1b[2Jone\r\n\r\ntwo\r\n",
+      {"remote, mirrored",
+       true,
+       -1,
+       "\x1b[2Jone\r\n\r\ntwo\r\n",
+       "\x1b[2Jone\r\n\r\ntwo\r\n",
        {"\x1b[2Jone", "", "two"}},
       {"remote, not mirrored", true, 0, "", "\x1b[2Jone\r\n\r\ntwo\r\n", {"\x1b[2Jone", "", "two"}},
       {"local", false, -1, "\x1b[2Jone\r\n\r\ntwo\r\n", "", {}},

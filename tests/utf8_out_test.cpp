@@ -70,13 +70,15 @@ TEST(Utf8Output, TextBecomesUtf8AndAvatarArgumentsKeepTheirValues) {
       {true, "\x16\x08\x08\x19\x20\x16\x04", "\x16\x08\x08\x19\x20\x16\x04"},  // row 9, column 26
       {true, "\x16\x08\x16\x19\xb0", "\x16\x08\x16\x19\xe2\x96\x91"},
       {true, "\x16\x03\x16\x07\x0c\xb1", "\x16\x03\x16\x07\x0c\xe2\x96\x92"},
-      {true, "\x19x\x03\x19\x16\x02", "\x19x\x03\x19\x16\x02"},  // ASCII repeats stay codes
+      {true, "\x19x\x03\x19\x16\x02", "\x19x\x03\x19\x16\x02"},          // ASCII repeats stay codes
       {true, "\x19\xc4\x03|", "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80|"},  // CP437 ones are sent out
-      {true, "\x19\xc4\x00|\x19\xdb\x80"s, "|" + [] {
-         std::string s;
-         for (int i = 0; i < 128; ++i) s += "\xe2\x96\x88";
-         return s;
-       }()},
+      {true, "\x19\xc4\x00|\x19\xdb\x80"s,
+       "|" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 128; ++i) s += "\xe2\x96\x88";
+             return s;
+           }()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Convert(c.avatar, c.in), c.want) << testing::PrintToString(c.in);
@@ -99,8 +101,8 @@ std::string Asset(const std::string& name) {
 }
 
 TEST(Utf8Output, TheGamesScreensShowTheSameOnceReadBack) {
-  for (const char* name : {"tvlogo.scn", "tvmenu.scn", "tvtrack.scn", "tvlogo.avt", "tvmenu.avt",
-                           "tvtrack.avt"}) {
+  for (const char* name :
+       {"tvlogo.scn", "tvmenu.scn", "tvtrack.scn", "tvlogo.avt", "tvmenu.avt", "tvtrack.avt"}) {
     SCOPED_TRACE(name);
     const std::string screen = Asset(name);
     ASSERT_FALSE(screen.empty());
@@ -114,7 +116,8 @@ TEST(Utf8Output, TheGamesScreensShowTheSameOnceReadBack) {
     }
     const std::string back = BackToCp437(utf8);
     // Every character came back (none turned into "?").
-    EXPECT_EQ(std::count(back.begin(), back.end(), '?'), std::count(screen.begin(), screen.end(), '?'));
+    EXPECT_EQ(std::count(back.begin(), back.end(), '?'),
+              std::count(screen.begin(), screen.end(), '?'));
     if (!avatar) {
       EXPECT_EQ(back, screen);
     }
@@ -159,7 +162,7 @@ TEST(Utf8Output, TheFossilEmulationSendsUtf8AndReadsItBack) {
     port.fossil().SetUtf8Output(false);  // the caller chose ANSI
     port.Send("\x19\xc4\x02");
     EXPECT_EQ(Drain(sv[1]), "\x19\xe2\x94\x80\x02");  // no repeat code in ANSI
-    ASSERT_EQ(::write(sv[1], "\xc3\xa9q", 3), 3);  // é typed on a UTF-8 terminal
+    ASSERT_EQ(::write(sv[1], "\xc3\xa9q", 3), 3);     // é typed on a UTF-8 terminal
     std::string keys;
     while (port.CharWaiting()) keys += port.ReadKey();
     EXPECT_EQ(keys, "\x82q");
@@ -178,7 +181,7 @@ TEST(Utf8Output, TheSerialDriverSendsUtf8) {
   port->Send("\xb3");
   EXPECT_EQ(Drain(master, 200), "\xb3");
   port->SetUtf8Output(true);
-  port->Send("\x16\x08\x05");  // row 5...
+  port->Send("\x16\x08\x05");                  // row 5...
   port->SendFileLine("\xb3\x19\xb3\x01\xba");  // ...column 0xB3 (not a character)
   EXPECT_EQ(Drain(master, 200), "\x16\x08\x05\xb3\xe2\x94\x82\xe2\x95\x91\r\n");
   port->Close();

@@ -12,9 +12,9 @@
 //   make_routes --show     (prints the lanes as a map)
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>

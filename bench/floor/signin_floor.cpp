@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     }
   if (found == size) return 1;
   data[found + 71] = 1;  // the active flag
-  if (pwrite(fd, data + found, 128, static_cast<off_t>(found)) != 128 || fdatasync(fd) != 0) return 1;
+  if (pwrite(fd, data + found, 128, static_cast<off_t>(found)) != 128 || fdatasync(fd) != 0)
+    return 1;
   if (write(1, "x", 1) != 1) return 1;
   return 0;
 }

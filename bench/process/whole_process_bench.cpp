@@ -112,7 +112,8 @@ std::string SetupFile(int mmdd, int month_end_flag) {
   std::string s = "\"Sam Smith\",\"$ 5000\"," + std::to_string(mmdd) + "," +
                   std::to_string(month_end_flag) + ",1\r\n";
   for (int i = 1; i <= 15; ++i)
-    s += std::to_string(i) + "," + std::to_string(i) + "," + std::to_string(3 + (i - 1) % 5) + "\r\n";
+    s += std::to_string(i) + "," + std::to_string(i) + "," + std::to_string(3 + (i - 1) % 5) +
+         "\r\n";
   return s;
 }
 
@@ -131,9 +132,9 @@ class GameDir {
     char tmpl[] = "/tmp/tv_process_bench_XXXXXX";
     if (!mkdtemp(tmpl)) Die("mkdtemp");
     dir_ = tmpl;
-    for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta", "tvlogo.scn",
-                             "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvtrack.scn", "tvtrack.avt",
-                             "tvplayer.doc"})
+    for (const char* name :
+         {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta", "tvlogo.scn", "tvlogo.avt",
+          "tvmenu.scn", "tvmenu.avt", "tvtrack.scn", "tvtrack.avt", "tvplayer.doc"})
       fs::copy_file(fs::path(TROTVANE_SOURCE_DIR) / "assets" / name, dir_ / name);
     WriteFile(dir_ / "tvconfig.dta",
               "Bench BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
@@ -164,7 +165,9 @@ class GameDir {
   const fs::path& path() const { return dir_; }
   int players() const { return players_; }
   size_t file_size() const { return file_.size(); }
-  std::string Log() const { return fs::exists(dir_ / "tverror.log") ? ReadFile(dir_ / "tverror.log") : ""; }
+  std::string Log() const {
+    return fs::exists(dir_ / "tverror.log") ? ReadFile(dir_ / "tverror.log") : "";
+  }
 
  private:
   static std::string Upper(std::string s) {
@@ -281,8 +284,8 @@ void Print(const Row& r) {
     std::fflush(stdout);
     return;
   }
-  std::printf("%-28s game %9.3f ms   floor %9.3f ms   ratio %6.2f  %s\n", r.name.c_str(), Median(r.game),
-              Median(r.floor), Median(r.ratio), r.note.c_str());
+  std::printf("%-28s game %9.3f ms   floor %9.3f ms   ratio %6.2f  %s\n", r.name.c_str(),
+              Median(r.game), Median(r.floor), Median(r.ratio), r.note.c_str());
   std::fflush(stdout);
 }
 
@@ -349,7 +352,8 @@ std::vector<double> BetsInAVisit(const GameDir& dir) {
   // Bets need races without one: a caller of no bets.
   {
     std::string file = ReadFile(dir.path() / "tvplayer.dta");
-    tv::PlayerRecord me = tv::DecodePlayer(std::string_view(file).substr(file.size() - tv::PlayerRecordSize));
+    tv::PlayerRecord me =
+        tv::DecodePlayer(std::string_view(file).substr(file.size() - tv::PlayerRecordSize));
     for (int r = 1; r <= 3; ++r) me.BetAmount[r] = me.BetHorse[r] = 0;
     file.replace(file.size() - tv::PlayerRecordSize, tv::PlayerRecordSize, tv::EncodePlayer(me));
     WriteFile(dir.path() / "tvplayer.dta", file);
@@ -428,7 +432,8 @@ double RaceDayGame(const GameDir& dir, int flag, long* rss_kb) {
   }
   const double ms = p.Wait(rss_kb);
   const std::string setup = ReadFile(dir.path() / "tvsetup.dta");
-  if (setup.find("," + std::to_string(MonthDay(0)) + ",") != std::string::npos || !dir.Log().empty())
+  if (setup.find("," + std::to_string(MonthDay(0)) + ",") != std::string::npos ||
+      !dir.Log().empty())
     Die("the race day did not run\n" + dir.Log());
   return ms;
 }
@@ -467,8 +472,9 @@ std::vector<Row> RaceDays(const GameDir& dir, const GameDir& empty, int flag, in
   std::snprintf(note, sizeof note, "(a race day of no players: %.3f ms)", zero);
   above.note = note;
   const double bound = 2.0 * static_cast<double>(dir.file_size()) / (1024.0 * 1024.0) + 8.0;
-  std::snprintf(note, sizeof note, "peak %.1f MB, bound 2 x %.1f MB + 8 MB = %.1f MB", Median(memory.game),
-                static_cast<double>(dir.file_size()) / (1024.0 * 1024.0), bound);
+  std::snprintf(note, sizeof note, "peak %.1f MB, bound 2 x %.1f MB + 8 MB = %.1f MB",
+                Median(memory.game), static_cast<double>(dir.file_size()) / (1024.0 * 1024.0),
+                bound);
   memory.note = note;
   return {raw, above, memory};
 }
@@ -483,8 +489,9 @@ void Frames(const GameDir& dir) {
   // A race day first, so that there are races to watch.
   RaceDayGame(dir, 0, nullptr);
   const fs::path trace = dir.path() / "strace.out";
-  Process p(dir.path(), {"/usr/bin/strace", "-f", "-s", "65536", "-e", "trace=write,nanosleep,clock_nanosleep", "-e", "signal=none", "-o", trace.string(),
-                         kGame, "door.sys"});
+  Process p(dir.path(),
+            {"/usr/bin/strace", "-f", "-s", "65536", "-e", "trace=write,nanosleep,clock_nanosleep",
+             "-e", "signal=none", "-o", trace.string(), kGame, "door.sys"});
   ToMainMenu(p);
   size_t mark = p.seen();
   p.Send("R");
@@ -520,8 +527,8 @@ void Frames(const GameDir& dir) {
     most = std::max(most, w);
     total += w;
   }
-  std::printf("%-28s %zu frames, %d writes, at most %d in a frame\n", "writes per frame", frames.size(), total,
-              most);
+  std::printf("%-28s %zu frames, %d writes, at most %d in a frame\n", "writes per frame",
+              frames.size(), total, most);
 }
 
 std::vector<std::string> Split(const std::string& s) {
@@ -557,7 +564,9 @@ int main(int argc, char** argv) {
     }
   }
   signal(SIGPIPE, SIG_IGN);
-  std::printf("medians of %d runs, game and floor in turn; ratio = median of game/floor pair by pair\n", runs);
+  std::printf(
+      "medians of %d runs, game and floor in turn; ratio = median of game/floor pair by pair\n",
+      runs);
   GameDir empty(0);
   for (const int n : sizes) {
     GameDir dir(n);

@@ -27,11 +27,11 @@ void TellCaller(Session& s, int number, int step) {
   if (step < 50) return;
   if (number == err::kPermissionDenied) {
     Send(line, line.ClearScreen + ColorCode(line, 1, 7, 0, 0) +
-                "Network problems: I cannot get/record needed info. Please play again later.");
+                   "Network problems: I cannot get/record needed info. Please play again later.");
   } else if (!IsPortError(number)) {
     Send(line, line.ClearScreen + ColorCode(line, 1, 7, 0, 0) +
-                "An error has occured! Please inform your sysop: " + TrimRight(config.SysopFirstName) +
-                " " + TrimRight(config.SysopLastName) + "!");
+                   "An error has occured! Please inform your sysop: " +
+                   TrimRight(config.SysopFirstName) + " " + TrimRight(config.SysopLastName) + "!");
   }
 }
 
@@ -41,7 +41,8 @@ void TellCaller(Session& s, int number, int step) {
   const GameConfig& config = s.store.Config;
   Console& c = s.console;
   c.Clear();
-  c.Report(ErrorText(number) + " error has occured, " + TrimRight(config.SysopFirstName) + "!\r\n\r\n");
+  c.Report(ErrorText(number) + " error has occured, " + TrimRight(config.SysopFirstName) +
+           "!\r\n\r\n");
   c.Report("Errors are posted in your TROTVANE subdirectory in the file TVERROR.LOG\r\n");
   if (number == err::kDiskNotReady) {
     c.Report("Disk Not Ready, aborting game...\r\n");
@@ -69,8 +70,8 @@ std::string ErrorLogEntry(Session& s, int number, int location) {
   e += ErrorText(number) + " error #" + NumberText(number) + " occured at program counter" +
        NumberText(location) + "\r\n";
   e += "Date: " + s.store.clock.DateText() + "  Time: " + s.store.clock.TimeText() + "\r\n";
-  e += "Port:" + NumberText(s.call.PortNumber) + "  Baud: " + rate + "  Port Control: " +
-       (s.line.UseFossil == 0 ? "Basic Driver" : "FOSSIL Driver") + "\r\n";
+  e += "Port:" + NumberText(s.call.PortNumber) + "  Baud: " + rate +
+       "  Port Control: " + (s.line.UseFossil == 0 ? "Basic Driver" : "FOSSIL Driver") + "\r\n";
   e += "Last filename accessed = " + s.trap.marks.LastFileName + "\r\n";
   e += "Current player: " + name + "\r\n";
   e += kLogRule;

@@ -2,16 +2,15 @@
 // returning to the level its drawing needs.
 #include "app/main_menu.h"
 
-#include "app/startup.h"
-
 #include <algorithm>
 
-#include "door/caller_line.h"
 #include "app/session.h"
+#include "app/startup.h"
+#include "base/money_date.h"
 #include "data/game_files.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "features/features.h"
-#include "base/money_date.h"
 #include "raceday/raceday.h"
 
 namespace tv {
@@ -32,10 +31,12 @@ int MenuColumn(const Session& s) {
 
 void SendMenuItem(Session& s, int row, const std::string& letter, const std::string& rest) {
   Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, row, MenuColumn(s)) + "[" +
-              ColorCode(s.line, 1, 7, 0, 0) + letter + ColorCode(s.line, 1, 2, 0, 0) + rest);
+                   ColorCode(s.line, 1, 7, 0, 0) + letter + ColorCode(s.line, 1, 2, 0, 0) + rest);
 }
 
-void SendQuitItem(Session& s) { SendMenuItem(s, 12, "Q", "]uit to " + TrimRight(s.store.Config.BBSName)); }
+void SendQuitItem(Session& s) {
+  SendMenuItem(s, 12, "Q", "]uit to " + TrimRight(s.store.Config.BBSName));
+}
 
 bool HasCurrentBets(const PlayerRecord& p) {
   return p.BetAmount[1] != 0 || p.BetAmount[2] != 0 || p.BetAmount[3] != 0;
@@ -48,10 +49,10 @@ bool HadLastBets(const PlayerRecord& p) {
 // True when the caller wants to watch the race day that has been run.
 bool OffersRaceView(Session& s) {
   Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 6, 26) + "The race" + "s" +
-              " have run, and you have bets wagered!");
-  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 8, 36) + "View the race" + "s" + " now? (" +
-              ColorCode(s.line, 1, 7, 0, 0) + "Y" + ColorCode(s.line, 1, 2, 0, 0) + "/" +
-              ColorCode(s.line, 1, 7, 0, 0) + "n" + ColorCode(s.line, 1, 2, 0, 0) + ")");
+                   " have run, and you have bets wagered!");
+  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 8, 36) + "View the race" + "s" +
+                   " now? (" + ColorCode(s.line, 1, 7, 0, 0) + "Y" + ColorCode(s.line, 1, 2, 0, 0) +
+                   "/" + ColorCode(s.line, 1, 7, 0, 0) + "n" + ColorCode(s.line, 1, 2, 0, 0) + ")");
   for (;;) {
     GetKey(s.line, true);
     if (s.line.KeyIn == "Y" || s.line.KeyIn == kEnter) return true;
@@ -101,7 +102,7 @@ void DrawMenuText(Session& s) {
   ClearRows(s.line, 2);
   Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 3, 45) + "Main Menu");
   static const char* const kItems[7][2] = {
-      {"H", "]orse Reviews"},      {"B", "]etting Windows"},     {"R", "]ace Results"},
+      {"H", "]orse Reviews"},       {"B", "]etting Windows"},     {"R", "]ace Results"},
       {"V", "]iew Bet Statistics"}, {"D", "]isplay Horse Ranks"}, {"S", "]cores"},
       {"I", "]nstructions"}};
   for (int i = 0; i < 7; ++i) SendMenuItem(s, 5 + i, kItems[i][0], kItems[i][1]);
@@ -130,9 +131,9 @@ Level Dispatch(Session& s) {
   }
   // Every feature works from what the files hold now: another node, or the
   // nightly event, may have run the race day since the menu was drawn.
-  const bool feature = s.line.KeyIn == "R" ||
-                       std::any_of(std::begin(choices), std::end(choices),
-                                   [&](const Choice& c) { return s.line.KeyIn == c.key; });
+  const bool feature =
+      s.line.KeyIn == "R" || std::any_of(std::begin(choices), std::end(choices),
+                                         [&](const Choice& c) { return s.line.KeyIn == c.key; });
   if (!feature) return Level::kKey;
   TakeUpOtherNodes(s.store, s.book, s.players);
   Level then = Level::kKey;
@@ -152,17 +153,16 @@ Level Dispatch(Session& s) {
 }  // namespace
 
 MenuRoutines& MenuRoutineTable() {
-  static MenuRoutines table{
-      [](Session& s) { NextRaceDayText(s.call, s.line, s.book); },
-      [](Session& s) { WeatherText(s.line, s.book); },
-      [](Session& s) { PlayerBox(s.line, s.book, s.players); },
-      [](Session& s) { HorseReviews(s.line, s.book); },
-      [](Session& s) { BettingWindow(s.line, s.store, s.book, s.players); },
-      [](Session& s) { RaceResults(s.line, s.store, s.book, s.players); },
-      [](Session& s) { BetStatistics(s.line, s.store, s.book); },
-      [](Session& s) { HorseRankings(s.line, s.book); },
-      [](Session& s) { ScoreSheet(s.line, s.book, s.players); },
-      [](Session& s) { InstructionsViewer(s.line, s.store); }};
+  static MenuRoutines table{[](Session& s) { NextRaceDayText(s.call, s.line, s.book); },
+                            [](Session& s) { WeatherText(s.line, s.book); },
+                            [](Session& s) { PlayerBox(s.line, s.book, s.players); },
+                            [](Session& s) { HorseReviews(s.line, s.book); },
+                            [](Session& s) { BettingWindow(s.line, s.store, s.book, s.players); },
+                            [](Session& s) { RaceResults(s.line, s.store, s.book, s.players); },
+                            [](Session& s) { BetStatistics(s.line, s.store, s.book); },
+                            [](Session& s) { HorseRankings(s.line, s.book); },
+                            [](Session& s) { ScoreSheet(s.line, s.book, s.players); },
+                            [](Session& s) { InstructionsViewer(s.line, s.store); }};
   return table;
 }
 
@@ -186,7 +186,8 @@ void MainMenu(Session& s) {
 
 void ConfirmQuit(Session& s) {
   ClearRows(s.line, 12);
-  Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 12, 39) + "You want to quit? (y/N) ");
+  Send(s.line,
+       ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 12, 39) + "You want to quit? (y/N) ");
   for (;;) {
     GetKey(s.line, true);
     if (s.line.KeyIn == "Y") ReturnToBoard(s);

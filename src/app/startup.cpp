@@ -2,19 +2,20 @@
 // main menu, one numbered step after another, and main's body around it.
 #include "app/startup.h"
 
-#include "app/startup_steps.h"
-
 #include <algorithm>
 #include <new>
 #include <numeric>
 #include <stdexcept>
 
-#include "door/caller_line.h"
 #include "app/error_trap.h"
-#include "base/errors.h"
-#include "app/session.h"
 #include "app/main_menu.h"
+#include "app/session.h"
+#include "app/startup_steps.h"
+#include "base/errors.h"
+#include "base/money_date.h"
+#include "base/text.h"
 #include "data/game_files.h"
+#include "door/caller_line.h"
 #include "door/dropfiles.h"
 #include "door/port.h"
 #include "door/terminal.h"
@@ -23,8 +24,6 @@
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "platform/working_dir.h"
-#include "base/money_date.h"
-#include "base/text.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 
@@ -79,10 +78,6 @@ std::string UpperTail(const std::vector<std::string>& args) {
   throw EndVisit{};
 }
 
-
-
-
-
 // Step 20: who the caller is.
 void IdentifyCaller(Session& s) {
   s.trap.marks.StepNumber = 20;
@@ -129,7 +124,7 @@ void StartupMarks(Session& s) {
                                        {10, 6}, {7, 14},  {4, 14},  {1, 7}};
   for (const auto& m : kMarks) {
     Send(s.line, ColorCode(s.line, 1, 6, 0, 0) + CursorCode(s.line, m[0], m[1]) + "_" +
-                CursorCode(s.line, m[0] + 1, m[1] - 1) + "( )");
+                     CursorCode(s.line, m[0] + 1, m[1] - 1) + "( )");
   }
 }
 
@@ -153,8 +148,8 @@ void CheckHorsesAndWait(Session& s) {
   s.book.RaceCount = RaceCountConst;
   if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
   PauseSeconds(s.store.clock, 4);
-  Send(s.line, CursorCode(s.line, 18, 22) + s.line.ClearEol + CursorCode(s.line, 19, 22) + s.line.ClearEol +
-              CursorCode(s.line, 20, 22) + s.line.ClearEol);
+  Send(s.line, CursorCode(s.line, 18, 22) + s.line.ClearEol + CursorCode(s.line, 19, 22) +
+                   s.line.ClearEol + CursorCode(s.line, 20, 22) + s.line.ClearEol);
   Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 41) + "Press a key...");
   GetKey(s.line, false);
   Send(s.line, CursorCode(s.line, 22, 41) + s.line.ClearEol);
@@ -241,7 +236,7 @@ void AskTerminalMode(Session& s) {
   if (s.line.TerminalMode != 0) return;
   const std::string& n = s.line.CrLf;
   Send(s.line, n + n + n + "This game requires that your communications program" + n +
-              "be set to either ANSI or AVATAR terminal mode." + n);
+                   "be set to either ANSI or AVATAR terminal mode." + n);
   Send(s.line, "Choose an option based on your computer's settings:" + n + n);
   Send(s.line, "<A>nsi" + n + "a<V>atar" + n + "<Q>uit" + n);
   for (;;) {
@@ -320,7 +315,8 @@ void RunVisit(Session& s) {
 namespace {
 
 void StopAfterTrapFailure(Session& s, int number) {
-  s.line.console.Report("Error " + std::to_string(number) + " while handling an error; stopping.\r\n");
+  s.line.console.Report("Error " + std::to_string(number) +
+                        " while handling an error; stopping.\r\n");
   s.line.console.Restore();
 }
 
@@ -376,7 +372,8 @@ bool NoGameHere(Session& s) {
   }
   if (here) return false;
   const std::string dir = WorkingDirectory();
-  s.console.Report("Trotvane: no game in " + dir + " (there is no tvconfig.dta).\r\n"
+  s.console.Report("Trotvane: no game in " + dir +
+                   " (there is no tvconfig.dta).\r\n"
                    "Start the door in its game directory. To make one: install the game\r\n"
                    "there (cmake --install build --prefix DIR), then run bin/trotvane SETUP\r\n"
                    "in DIR once.\r\n");

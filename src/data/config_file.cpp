@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "base/trap.h"
 #include "base/errors.h"
-#include "data/game_store.h"
+#include "base/trap.h"
 #include "data/game_files.h"
+#include "data/game_store.h"
 #include "data/text_file.h"
 
 namespace tv {
@@ -45,7 +45,8 @@ void LoadConfig(GameStore& store) {
   const TrapOutcome outcome = Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kShared);
     lines = SplitLines(store.files.ReadAll(kConfigFile));
-    if (lines.size() < kConfigLines) Raise(err::kInputPastEnd, "tvconfig.dta: fewer than nine lines");
+    if (lines.size() < kConfigLines)
+      Raise(err::kInputPastEnd, "tvconfig.dta: fewer than nine lines");
   });
   GameConfig& c = store.Config;
   c.BBSName = LineOr(lines, 1);
@@ -74,9 +75,8 @@ void SaveConfig(GameStore& store) {
   const GameConfig& c = store.Config;
   std::string out;
   for (const std::string* line :
-       {&c.BBSName, &c.SysopFirstName, &c.SysopLastName, &c.AnsiBulletinPath,
-        &c.AvatarBulletinPath, &c.AsciiBulletinPath, &c.PortConfigDir, &c.Reserved,
-        &c.DaysBetweenRaces}) {
+       {&c.BBSName, &c.SysopFirstName, &c.SysopLastName, &c.AnsiBulletinPath, &c.AvatarBulletinPath,
+        &c.AsciiBulletinPath, &c.PortConfigDir, &c.Reserved, &c.DaysBetweenRaces}) {
     out += *line;
     out += "\r\n";
   }

@@ -44,10 +44,10 @@ std::string QuotedItem(const std::string& text);
 
 // ---- Player records.
 
-std::string EncodePlayer(const PlayerRecord& r);           // 128 bytes
-void AppendEncodedPlayer(std::string& out, const PlayerRecord& r);  // the same, appended
+std::string EncodePlayer(const PlayerRecord& r);                          // 128 bytes
+void AppendEncodedPlayer(std::string& out, const PlayerRecord& r);        // the same, appended
 void EncodePlayerAt(std::string& out, size_t at, const PlayerRecord& r);  // over bytes at..at+127
-PlayerRecord DecodePlayer(std::string_view bytes);         // 128 bytes
+PlayerRecord DecodePlayer(std::string_view bytes);                        // 128 bytes
 // The same into `r`, whose texts are reused (no allocation per record).
 void DecodePlayerInto(std::string_view bytes, PlayerRecord& r);
 // The purse and the bet fields alone, read from and written over a
@@ -73,7 +73,7 @@ std::string NameField(const std::string& name);
 
 // ---- Operations.
 
-void LoadConfig(GameStore& store);   // steps 10 and 15: nine lines, or the older seven
+void LoadConfig(GameStore& store);  // steps 10 and 15: nine lines, or the older seven
 void SaveConfig(GameStore& store);
 void CountHorses(GameStore& store, RaceBook& book);  // HorseCount, sizes the tables
 void LoadHorsesAndJockeys(GameStore& store, RaceBook& book);
@@ -112,7 +112,8 @@ struct PlayerImage {
   FileIdentity id;
   int count() const { return static_cast<int>(data.size() / PlayerRecordSize); }
   std::string_view record(int n) const {  // from 1
-    return std::string_view(data).substr(static_cast<size_t>(n - 1) * PlayerRecordSize, PlayerRecordSize);
+    return std::string_view(data).substr(static_cast<size_t>(n - 1) * PlayerRecordSize,
+                                         PlayerRecordSize);
   }
 };
 PlayerImage ReadPlayerImage(GameStore& store);

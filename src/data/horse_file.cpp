@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/trap.h"
 #include "base/errors.h"
+#include "base/trap.h"
+#include "data/game_files.h"
 #include "data/game_store.h"
 #include "data/race_book.h"
-#include "data/game_files.h"
 #include "data/text_file.h"
 
 namespace tv {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "base/errors.h"
-#include "data/game_files.h"
 #include "base/money_date.h"
+#include "data/game_files.h"
 
 namespace tv {
 

@@ -10,7 +10,7 @@
 namespace tv {
 
 struct PlayerBook {
-  PlayerRecord Player;   // the caller's record
+  PlayerRecord Player;  // the caller's record
   // A caller signed in (SignInPlayer); the nightly race day has none. A
   // caller's name may be blank: the record is then the blank-named one.
   bool SignedIn = false;

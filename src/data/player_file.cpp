@@ -17,13 +17,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/trap.h"
 #include "base/errors.h"
 #include "base/money_date.h"
-#include "data/game_store.h"
-#include "data/player_book.h"
+#include "base/trap.h"
 #include "data/game_files.h"
 #include "data/game_log.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
 
 namespace tv {
 
@@ -62,7 +62,8 @@ int16_t GetInt16(std::string_view b, size_t at) {
 }
 
 int32_t GetInt32(std::string_view b, size_t at) {
-  const uint32_t u = static_cast<uint32_t>(Byte(b, at)) | (static_cast<uint32_t>(Byte(b, at + 1)) << 8) |
+  const uint32_t u = static_cast<uint32_t>(Byte(b, at)) |
+                     (static_cast<uint32_t>(Byte(b, at + 1)) << 8) |
                      (static_cast<uint32_t>(Byte(b, at + 2)) << 16) |
                      (static_cast<uint32_t>(Byte(b, at + 3)) << 24);
   return static_cast<int32_t>(u);
@@ -184,9 +185,8 @@ bool FitsLegacyLayout(std::string_view data) {
 // A note for a damaged player file that the visit goes on with.
 void LogDamagedPlayerFile(GameStore& store) {
   LogNotice(store, "Damaged player file kept as it is: " + std::string(kPlayerFile) +
-                       " holds records without their signature (" +
-                       ErrorText(err::kDiskMediaBad) + " error #" +
-                       NumberText(err::kDiskMediaBad) + "); the others play on");
+                       " holds records without their signature (" + ErrorText(err::kDiskMediaBad) +
+                       " error #" + NumberText(err::kDiskMediaBad) + "); the others play on");
 }
 
 // The file as it is on disk (no player file yet, as after the setup: no
@@ -230,7 +230,8 @@ int FindName(std::string_view data, const std::string& wanted) {
   const std::string field = Fixed(wanted, NameWidth);
   const size_t count = data.size() / PlayerRecordSize;
   for (size_t i = 0; i < count; ++i)
-    if (data.compare(i * PlayerRecordSize + kOffName, NameWidth, field) == 0) return static_cast<int>(i + 1);
+    if (data.compare(i * PlayerRecordSize + kOffName, NameWidth, field) == 0)
+      return static_cast<int>(i + 1);
   return 0;
 }
 
@@ -261,7 +262,8 @@ std::vector<uint32_t> ByWorth(const std::vector<StandingKey>& keys) {
   for (int shift = 0; shift < 32; shift += 8) {
     std::array<size_t, 257> count{};
     for (size_t i = 0; i < n; ++i) ++count[((key[i] >> shift) & 0xff) + 1];
-    if (std::find(count.begin() + 1, count.end(), n) != count.end()) continue;  // one digit: no change
+    if (std::find(count.begin() + 1, count.end(), n) != count.end())
+      continue;  // one digit: no change
     for (size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
     for (size_t i = 0; i < n; ++i) {
       const size_t to = count[(key[i] >> shift) & 0xff]++;
@@ -274,7 +276,8 @@ std::vector<uint32_t> ByWorth(const std::vector<StandingKey>& keys) {
   return order;
 }
 
-void FillStandings(PlayerBook& players, std::string_view data, const std::vector<StandingKey>& keys) {
+void FillStandings(PlayerBook& players, std::string_view data,
+                   const std::vector<StandingKey>& keys) {
   const std::vector<uint32_t> order = ByWorth(keys);
   std::vector<uint32_t> rank(order.size());
   for (size_t k = 0; k < order.size(); ++k) rank[order[k]] = static_cast<uint32_t>(k);
@@ -439,7 +442,8 @@ void ConvertLegacyPlayerFile(GameStore& store) {
   bool converted = false;
   Trapped(store.trap, [&] {
     LockGuard lock(store.files, LockMode::kShared);
-    converted = store.files.Exists(kPlayerFile) && HasSignature(store.files.ReadAt(kPlayerFile, 0, 2));
+    converted =
+        store.files.Exists(kPlayerFile) && HasSignature(store.files.ReadAt(kPlayerFile, 0, 2));
   });
   if (converted) return;
 
@@ -632,7 +636,8 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     int found = FindName(data, wanted);
     PlayerRecord r;
     if (found > 0) {
-      r = DecodePlayer(std::string_view(data).substr(static_cast<size_t>(RecordOffset(found)), PlayerRecordSize));
+      r = DecodePlayer(std::string_view(data).substr(static_cast<size_t>(RecordOffset(found)),
+                                                     PlayerRecordSize));
       players.PlayerCount = count;
     } else {
       r = PlayerRecord{};
@@ -717,11 +722,14 @@ void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data, size
     if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
   }
   std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end(),
-                    [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+                    [](const auto& a, const auto& b) {
+                      return a.first != b.first ? a.first > b.first : a.second < b.second;
+                    });
   players.Standings.clear();
   players.Standings.resize(first);
   for (size_t k = 0; k < first; ++k) {
-    players.Standings[k].Name.assign(data.substr(keys[k].second * PlayerRecordSize + kOffName, NameWidth));
+    players.Standings[k].Name.assign(
+        data.substr(keys[k].second * PlayerRecordSize + kOffName, NameWidth));
     players.Standings[k].Worth = keys[k].first;
   }
 }

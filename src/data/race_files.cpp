@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/trap.h"
 #include "base/errors.h"
+#include "base/trap.h"
+#include "data/game_files.h"
 #include "data/game_store.h"
 #include "data/race_book.h"
-#include "data/game_files.h"
 
 namespace tv {
 
@@ -156,9 +156,8 @@ FinishSeedEntry FindFinishSeed(GameStore& store, int32_t key) {
       FinishSeedEntry e;
       e.FinishKey = static_cast<int32_t>(IntItem(in));
       for (int i = 1; i <= kSeedsPerEntry; ++i)
-        e.Seeds[static_cast<size_t>(i)] = static_cast<int16_t>(
-            std::clamp<int64_t>(in.Number(), std::numeric_limits<int16_t>::min(),
-                                std::numeric_limits<int16_t>::max()));
+        e.Seeds[static_cast<size_t>(i)] = static_cast<int16_t>(std::clamp<int64_t>(
+            in.Number(), std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
       found = e;
       if (e.FinishKey == key) break;
     }
@@ -173,7 +172,7 @@ RouteStepRecord ReadRouteStep(GameStore& store, int n) {
   std::string bytes;
   Trapped(store.trap, [&] {
     bytes = store.files.ReadAt(kRouteFile, static_cast<int64_t>(n - 1) * kRouteRecordSize,
-                           kRouteRecordSize);
+                               kRouteRecordSize);
   });
   // A record past the end reads as blanks, as a record file gives it.
   bytes.resize(kRouteRecordSize, ' ');

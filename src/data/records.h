@@ -41,8 +41,8 @@ struct PlayerRecord {
   std::array<uint8_t, 2> Signature{240, 253};
   std::string Name = std::string(NameWidth, ' ');  // always 25 bytes
   int32_t Purse = 500;
-  std::array<int16_t, 6> BetAmount{};      // [1..3] races, [4..5] reserved
-  std::array<int16_t, 6> BetHorse{};       // horse index, not gate
+  std::array<int16_t, 6> BetAmount{};  // [1..3] races, [4..5] reserved
+  std::array<int16_t, 6> BetHorse{};   // horse index, not gate
   std::array<int16_t, 6> LastBetAmount{};
   std::array<int16_t, 6> LastBetHorse{};
   uint8_t ActiveFlag = 0;
@@ -78,7 +78,7 @@ struct FinishSeedEntry {
 };
 
 struct RouteStepRecord {
-  std::array<int, GateCount + 1> Row{};     // [lane 1..5]
+  std::array<int, GateCount + 1> Row{};  // [lane 1..5]
   std::array<int, GateCount + 1> Column{};
 };
 

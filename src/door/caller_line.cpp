@@ -5,9 +5,9 @@
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "base/text.h"
+#include "door/call_info.h"
 #include "door/terminal.h"
 #include "platform/signals.h"
-#include "door/call_info.h"
 
 namespace tv {
 
@@ -52,8 +52,7 @@ class IdleWatch {
     if (!warned_ && line_.IdleMinutes >= 2 && idle >= Limit() - kMinute) {
       warned_ = true;
       Send(line_, "\a\x1b[s" + CursorCode(line_, 25, 1) +
-                      "Are you still there? Press a key, or the game ends in a minute." +
-                      "\x1b[u");
+                      "Are you still there? Press a key, or the game ends in a minute." + "\x1b[u");
     }
   }
 
@@ -158,8 +157,7 @@ void GetLocalKey(CallerLine& line) {
 }
 
 void ClearRows(CallerLine& line, int first_row) {
-  for (int row = 12; row >= first_row; --row)
-    Send(line, CursorCode(line, row, 20) + line.ClearEol);
+  for (int row = 12; row >= first_row; --row) Send(line, CursorCode(line, row, 20) + line.ClearEol);
 }
 
 void ClearWorkArea(CallerLine& line) {
@@ -173,8 +171,8 @@ void ClearLowerArea(CallerLine& line) {
 
 void ShowMinutesLeft(CallerLine& line) {
   line.marks.StepNumber = 1740;
-  Send(line, ColorCode(line, 0, 0, 0, 0) + CursorCode(line, 16, 40) +
-                 NumberText(line.MinutesLeft + 1));
+  Send(line,
+       ColorCode(line, 0, 0, 0, 0) + CursorCode(line, 16, 40) + NumberText(line.MinutesLeft + 1));
   Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 16, 40) + NumberText(line.MinutesLeft));
 }
 

@@ -32,8 +32,8 @@ struct CallerLine {
   int16_t TerminalMode = 0;   // 0 not chosen, 1 ANSI, 2 or 5 AVATAR
   int16_t LocalDisplay = -1;  // -1: mirror output on the local screen
   int16_t MinutesLeft = 0;
-  int IdleMinutes = 0;  // a key wait this long ends the visit; 0: never
-  std::string StatusName;  // the caller's name on the status line
+  int IdleMinutes = 0;                // a key wait this long ends the visit; 0: never
+  std::string StatusName;             // the caller's name on the status line
   std::string StatusRate = "LOCAL ";  // the connect rate on the status line
 
   // Control texts (set for the terminal mode once it is known).

@@ -2,10 +2,10 @@
 // the BBS uses.
 #include <string>
 
-#include "door/caller_line.h"
-#include "base/trap.h"
 #include "base/errors.h"
+#include "base/trap.h"
 #include "data/game_store.h"
+#include "door/caller_line.h"
 #include "door/port.h"
 #include "door/port_config.h"
 
@@ -17,14 +17,17 @@ constexpr int kWhite = 15;
 constexpr int kGreen = 10;
 constexpr int kYellow = 14;
 
-void Say(CallerLine& line, const std::string& text, int fg) { line.console.WriteColored(text, fg, 0); }
+void Say(CallerLine& line, const std::string& text, int fg) {
+  line.console.WriteColored(text, fg, 0);
+}
 
 // Waits for one of the `keys` (Enter gives `enter`); other keys are ignored.
 char AskKey(CallerLine& line, const std::string& keys, char enter) {
   for (;;) {
     GetLocalKey(line);
     if (line.KeyIn == "\r") return enter;
-    if (line.KeyIn.size() == 1 && keys.find(line.KeyIn[0]) != std::string::npos) return line.KeyIn[0];
+    if (line.KeyIn.size() == 1 && keys.find(line.KeyIn[0]) != std::string::npos)
+      return line.KeyIn[0];
   }
 }
 
@@ -46,7 +49,9 @@ std::string AskLine(CallerLine& line, const std::string& shown_default, const st
   return typed.empty() ? value : typed;
 }
 
-void OutOfRange(CallerLine& line) { Say(line, "That value is out of range! Please retry.\r\n", kWhite); }
+void OutOfRange(CallerLine& line) {
+  Say(line, "That value is out of range! Please retry.\r\n", kWhite);
+}
 
 bool LockedRate(int64_t rate) {
   return rate == 4800 || rate == 9600 || rate == 19200 || rate == 38400 || rate == 57600 ||
@@ -57,14 +62,16 @@ bool LockedRate(int64_t rate) {
 std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   const std::string com = std::to_string(n);
   line.console.Clear();
-  Say(line, "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
+  Say(line,
+      "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
       kGreen);
   const std::string address = AskLine(line, StandardAddress(n - 1), StandardAddress(n - 1));
 
   std::string irq;
   for (;;) {
-    Say(line, "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
-               "If unsure, hit enter for the default.\r\n",
+    Say(line,
+        "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
+            "If unsure, hit enter for the default.\r\n",
         kGreen);
     irq = AskLine(line, StandardIrq(n - 1), StandardIrq(n - 1));
     const int64_t value = LeadingNumber(irq);
@@ -76,8 +83,9 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   if (AskEchoed(line, "Will COM" + com + " be accessed at a locked baud rate? (Y/n) ", "YN", 'Y') ==
       'Y') {
     for (;;) {
-      Say(line, "Enter the locked baud rate for COM" + com + ".\r\n" +
-                 "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
+      Say(line,
+          "Enter the locked baud rate for COM" + com + ".\r\n" +
+              "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
           kGreen);
       const int64_t rate = LeadingNumber(AskLine(line, "19200 ", "19200"));
       if (LockedRate(rate)) {
@@ -96,12 +104,12 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   std::string init = last_init;
   if (AskEchoed(line, "Use a FOSSIL driver for COM" + com + "? (Y/n) ", "YN", 'Y') == 'Y') {
     driver = "fossil";
-    init = AskEchoed(line,
-                     "Initialize the FOSSIL driver when executing TROTVANE on COM" + com +
-                         "? (Y/n) ",
-                     "YN", 'Y') == 'Y'
-               ? "true"
-               : "false";
+    init =
+        AskEchoed(line,
+                  "Initialize the FOSSIL driver when executing TROTVANE on COM" + com + "? (Y/n) ",
+                  "YN", 'Y') == 'Y'
+            ? "true"
+            : "false";
     last_init = init;
   }
 
@@ -112,8 +120,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
     flow = "cts";
 
   return "com=" + com + "\r\naddress=" + address + "\r\nirq=" + irq + "\r\ndte=" + dte +
-         "\r\ncomdriver=" + driver + "\r\ninitfossil=" + init + "\r\nflowcontrol=" + flow +
-         "\r\n";
+         "\r\ncomdriver=" + driver + "\r\ninitfossil=" + init + "\r\nflowcontrol=" + flow + "\r\n";
 }
 
 }  // namespace
@@ -128,8 +135,8 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
     std::string text;
     std::string last_init = "false";
     for (int n = 1; n <= 4; ++n) {
-      if (AskEchoed(line, "\r\nDoes your BBS use COM" + std::to_string(n) + "? (Y/n) ", "YN", 'Y') ==
-          'Y')
+      if (AskEchoed(line, "\r\nDoes your BBS use COM" + std::to_string(n) + "? (Y/n) ", "YN",
+                    'Y') == 'Y')
         text += AskPort(line, n, last_init);
     }
     // Written whole once every answer is in: a dialog broken off leaves

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/trap.h"
-#include "door/call_info.h"
 #include "data/game_store.h"
 #include "data/text_file.h"
+#include "door/call_info.h"
 #include "door/dropfile_text.h"
 #include "door/dropfiles.h"
 
@@ -52,9 +52,8 @@ void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path) {
         call.TerminalMode = 0;
         break;
     }
-    call.ConnectRate = comm_type == 0 && rate == 0
-                        ? std::string("LOCAL ")
-                        : Fit(TrimBlanks(line(3)), kRateWidth);
+    call.ConnectRate =
+        comm_type == 0 && rate == 0 ? std::string("LOCAL ") : Fit(TrimBlanks(line(3)), kRateWidth);
     call.PortNumber = 0;
     call.LocalDisplay = -1;
     call.Door32Call = true;

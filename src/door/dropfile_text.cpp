@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "base/errors.h"
-#include "door/call_info.h"
-#include "data/text_file.h"
-#include "door/dropfiles.h"
 #include "base/money_date.h"
+#include "data/text_file.h"
+#include "door/call_info.h"
+#include "door/dropfiles.h"
 
 namespace tv::dropfile {
 

@@ -26,7 +26,6 @@ int16_t ClampMinutes(int64_t minutes);
 // A 16-bit value such as a port number, clamped the same way.
 int16_t Clamp16(int64_t value);
 
-
 // A control byte (below 32, or 127) in a name becomes a blank, so no
 // terminal code from a drop file or the keyboard reaches a screen, a
 // bulletin or the player file. `keep_zero` leaves zero bytes for readers

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "base/trap.h"
 #include "base/errors.h"
+#include "base/trap.h"
+#include "data/game_store.h"
 #include "door/call_info.h"
 #include "door/caller_line.h"
-#include "data/game_store.h"
 #include "door/dropfile_text.h"
 
 namespace tv {
@@ -82,9 +82,7 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool Equals(std::string_view line, std::string_view word) {
-  return TrimRight(line) == word;
-}
+bool Equals(std::string_view line, std::string_view word) { return TrimRight(line) == word; }
 
 }  // namespace
 
@@ -114,8 +112,7 @@ void ReadPcboardSys(CallInfo& call, GameStore& store, const std::string& path) {
     call.LocalDisplay = dropfile::Clamp16(NumericValue(r.substr(0, 2)));
     call.TerminalMode = r[11] == 'Y' ? 1 : 0;
     call.ConnectRate = Fit(Upper(TrimRight(r.substr(18, 5))), kRateWidth);
-    call.CallerFirstName =
-        Fit(NameCase(TrimRight(CleanName(r.substr(25, 15)))), kFirstNameWidth);
+    call.CallerFirstName = Fit(NameCase(TrimRight(CleanName(r.substr(25, 15)))), kFirstNameWidth);
     call.CallerName = Fit(NameCase(TrimRight(CleanName(r.substr(84, 25)))), NameWidth);
     dropfile::SetLastName(call);
     call.MinutesLeft = Word(r, 109);

@@ -12,7 +12,9 @@ constexpr uint16_t Ax(uint8_t function, uint8_t al = 0) {
 }  // namespace
 
 FossilPort::FossilPort(Clock& clock, std::unique_ptr<Fossil> fossil, int16_t port)
-    : clock_(clock), fossil_(std::move(fossil)), port_(port),
+    : clock_(clock),
+      fossil_(std::move(fossil)),
+      port_(port),
       direct_(dynamic_cast<StdioFossil*>(fossil_.get())) {
   // No queued byte may wait while the game pauses or animates.
   clock_.before_sleep = [this] { fossil_->Flush(); };
@@ -81,8 +83,6 @@ bool FossilPort::CharWaiting() {
   return (FossilStatus & fossil::kDataWaiting) != 0;
 }
 
-char FossilPort::ReadChar() {
-  return static_cast<char>(Call(Ax(fossil::kReceive)) & 0xFF);
-}
+char FossilPort::ReadChar() { return static_cast<char>(Call(Ax(fossil::kReceive)) & 0xFF); }
 
 }  // namespace tv

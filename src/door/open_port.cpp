@@ -1,31 +1,40 @@
 #include "door/open_port.h"
 
 #include "base/errors.h"
+#include "data/game_log.h"
+#include "data/game_store.h"
 #include "door/call_info.h"
 #include "door/caller_line.h"
-#include "data/game_store.h"
-#include "platform/fossil.h"
 #include "door/fossil_port.h"
 #include "door/port.h"
-#include "data/game_log.h"
 #include "door/port_config.h"
-#include "platform/serial_port.h"
 #include "platform/descriptors.h"
+#include "platform/fossil.h"
 #include "platform/linux_console.h"
+#include "platform/serial_port.h"
 
 namespace tv {
 
 int LineSettingValue(const std::string& connect_rate) {
   switch (LeadingNumber(connect_rate)) {
-    case 300: return 0x43;
-    case 600: return 0x63;
-    case 1200: return 0x83;
-    case 2400: return 0xA3;
-    case 4800: return 0xC3;
-    case 9600: return 0xE3;
-    case 19200: return 0x03;
-    case 38400: return 0x23;
-    default: return -1;
+    case 300:
+      return 0x43;
+    case 600:
+      return 0x63;
+    case 1200:
+      return 0x83;
+    case 2400:
+      return 0xA3;
+    case 4800:
+      return 0xC3;
+    case 9600:
+      return 0xE3;
+    case 19200:
+      return 0x03;
+    case 38400:
+      return 0x23;
+    default:
+      return -1;
   }
 }
 
@@ -88,7 +97,8 @@ void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::str
   if (call.IsLocal()) return;
   // Without its section the port falls back to the internal driver, which
   // is seldom what a Linux BBS wants: the sysop is told what to add.
-  if (!s.SectionFound && !call.Door32Call) LogNotice(store, MissingSectionNote(ini_path, call.PortNumber + 1));
+  if (!s.SectionFound && !call.Door32Call)
+    LogNotice(store, MissingSectionNote(ini_path, call.PortNumber + 1));
   if (line.UseFossil == 1)
     OpenFossil(call, line, store, s);
   else

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "base/trap.h"
 #include "base/errors.h"
-#include "door/call_info.h"
-#include "data/game_store.h"
 #include "base/text.h"
+#include "base/trap.h"
+#include "data/game_store.h"
 #include "data/text_file.h"
+#include "door/call_info.h"
 
 namespace tv {
 
@@ -64,7 +64,8 @@ PortSettings ParsePortSettings(std::string_view text, int port_number, std::stri
   while (next < lines.size()) {
     if (connect_rate == "LOCAL ") break;
     const std::string& com = read_line();
-    const int64_t com_number = com.empty() ? 0 : LeadingNumber(std::string_view(com).substr(com.size() - 1));
+    const int64_t com_number =
+        com.empty() ? 0 : LeadingNumber(std::string_view(com).substr(com.size() - 1));
     if (com_number != port_number + 1) {
       for (int i = 0; i < 6; ++i) read_line();
       continue;
@@ -117,7 +118,8 @@ std::string MissingSectionNote(const std::string& path, int com) {
   const std::string irq = StandardIrq(com - 1);
   return path + " has no section for COM" + n + " (a line com=" + n +
          " and six more). For a BBS that hands the door the caller on standard input and "
-         "output, add:\r\ncom=" + n + "\r\naddress=" + (address.empty() ? "3f8" : address) +
+         "output, add:\r\ncom=" +
+         n + "\r\naddress=" + (address.empty() ? "3f8" : address) +
          "\r\nirq=" + (irq.empty() ? "4" : irq) +
          "\r\ndte=connect rate\r\ncomdriver=fossil\r\ninitfossil=true\r\nflowcontrol=cts";
 }

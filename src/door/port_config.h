@@ -20,8 +20,8 @@ struct PortSettings {
   bool InitFossil = false;
   bool HardwareFlow = false;
   bool NullModem = false;
-  int Irq = 0;              // 0: the port's standard interrupt
-  std::string BaseAddress;  // hexadecimal text, or a device path ("/...")
+  int Irq = 0;                // 0: the port's standard interrupt
+  std::string BaseAddress;    // hexadecimal text, or a device path ("/...")
   bool SectionFound = false;  // the file has a section for the caller's port
 };
 

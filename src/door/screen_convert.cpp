@@ -60,7 +60,8 @@ class LineConverter {
       int n = -1;  // absent
       if (end > start) {
         const auto [ptr, ec] = std::from_chars(p.data() + start, p.data() + end, n);
-        if (ec != std::errc() || ptr != p.data() + end || n > 255) Fail("a bad number in ESC [" + std::string(p));
+        if (ec != std::errc() || ptr != p.data() + end || n > 255)
+          Fail("a bad number in ESC [" + std::string(p));
       }
       v.push_back(n);
       if (end >= p.size()) break;

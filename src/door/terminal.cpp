@@ -1,9 +1,9 @@
 #include "door/terminal.h"
 
-#include "door/caller_line.h"
 #include "base/trap.h"
 #include "data/game_store.h"
 #include "data/text_file.h"
+#include "door/caller_line.h"
 
 namespace tv {
 
@@ -39,14 +39,16 @@ std::string CursorCodeFor(int mode, int row, int column) {
     // Column 26 and row 9 are never sent as their own bytes (0x1A and 0x09
     // mean other things to some terminals): column 25 plus a blank, and
     // row 8 plus cursor down.
-    std::string col = column == 26 ? std::string("\x19\x20", 2) : std::string(1, static_cast<char>(column & 0xFF));
+    std::string col = column == 26 ? std::string("\x19\x20", 2)
+                                   : std::string(1, static_cast<char>(column & 0xFF));
     if (row == 9) return std::string("\x16\x08\x08", 3) + col + "\x16\x04";
     return std::string("\x16\x08", 2) + static_cast<char>(row & 0xFF) + col;
   }
   return {};
 }
 
-std::string ColorCode(const CallerLine& line, int attribute, int foreground, int background, int blink) {
+std::string ColorCode(const CallerLine& line, int attribute, int foreground, int background,
+                      int blink) {
   return ColorCodeFor(line.TerminalMode, attribute, foreground, background, blink);
 }
 

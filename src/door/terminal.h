@@ -15,7 +15,8 @@ std::string ColorCodeFor(int mode, int attribute, int foreground, int background
 std::string CursorCodeFor(int mode, int row, int column);
 
 // Codes for the caller's terminal mode.
-std::string ColorCode(const CallerLine& line, int attribute, int foreground, int background, int blink);
+std::string ColorCode(const CallerLine& line, int attribute, int foreground, int background,
+                      int blink);
 std::string CursorCode(const CallerLine& line, int row, int column);
 
 // The bright colours that most screens are written in (on black unless a

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_line.h"
-#include "data/game_store.h"
-#include "data/race_book.h"
-#include "data/player_book.h"
+#include "base/money_date.h"
 #include "data/game_files.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "features/features.h"
-#include "base/money_date.h"
 
 namespace tv {
 
@@ -20,7 +20,6 @@ namespace {
 using Totals = std::array<std::array<int32_t, GateCount + 1>, RaceCountConst + 1>;
 
 constexpr int kBetsPerPage = 6;
-
 
 // Blanks that right-align a number text in `width` columns; none when it
 // is wider already.
@@ -37,9 +36,10 @@ void PressAKey(CallerLine& line) {
 void ShowBet(CallerLine& line, RaceBook& book, int position, const PlayerRecord& p, int race) {
   const int row = 4 + position;
   const int stake = p.BetAmount[static_cast<size_t>(race)];
-  Send(line, Yellow(line) + CursorCode(line, row, 23) + p.Name + Green(line) + CursorCode(line, row, 49) + "$" +
-              Fill(5, NumberText(stake)) + TrimmedNumber(stake) + Cyan(line) + CursorCode(line, row, 55) +
-              " on " + White(line) + HorseOf(book, p.BetHorse[static_cast<size_t>(race)]).Name);
+  Send(line, Yellow(line) + CursorCode(line, row, 23) + p.Name + Green(line) +
+                 CursorCode(line, row, 49) + "$" + Fill(5, NumberText(stake)) +
+                 TrimmedNumber(stake) + Cyan(line) + CursorCode(line, row, 55) + " on " +
+                 White(line) + HorseOf(book, p.BetHorse[static_cast<size_t>(race)]).Name);
 }
 
 // Lists every player's bet on `race`, six to a page, and adds up the
@@ -56,7 +56,8 @@ Totals ShowCurrentBets(CallerLine& line, GameStore& store, RaceBook& book, int r
     const PlayerRecord& p = records[i];
     for (size_t k = 1; k <= RaceCountConst; ++k)
       for (size_t gate = 1; gate <= GateCount; ++gate)
-        if (p.BetHorse[k] == book.RaceDay.Gates[k][gate].HorseIndex) totals[k][gate] += p.BetAmount[k];
+        if (p.BetHorse[k] == book.RaceDay.Gates[k][gate].HorseIndex)
+          totals[k][gate] += p.BetAmount[k];
     const int horse = p.BetHorse[static_cast<size_t>(race)];
     if (p.BetAmount[static_cast<size_t>(race)] >= 1 && horse >= 1 && horse <= book.HorseCount) {
       ShowBet(line, book, row, p, race);
@@ -73,8 +74,8 @@ Totals ShowCurrentBets(CallerLine& line, GameStore& store, RaceBook& book, int r
 
 // True for "Y" or Enter, false for "N"; other keys are not answers.
 bool WantsStatistics(CallerLine& line) {
-  Send(line, Green(line) + CursorCode(line, 12, 39) + "View Statistics? (" + White(line) + "Y" + Green(line) +
-              "/" + White(line) + "n" + Green(line) + ")");
+  Send(line, Green(line) + CursorCode(line, 12, 39) + "View Statistics? (" + White(line) + "Y" +
+                 Green(line) + "/" + White(line) + "n" + Green(line) + ")");
   for (;;) {
     GetKey(line, true);
     if (line.KeyIn == "Y" || line.KeyIn == "\r") return true;
@@ -90,15 +91,17 @@ void ShowStatistics(CallerLine& line, RaceBook& book, int race, const Totals& to
     const GateEntry& e = book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
     std::string text;
     if (gate == 1) {
-      text = Yellow(line) + CursorCode(line, row, 24) + "Race" + NumberText(race) + White(line) + "   ";
+      text = Yellow(line) + CursorCode(line, row, 24) + "Race" + NumberText(race) + White(line) +
+             "   ";
     } else {
       text = White(line) + CursorCode(line, row, 33);
     }
     const std::string total =
         NumberText(totals[static_cast<size_t>(race)][static_cast<size_t>(gate)]);
     const std::string odds = NumberText(e.Odds);
-    text += HorseOf(book, e.HorseIndex).Name + Green(line) + CursorCode(line, row, 52) + "$" + Fill(10, total) +
-            total + Yellow(line) + CursorCode(line, row, 67) + Fill(3, odds) + odds + ":1";
+    text += HorseOf(book, e.HorseIndex).Name + Green(line) + CursorCode(line, row, 52) + "$" +
+            Fill(10, total) + total + Yellow(line) + CursorCode(line, row, 67) + Fill(3, odds) +
+            odds + ":1";
     Send(line, text);
   }
   PressAKey(line);

@@ -8,18 +8,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "door/caller_line.h"
+#include "base/money_date.h"
 #include "base/trap.h"
-#include "data/game_store.h"
-#include "data/race_book.h"
-#include "data/player_book.h"
 #include "data/game_files.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/horse_reviews.h"
-#include "raceday/raceday.h"
 #include "platform/files.h"
-#include "base/money_date.h"
+#include "raceday/raceday.h"
 
 namespace tv {
 
@@ -29,7 +29,6 @@ constexpr const char* kPlayerFile = "tvplayer.dta";
 constexpr int kMinStake = 2;
 constexpr int kMaxStake = 5000;
 constexpr int kLastColumn = 80;
-
 
 const GateEntry& GateOf(const RaceBook& book, int race, int gate) {
   return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
@@ -46,7 +45,7 @@ bool Confirmed(CallerLine& line) {
 
 void ShowAlreadyBet(CallerLine& line, GameStore& store, int race) {
   Send(line, White(line) + CursorCode(line, 11, 31) + "Your bet has been recorded for race " +
-              TrimmedNumber(race) + "!");
+                 TrimmedNumber(race) + "!");
   Send(line, White(line) + CursorCode(line, 12, 40) + "Sorry, no refunds!");
   PauseSeconds(store.clock, 3);
   ClearRows(line, 11);
@@ -54,8 +53,8 @@ void ShowAlreadyBet(CallerLine& line, GameStore& store, int race) {
 
 void ShowPurseShort(CallerLine& line, GameStore& store, const std::string& typed) {
   ClearRows(line, 12);
-  Send(line, White(line) + CursorCode(line, 12, 29) + "You don't have $" + Green(line) + typed + White(line) +
-              " to bet with!");
+  Send(line, White(line) + CursorCode(line, 12, 29) + "You don't have $" + Green(line) + typed +
+                 White(line) + " to bet with!");
   PauseSeconds(store.clock, 3);
 }
 
@@ -68,9 +67,9 @@ void ShowOddsTable(CallerLine& line, RaceBook& book, int race) {
     const std::string& name = HorseOf(book, e.HorseIndex).Name;
     const int64_t odds = RoundHalfEven(e.Odds);
     const int fill = std::max<int>(0, 24 - static_cast<int>(name.size()) + (odds < 10 ? 1 : 0));
-    Send(line, White(line) + CursorCode(line, 5 + gate, 30) + NumberText(gate) + "     " + Cyan(line) + name +
-                std::string(static_cast<size_t>(fill), ' ') + Yellow(line) + NumberText(odds) +
-                ":1");
+    Send(line, White(line) + CursorCode(line, 5 + gate, 30) + NumberText(gate) + "     " +
+                   Cyan(line) + name + std::string(static_cast<size_t>(fill), ' ') + Yellow(line) +
+                   NumberText(odds) + ":1");
   }
 }
 
@@ -78,16 +77,18 @@ void ShowOddsTable(CallerLine& line, RaceBook& book, int race) {
 int ReadGate(CallerLine& line, GameStore& store) {
   for (;;) {
     ClearRows(line, 12);
-    Send(line, Green(line) + CursorCode(line, 12, 31) + "Enter [" + White(line) + "Gate #" + Green(line) +
-                "] of horse, or [" + White(line) + "Q" + Green(line) + "]uit:");
+    Send(line, Green(line) + CursorCode(line, 12, 31) + "Enter [" + White(line) + "Gate #" +
+                   Green(line) + "] of horse, or [" + White(line) + "Q" + Green(line) + "]uit:");
     GetKey(line, true);
     if (line.KeyIn == "Q") return 0;
     // A key that is not a digit counts as gate 0.
-    const int gate =
-        line.KeyIn.size() == 1 && line.KeyIn[0] >= '0' && line.KeyIn[0] <= '9' ? line.KeyIn[0] - '0' : 0;
+    const int gate = line.KeyIn.size() == 1 && line.KeyIn[0] >= '0' && line.KeyIn[0] <= '9'
+                         ? line.KeyIn[0] - '0'
+                         : 0;
     ClearRows(line, 12);
     if (gate >= 1 && gate <= GateCount) return gate;
-    Send(line, White(line) + CursorCode(line, 12, 30) + "You must choose a number between 1 and 5.");
+    Send(line,
+         White(line) + CursorCode(line, 12, 30) + "You must choose a number between 1 and 5.");
     PauseSeconds(store.clock, 3);
     // The message goes first; the prompt then clears its row again.
     ClearRows(line, 12);
@@ -128,20 +129,21 @@ void ShowRacesRun(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook
   PauseSeconds(store.clock, 3);
 }
 
-void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race, int horse) {
+void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players,
+                   int race, int horse) {
   for (;;) {
     ClearRows(line, 12);
     Send(line, Green(line) + CursorCode(line, 11, 29) + "Track rules: " + Yellow(line) +
-                "$2 min / $5000 max" + Green(line) + " on bets.");
+                   "$2 min / $5000 max" + Green(line) + " on bets.");
     Send(line, White(line) + CursorCode(line, 12, 29) + "Place your bet (zero aborts) :");
     const std::string typed = ReadStake(line);
     const int stake = StakeValue(typed);
     if (stake == 0) return;
     if (stake < kMinStake || stake > kMaxStake) continue;
     ClearRows(line, 12);
-    Send(line, Green(line) + CursorCode(line, 12, 29) + "You wish to bet $" + White(line) + typed + Green(line) +
-                ", correct? (" + White(line) + "Y" + Green(line) + "/" + White(line) + "n" + Green(line) +
-                ")");
+    Send(line, Green(line) + CursorCode(line, 12, 29) + "You wish to bet $" + White(line) + typed +
+                   Green(line) + ", correct? (" + White(line) + "Y" + Green(line) + "/" +
+                   White(line) + "n" + Green(line) + ")");
     if (!Confirmed(line)) continue;
     if (static_cast<int64_t>(players.Player.Purse) - stake < 0) {
       ShowPurseShort(line, store, typed);
@@ -170,9 +172,9 @@ void BetOnRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
     const int gate = ReadGate(line, store);
     if (gate == 0) return;
     const int horse = GateOf(book, race, gate).HorseIndex;
-    Send(line, Green(line) + CursorCode(line, 12, 30) + "Betting on " + Yellow(line) + HorseOf(book, horse).Name +
-                Green(line) + ". Correct? (" + White(line) + "Y" + Green(line) + "/" + White(line) + "n" +
-                Green(line) + ")");
+    Send(line, Green(line) + CursorCode(line, 12, 30) + "Betting on " + Yellow(line) +
+                   HorseOf(book, horse).Name + Green(line) + ". Correct? (" + White(line) + "Y" +
+                   Green(line) + "/" + White(line) + "n" + Green(line) + ")");
     if (!Confirmed(line)) continue;
     StakeAndStore(line, store, book, players, race, horse);
     return;
@@ -232,7 +234,8 @@ void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players) {
   Send(line, White(line) + CursorCode(line, 18, 41) + FormatMoney(players.Player.Purse));
   for (int k = 1; k <= RaceCountConst; ++k) {
     const size_t i = static_cast<size_t>(k);
-    std::string text = White(line) + CursorCode(line, 19 + k, 43) + FormatCount(players.Player.BetAmount[i]);
+    std::string text =
+        White(line) + CursorCode(line, 19 + k, 43) + FormatCount(players.Player.BetAmount[i]);
     if (players.Player.BetHorse[i] > 0)
       text += CursorCode(line, 19 + k, 56) + HorseOf(book, players.Player.BetHorse[i]).Name;
     Send(line, text);
@@ -258,7 +261,8 @@ void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBoo
       ShowAlreadyBet(line, store, race);
     }
     if (players.Player.Purse < 1) {
-      Send(line, White(line) + CursorCode(line, 11, 29) + "How will you pay for that bet, your looks?");
+      Send(line,
+           White(line) + CursorCode(line, 11, 29) + "How will you pay for that bet, your looks?");
       Send(line, White(line) + CursorCode(line, 12, 39) + "No betting on credit!");
       PauseSeconds(store.clock, 3);
       return;

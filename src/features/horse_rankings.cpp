@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_line.h"
+#include "base/money_date.h"
 #include "data/race_book.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/score_sheet.h"
-#include "base/money_date.h"
 
 namespace tv {
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kFirstRow = 4;
 constexpr int kPageEndRow = 21;  // seventeen horses on rows 4 to 20
-
 
 struct Ranked {
   int horse;
@@ -28,8 +27,8 @@ struct Ranked {
 // after those that have: its ratio is undefined and must not decide.
 std::vector<Ranked> RankingOrder(const RaceBook& book) {
   std::vector<Ranked> order;
-  const size_t n = std::min(
-      {static_cast<size_t>(std::max(book.HorseCount, 0)) + 1, book.WinRatio.size(), book.RankTag.size()});
+  const size_t n = std::min({static_cast<size_t>(std::max(book.HorseCount, 0)) + 1,
+                             book.WinRatio.size(), book.RankTag.size()});
   for (size_t i = 1; i < n; ++i) {
     const int horse = book.RankTag[i];
     if (horse < 1 || horse >= static_cast<int>(book.Horses.size())) continue;
@@ -49,17 +48,18 @@ void ShowHorse(CallerLine& line, int row, int rank, const HorseRecord& h) {
   const std::string number = TrimmedNumber(rank);
   const int fill = std::max(0, 18 - static_cast<int>(h.Name.size()));
   Send(line, Green(line) + CursorCode(line, row, 24) +
-              std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  " +
-              Yellow(line) + h.Name + White(line) + std::string(static_cast<size_t>(fill), ' ') +
-              TrimmedNumber(h.Wins) + Green(line) + " wins out of " + White(line) +
-              TrimmedNumber(h.Races) + Green(line) + " races.");
+                 std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  " +
+                 Yellow(line) + h.Name + White(line) + std::string(static_cast<size_t>(fill), ' ') +
+                 TrimmedNumber(h.Wins) + Green(line) + " wins out of " + White(line) +
+                 TrimmedNumber(h.Races) + Green(line) + " races.");
 }
 
 }  // namespace
 
 void HorseRankings(CallerLine& line, RaceBook& book) {
   ClearWorkArea(line);
-  Send(line, Green(line) + CursorCode(line, 1, 41) + "TRO " + Yellow(line) + "TVA " + Green(line) + "NE");
+  Send(line,
+       Green(line) + CursorCode(line, 1, 41) + "TRO " + Yellow(line) + "TVA " + Green(line) + "NE");
   Send(line, White(line) + CursorCode(line, 2, 36) + "Horse Rankings (Wins/Races)");
   const std::vector<Ranked> order = RankingOrder(book);
   int rank = 1;

@@ -14,7 +14,6 @@ void DrawRaceMenu(CallerLine& line);
 // Waits for 1, 2, 3 (the race) or Q (0); other keys are passed over.
 int ReadRaceChoice(CallerLine& line);
 
-
 // The phrases of a review page.
 std::string SpeedPhrase(int speed);
 std::string WeatherPhrase(int preference);

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_line.h"
 #include "base/trap.h"
 #include "data/game_store.h"
 #include "data/text_file.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "features/features.h"
 
@@ -32,8 +32,8 @@ void InstructionsViewer(CallerLine& line, GameStore& store) {
     Send(line, ColorCode(line, 1, 6, 0, 0) + CursorCode(line, row, 24) + item);
     ++row;
     if (row == kPromptRow) {
-      Send(line, green + CursorCode(line, kPromptRow, 39) + "[" + white + "C" + green + "]ontinue or [" +
-                  white + "q" + green + "]uit");
+      Send(line, green + CursorCode(line, kPromptRow, 39) + "[" + white + "C" + green +
+                     "]ontinue or [" + white + "q" + green + "]uit");
       GetKey(line, true);
       if (line.KeyIn == "Q") return;
       ClearRows(line, 2);

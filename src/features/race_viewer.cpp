@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
-#include "door/caller_line.h"
 #include "base/errors.h"
-#include "data/game_store.h"
-#include "data/race_book.h"
-#include "data/player_book.h"
+#include "base/money_date.h"
 #include "data/game_files.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/race_animation.h"
-#include "base/money_date.h"
 #include "raceday/race_rules.h"
 
 namespace tv {
@@ -31,7 +31,9 @@ struct LoadedRace {
 };
 
 std::string Black(const CallerLine& line) { return ColorCode(line, 0, 0, 0, 0); }
-std::string Gate(const CallerLine& line, const RaceBook& book, int gate, int bg) { return ColorCode(line, 1, book.GateColour[gate], bg, 0); }
+std::string Gate(const CallerLine& line, const RaceBook& book, int gate, int bg) {
+  return ColorCode(line, 1, book.GateColour[gate], bg, 0);
+}
 
 // A result line names a horse the race day ran, or none (0).
 const std::string& HorseName(const RaceBook& book, int index) {
@@ -54,9 +56,10 @@ LoadedRace LoadRace(GameStore& store, int race) {
 // because the check marks go up before the wait.
 void DrawRaceChoice(CallerLine& line) {
   for (int r = 1; r <= RaceCountConst; ++r)
-    Send(line, Green(line) + CursorCode(line, 4 + r, 45) + "Race [" + White(line) + std::to_string(r) +
-                Green(line) + "]");
-  Send(line, Green(line) + CursorCode(line, 9, 40) + "[" + White(line) + "Q" + Green(line) + "]uit to Main Menu");
+    Send(line, Green(line) + CursorCode(line, 4 + r, 45) + "Race [" + White(line) +
+                   std::to_string(r) + Green(line) + "]");
+  Send(line, Green(line) + CursorCode(line, 9, 40) + "[" + White(line) + "Q" + Green(line) +
+                 "]uit to Main Menu");
 }
 
 void ShowTrackTitle(CallerLine& line, GameStore& store) {
@@ -66,18 +69,21 @@ void ShowTrackTitle(CallerLine& line, GameStore& store) {
   Send(line, Yellow(line) + CursorCode(line, 1, column) + name + " Downs");
 }
 
-void ShowStarters(CallerLine& line, RaceBook& book, PlayerBook& players, int race, const LoadedRace& r) {
+void ShowStarters(CallerLine& line, RaceBook& book, PlayerBook& players, int race,
+                  const LoadedRace& r) {
   Send(line, Yellow(line) + CursorCode(line, 2, 46) + "Race:" + White(line) + NumberText(race));
   for (int i = 1; i <= GateCount; ++i)
-    Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, 33) + HorseName(book, r.lines[i].GateHorse));
+    Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, 33) +
+                   HorseName(book, r.lines[i].GateHorse));
   for (int i = 1; i <= GateCount; ++i) {
     const int odds = r.lines[i].GateOdds;
-    Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, odds < 10 ? 53 : 52) + NumberText(odds) + ":1");
+    Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, odds < 10 ? 53 : 52) +
+                   NumberText(odds) + ":1");
   }
   for (int i = 1; i <= GateCount; ++i) {
     if (r.lines[i].GateHorse != players.Player.LastBetHorse[race]) continue;
     Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, 62) + "$" +
-                NumberText(players.Player.LastBetAmount[race]));
+                   NumberText(players.Player.LastBetAmount[race]));
     break;
   }
 }
@@ -126,17 +132,18 @@ void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimat
   if (!frame.empty()) Send(line, frame);
 }
 
-void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race, const LoadedRace& r) {
+void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race,
+                 const LoadedRace& r) {
   const auto& L = r.lines;
   const std::string pays = "Pays BET x ODDS";
   Send(line, ColorCode(line, 1, 6, 1, 1) + CursorCode(line, 6, 27) + "Win  : " + White(line, 1) +
-              HorseName(book, L[1].FinishHorse) + Black(line));
+                 HorseName(book, L[1].FinishHorse) + Black(line));
   Send(line, Yellow(line, 1) + CursorCode(line, 6, 53) + pays);
   Send(line, Green(line, 1) + CursorCode(line, 7, 27) + "Place: " + White(line, 1) +
-              HorseName(book, L[2].FinishHorse));
+                 HorseName(book, L[2].FinishHorse));
   Send(line, Green(line, 1) + CursorCode(line, 7, 53) + pays + " " + kDivision + " 2");
   Send(line, ColorCode(line, 1, 4, 1, 0) + CursorCode(line, 8, 27) + "Show : " + White(line, 1) +
-              HorseName(book, L[3].FinishHorse));
+                 HorseName(book, L[3].FinishHorse));
   Send(line, ColorCode(line, 1, 4, 1, 0) + CursorCode(line, 8, 53) + pays + " " + kDivision + " 4");
 
   Send(line, Green(line) + CursorCode(line, 3, 20) + line.ClearEol);
@@ -154,18 +161,22 @@ void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race
       }
     }
     const auto won = static_cast<int32_t>(RoundHalfEven(Payout(stake, odds, p)));
-    Send(line, Green(line) + CursorCode(line, 3, 35) + "     You won $" + ColorCode(line, 1, 6, 0, 1) +
-                FormatMoney(won) + Black(line) + Green(line) + "!     ");
+    Send(line, Green(line) + CursorCode(line, 3, 35) + "     You won $" +
+                   ColorCode(line, 1, 6, 0, 1) + FormatMoney(won) + Black(line) + Green(line) +
+                   "!     ");
   }
   if (stake == 0)
     Send(line, Green(line) + CursorCode(line, 3, 33) + "Nothing ventured, nothing gained!");
-  if (stake > 0 && !placed) Send(line, Green(line) + CursorCode(line, 3, 37) + "Sorry, you lost your bet!");
+  if (stake > 0 && !placed)
+    Send(line, Green(line) + CursorCode(line, 3, 37) + "Sorry, you lost your bet!");
 
-  Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 10, 43) + "Press a key..." + Black(line));
+  Send(line,
+       ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 10, 43) + "Press a key..." + Black(line));
   GetKey(line, false);
 }
 
-void ShowRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race, const LoadedRace& r) {
+void ShowRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race,
+              const LoadedRace& r) {
   ShowStarters(line, book, players, race, r);
   int seed_index = book.SeedIndex;
   if (seed_index < 1 || seed_index > kSeedsPerEntry) Raise(err::kSubscriptOutOfRange);
@@ -182,10 +193,11 @@ void ShowRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& pl
   for (int i = 1; i <= GateCount; ++i)
     Send(line, ColorCode(line, 0, 1, 1, 0) + CursorCode(line, 11 + i, 48) + " ");
 
-  Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 11, 43) + "[Esc] to abort" + White(line));
+  Send(line,
+       ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 11, 43) + "[Esc] to abort" + White(line));
   RunAnimation(line, store, book, animation);
   Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 11, 43) + std::string(6, kDoubleLine) +
-              kLineJunction + std::string(7, kDoubleLine) + White(line));
+                 kLineJunction + std::string(7, kDoubleLine) + White(line));
   ShowResults(line, book, players, race, r);
 }
 
@@ -195,13 +207,13 @@ void DrawTrackMenu(CallerLine& line, RaceBook& book, PlayerBook& players) {
     Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, row, 27) + std::string(45, ' '));
   Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 10, 27) + std::string(42, ' '));
   for (int i = 1; i <= GateCount; ++i)
-    Send(line, Gate(line, book, i, 1) + CursorCode(line, 11 + i, 48) + kRunningHorse + ColorCode(line, 1, 7, 1, 0) +
-                kStartLine);
+    Send(line, Gate(line, book, i, 1) + CursorCode(line, 11 + i, 48) + kRunningHorse +
+                   ColorCode(line, 1, 7, 1, 0) + kStartLine);
   for (int k = 1; k <= RaceCountConst; ++k)
-    Send(line, Green(line, 1) + CursorCode(line, 5 + k, 45) + "Race [" + White(line, 1) + std::to_string(k) +
-                Green(line, 1) + "]");
-  Send(line, Green(line, 1) + CursorCode(line, 10, 40) + "[" + White(line, 1) + "Q" + Green(line, 1) +
-              "]uit to Main Menu");
+    Send(line, Green(line, 1) + CursorCode(line, 5 + k, 45) + "Race [" + White(line, 1) +
+                   std::to_string(k) + Green(line, 1) + "]");
+  Send(line, Green(line, 1) + CursorCode(line, 10, 40) + "[" + White(line, 1) + "Q" +
+                 Green(line, 1) + "]uit to Main Menu");
   for (int k = 1; k <= RaceCountConst; ++k)
     if (players.Player.LastBetAmount[k] > 0)
       Send(line, Yellow(line, 1) + CursorCode(line, 5 + k, 53) + kCheckMark);
@@ -230,7 +242,8 @@ void TrackMenu(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
     }
     for (int row = 6; row <= 10; ++row)
       Send(line, White(line, 1) + CursorCode(line, row, 40) + std::string(19, ' '));
-    for (int row = 19; row <= 23; ++row) Send(line, Black(line) + CursorCode(line, row, 30) + line.ClearEol);
+    for (int row = 19; row <= 23; ++row)
+      Send(line, Black(line) + CursorCode(line, row, 30) + line.ClearEol);
     ShowRace(line, store, book, players, race, r);
   }
 }
@@ -242,7 +255,8 @@ void RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook&
   Send(line, Green(line) + CursorCode(line, 3, 43) + "Race Results");
   DrawRaceChoice(line);
   for (int k = 1; k <= RaceCountConst; ++k)
-    if (players.Player.LastBetAmount[k] > 0) Send(line, Yellow(line) + CursorCode(line, 4 + k, 53) + kCheckMark);
+    if (players.Player.LastBetAmount[k] > 0)
+      Send(line, Yellow(line) + CursorCode(line, 4 + k, 53) + kCheckMark);
 
   LoadedRace r;
   int race = 0;

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "door/caller_line.h"
-#include "data/race_book.h"
-#include "data/player_book.h"
+#include "base/money_date.h"
 #include "data/game_files.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "features/features.h"
-#include "base/money_date.h"
 
 namespace tv {
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kFirstRow = 6;
 constexpr int kPageEndRow = 21;  // fifteen players on rows 6 to 20
-
 
 std::string RightAligned(const std::string& text, size_t width) {
   return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
@@ -30,33 +29,34 @@ void ShowLeader(CallerLine& line, RaceBook& book) {
   const auto length = static_cast<double>(leader.size() + book.RaceDay.LeaderPurseText.size());
   const int column = std::max<int64_t>(1, 20 + RoundHalfEven((60 - (length + 6)) / 2));
   Send(line, Green(line) + CursorCode(line, 2, 34) + "Last Month's Wealthiest Player:");
-  Send(line, White(line) + CursorCode(line, 3, column) + leader + Green(line) + " with " + White(line) +
-              book.RaceDay.LeaderPurseText);
+  Send(line, White(line) + CursorCode(line, 3, column) + leader + Green(line) + " with " +
+                 White(line) + book.RaceDay.LeaderPurseText);
 }
 
 }  // namespace
 
 bool AskContinueOrQuit(CallerLine& line) {
-  Send(line, Green(line) + CursorCode(line, 23, 39) + "[" + White(line) + "C" + Green(line) + "]ontinue or [" +
-              White(line) + "q" + Green(line) + "]uit");
+  Send(line, Green(line) + CursorCode(line, 23, 39) + "[" + White(line) + "C" + Green(line) +
+                 "]ontinue or [" + White(line) + "q" + Green(line) + "]uit");
   GetKey(line, false);
   return line.KeyIn == "Q";
 }
 
 void ScoreSheet(CallerLine& line, RaceBook& book, PlayerBook& players) {
   ClearWorkArea(line);
-  Send(line, Green(line) + CursorCode(line, 1, 35) + "TRO " + Yellow(line) + "TVA " + Green(line) + "NE" +
-              White(line) + " Score Sheet");
+  Send(line, Green(line) + CursorCode(line, 1, 35) + "TRO " + Yellow(line) + "TVA " + Green(line) +
+                 "NE" + White(line) + " Score Sheet");
   ShowLeader(line, book);
-  Send(line, Green(line) + CursorCode(line, 5, 20) + "\xC6" + std::string(57, '\xCD') + "\xB5" + line.CrLf);
+  Send(line, Green(line) + CursorCode(line, 5, 20) + "\xC6" + std::string(57, '\xCD') + "\xB5" +
+                 line.CrLf);
   const int count = std::min<int>(players.ActiveCount, static_cast<int>(players.Standings.size()));
   int row = kFirstRow;
   for (int n = 1; n <= count; ++n) {
     const StandingEntry& s = players.Standings[static_cast<size_t>(n - 1)];
     const int fill = std::max(0, 27 - static_cast<int>(s.Name.size()));
-    Send(line, Green(line) + CursorCode(line, row, 27) + RightAligned(TrimmedNumber(n), 3) + "  " + Cyan(line) +
-                s.Name + Yellow(line) + std::string(static_cast<size_t>(fill), ' ') + "$" +
-                FormatMoney(s.Worth));
+    Send(line, Green(line) + CursorCode(line, row, 27) + RightAligned(TrimmedNumber(n), 3) + "  " +
+                   Cyan(line) + s.Name + Yellow(line) +
+                   std::string(static_cast<size_t>(fill), ' ') + "$" + FormatMoney(s.Worth));
     ++row;
     if (row == kPageEndRow) {
       if (AskContinueOrQuit(line)) return;

@@ -1,11 +1,11 @@
 #include "platform/clock.h"
 
-#include "platform/signals.h"
-
 #include <time.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "platform/signals.h"
 
 namespace tv {
 

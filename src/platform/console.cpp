@@ -5,6 +5,4 @@
 #include "base/errors.h"
 #include "platform/clock.h"
 
-namespace tv {
-
-}  // namespace tv
+namespace tv {}  // namespace tv

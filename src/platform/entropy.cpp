@@ -17,9 +17,8 @@ uint32_t EntropySeed() {
     if (n < 0 && errno == EINTR) continue;
     // A kernel without getrandom: no less unpredictable than a race day's
     // date, and never the same on two runs.
-    return static_cast<uint32_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count() ^
-        std::chrono::system_clock::now().time_since_epoch().count());
+    return static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                 std::chrono::system_clock::now().time_since_epoch().count());
   }
 }
 

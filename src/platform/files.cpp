@@ -60,7 +60,8 @@ void PutLe(std::string& out, uint64_t v, int bytes) {
 
 uint64_t GetLe(std::string_view b, size_t at, int bytes) {
   uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint64_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
+  for (int i = 0; i < bytes; ++i)
+    v |= static_cast<uint64_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
   return v;
 }
 
@@ -88,7 +89,8 @@ std::string EncodeRedoSlot(int64_t offset, std::string_view data, const FileIden
 }
 
 std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity* id) {
-  if (slot.size() < kRedoHead + kRedoSum || slot.substr(0, kRedoMagic.size()) != kRedoMagic) return {};
+  if (slot.size() < kRedoHead + kRedoSum || slot.substr(0, kRedoMagic.size()) != kRedoMagic)
+    return {};
   const uint64_t len = GetLe(slot, 16, 4);
   // Bytes past the slot (a longer one written before) do not count.
   if (len > kRedoRecordLimit || slot.size() < kRedoHead + len + kRedoSum) return {};
@@ -102,7 +104,8 @@ std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity*
 std::optional<PendingRecord> FileSystem::Pending(const std::string& path, const std::string& redo) {
   if (IsLink(redo) || !Exists(redo)) return {};
   FileIdentity id;
-  std::optional<PendingRecord> rec = DecodeRedoSlot(ReadAll(redo, kRedoHead + kRedoRecordLimit + kRedoSum), &id);
+  std::optional<PendingRecord> rec =
+      DecodeRedoSlot(ReadAll(redo, kRedoHead + kRedoRecordLimit + kRedoSum), &id);
   if (!rec || !Exists(path) || !(Identity(path) == id)) return {};
   return rec;
 }
@@ -268,7 +271,8 @@ int OpenForWrite(const std::string& path, int flags, bool* created = nullptr) {
     if (fd < 0) {
       // Created or removed by someone else between the two opens.
       if ((errno == EEXIST || errno == ENOENT) && tries < 3) continue;
-      if (errno == ELOOP) Raise(err::kPermissionDenied, path + " is a symbolic link: not written through");
+      if (errno == ELOOP)
+        Raise(err::kPermissionDenied, path + " is a symbolic link: not written through");
       RaiseErrno(errno, path, false);
     }
     Fd guard(fd);
@@ -428,8 +432,8 @@ std::string FollowLinks(const std::string& path) {
     if (!S_ISLNK(st.st_mode)) return at;
     if (links >= kMaxLinks) RaiseErrno(ELOOP, path, true);
     struct stat dir {};
-    if (::stat(DirOf(at).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH) &&
-        st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
+    if (::stat(DirOf(at).c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+        (dir.st_mode & S_IWOTH) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
       Raise(err::kPermissionDenied, at + ": link of another user in a shared directory");
     std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     ssize_t n = 0;

@@ -1,13 +1,14 @@
 #include "platform/fossil.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
 
 #include "platform/signals.h"
 #include "platform/telnet.h"
@@ -35,14 +36,22 @@ bool LineGone(int e) { return e != EINTR && e != EAGAIN && e != EWOULDBLOCK; }
 
 speed_t SpeedFromCode(uint8_t code) {
   switch (code) {
-    case 2: return B300;
-    case 3: return B600;
-    case 4: return B1200;
-    case 5: return B2400;
-    case 6: return B4800;
-    case 7: return B9600;
-    case 0: return B19200;
-    default: return B38400;
+    case 2:
+      return B300;
+    case 3:
+      return B600;
+    case 4:
+      return B1200;
+    case 5:
+      return B2400;
+    case 6:
+      return B4800;
+    case 7:
+      return B9600;
+    case 0:
+      return B19200;
+    default:
+      return B38400;
   }
 }
 
@@ -176,8 +185,8 @@ void StdioFossil::ReadSome() {
 
 size_t StdioFossil::ReadChunk() {
   char buf[4096];
-  const ssize_t n = socket_ ? ::recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT)
-                            : ::read(in_fd_, buf, sizeof buf);
+  const ssize_t n =
+      socket_ ? ::recv(in_fd_, buf, sizeof buf, MSG_DONTWAIT) : ::read(in_fd_, buf, sizeof buf);
   if (n == 0 || (n < 0 && LineGone(errno))) {
     lost_ = true;  // end of file, EIO, ECONNRESET: the caller is gone
     return 0;
@@ -291,13 +300,18 @@ void StdioFossil::SetLine(uint8_t al) {
   ::cfsetispeed(&t, speed);
   ::cfsetospeed(&t, speed);
   static constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
-  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD)) |
-              kSizes[al & 0x03];
+  t.c_cflag =
+      (t.c_cflag & ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD)) | kSizes[al & 0x03];
   if (al & 0x04) t.c_cflag |= CSTOPB;
   switch ((al >> 3) & 0x03) {
-    case 1: t.c_cflag |= PARENB | PARODD; break;
-    case 3: t.c_cflag |= PARENB; break;
-    default: break;
+    case 1:
+      t.c_cflag |= PARENB | PARODD;
+      break;
+    case 3:
+      t.c_cflag |= PARENB;
+      break;
+    default:
+      break;
   }
   ::tcsetattr(in_fd_, TCSADRAIN, &t);
 }

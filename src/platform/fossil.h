@@ -4,11 +4,12 @@
 // socket).
 #pragma once
 
+#include <termios.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <termios.h>
 #include <vector>
 
 #include "platform/key_decoder.h"

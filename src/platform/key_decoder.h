@@ -53,8 +53,8 @@ class KeyDecoder {
   State state_ = State::kGround;
   std::string params_;  // CSI parameter bytes, bounded
   bool params_overflow_ = false;
-  char32_t code_ = 0;   // UTF-8 character being assembled
-  int need_ = 0;        // continuation bytes still expected
+  char32_t code_ = 0;  // UTF-8 character being assembled
+  int need_ = 0;       // continuation bytes still expected
   std::deque<std::string> keys_;
 };
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "base/errors.h"
 #include "platform/clock.h"
-#include "base/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/local_render.h"
 #include "platform/signals.h"
@@ -52,7 +52,8 @@ bool LocaleIsCp437() {
     locale = locale.substr(0, locale.find('@'));
     std::string set;
     for (char c : locale)
-      if (c != '-' && c != '_') set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (c != '-' && c != '_')
+        set += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return set == "cp437" || set == "ibm437" || set == "437" || set == "cspc8codepage437";
   }
   return false;
@@ -63,7 +64,8 @@ bool FdIsControllingTerminal(int fd) {
   if (!::isatty(fd)) return false;
   const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty >= 0) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     const bool same = ::fstat(fd, &a) == 0 && ::fstat(tty, &b) == 0 && a.st_rdev == b.st_rdev;
     ::close(tty);
     if (same) return true;
@@ -177,8 +179,12 @@ class TerminalConsole : public Console {
     winsize ws{};
     // On a screen too short for the row, the text would land on the game's screen.
     if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && row > ws.ws_row) return;
-    const std::string code = "\x1b" "7\x1b[" + std::to_string(row) + ";" + std::to_string(col) +
-                             "H" + ColorSgr(fg, bg) + Local(text) + "\x1b" "8";
+    const std::string code =
+        "\x1b"
+        "7\x1b[" +
+        std::to_string(row) + ";" + std::to_string(col) + "H" + ColorSgr(fg, bg) + Local(text) +
+        "\x1b"
+        "8";
     if (row == 25) {
       if (col <= 2) status_.clear();  // the status line is drawn afresh from its start
       status_ += code;
@@ -231,7 +237,8 @@ class TerminalConsole : public Console {
     std::vector<pollfd> fds;
     if (Usable()) {
       fds.push_back({fd_, POLLIN, 0});
-      if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kLocalEscapeMs)) timeout_ms = kLocalEscapeMs;
+      if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kLocalEscapeMs))
+        timeout_ms = kLocalEscapeMs;
     } else if (dead_ && remote_fd < 0) {
       throw EndVisit{};  // a local game whose terminal has gone
     }
@@ -320,8 +327,8 @@ class TerminalConsole : public Console {
     // Keys one by one, unechoed and untranslated; output unchanged (the
     // game sends its own CR LF). Ctrl+C still raises SIGINT, which ends
     // the visit through the closing steps.
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw.c_lflag |= ISIG;
@@ -344,9 +351,10 @@ class TerminalConsole : public Console {
     Out("\x1b[8;25;80t");
     for (int i = 0; i < 5 && !fits(); ++i) clock_.SleepMs(100);
     if (fits()) return;
-    WriteColored("\r\nThis screen is smaller than 80 columns by 25 rows: the game's screens "
-                 "will not fit.\r\nPlease enlarge the window.\r\n",
-                 14, 0);
+    WriteColored(
+        "\r\nThis screen is smaller than 80 columns by 25 rows: the game's screens "
+        "will not fit.\r\nPlease enlarge the window.\r\n",
+        14, 0);
     Out("\x1b[0m");
     clock_.SleepMs(3000);
   }

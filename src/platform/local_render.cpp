@@ -32,8 +32,8 @@ constexpr AvatarCode kAvatarCodes[] = {
 
 // CSI H with the parameters that mean row 1, column 1.
 bool IsHome(std::string_view params) {
-  return params.empty() || params == "1" || params == "1;1" || params == ";" ||
-         params == "1;" || params == ";1";
+  return params.empty() || params == "1" || params == "1;1" || params == ";" || params == "1;" ||
+         params == ";1";
 }
 
 const AvatarCode* FindAvatar(unsigned char command) {

@@ -40,8 +40,8 @@ class LocalRenderer {
 
   bool utf8_;
   State state_ = State::kGround;
-  std::string csi_;           // parameter bytes of an ANSI sequence
-  unsigned char command_ = 0; // AVATAR command awaiting its arguments
+  std::string csi_;            // parameter bytes of an ANSI sequence
+  unsigned char command_ = 0;  // AVATAR command awaiting its arguments
   std::string args_;
   size_t args_needed_ = 0;
   unsigned char repeat_char_ = 0;

@@ -1,8 +1,8 @@
 #include "platform/telnet.h"
 
-#include <cstddef>  // libtelnet.h needs size_t declared
 #include <libtelnet.h>
 
+#include <cstddef>  // libtelnet.h needs size_t declared
 #include <new>
 
 namespace tv {

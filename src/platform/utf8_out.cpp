@@ -11,9 +11,12 @@ constexpr unsigned char kRepeat = 0x19;      // ^Y ch n: ch, n times
 // Argument bytes of the AVATAR level-0 codes after ^V (the rest have none).
 int AvatarArguments(unsigned char command) {
   switch (command) {
-    case 0x01: return 1;  // colour attribute
-    case 0x08: return 2;  // row, column
-    default: return 0;
+    case 0x01:
+      return 1;  // colour attribute
+    case 0x08:
+      return 2;  // row, column
+    default:
+      return 0;
   }
 }
 }  // namespace

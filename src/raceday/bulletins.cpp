@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "base/trap.h"
 #include "base/errors.h"
+#include "base/money_date.h"
+#include "base/trap.h"
+#include "data/game_files.h"
 #include "data/game_log.h"
 #include "data/game_store.h"
-#include "data/race_book.h"
 #include "data/player_book.h"
-#include "data/game_files.h"
+#include "data/race_book.h"
 #include "door/terminal.h"
 #include "platform/files.h"
-#include "base/money_date.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 
@@ -52,9 +52,9 @@ struct Piece {
   int row, column;
   const char* text;
 };
-constexpr Piece kPieces[] = {{7, 73, "_"},    {8, 72, "( )"},  {10, 65, "_"},  {11, 64, "( )"},
-                             {14, 64, "_"},   {15, 63, "( )"}, {16, 73, "_"},  {17, 72, "( )"},
-                             {19, 73, "_"},   {20, 72, "( )"}};
+constexpr Piece kPieces[] = {{7, 73, "_"},  {8, 72, "( )"},  {10, 65, "_"}, {11, 64, "( )"},
+                             {14, 64, "_"}, {15, 63, "( )"}, {16, 73, "_"}, {17, 72, "( )"},
+                             {19, 73, "_"}, {20, 72, "( )"}};
 
 const Piece* PieceOn(int row) {
   for (const Piece& p : kPieces)
@@ -65,11 +65,22 @@ const Piece* PieceOn(int row) {
 // On a "No Score here!" line the figure follows the text after these blanks.
 std::string NoScoreFigure(int row) {
   switch (row) {
-    case 10: case 14: return Blanks(28) + "_";
-    case 11: case 15: return Blanks(27) + "( )";
-    case 7: case 16: case 19: return Blanks(35) + "_";
-    case 8: case 17: case 20: return Blanks(34) + "( )";
-    default: return {};
+    case 10:
+    case 14:
+      return Blanks(28) + "_";
+    case 11:
+    case 15:
+      return Blanks(27) + "( )";
+    case 7:
+    case 16:
+    case 19:
+      return Blanks(35) + "_";
+    case 8:
+    case 17:
+    case 20:
+      return Blanks(34) + "( )";
+    default:
+      return {};
   }
 }
 
@@ -126,13 +137,30 @@ std::string PlainBulletin(RaceBook& book, PlayerBook& players) {
       const int l = static_cast<int>(money.size());
       t += Blanks(7) + RightAligned(i, 3) + Blanks(2) + NameField(e.Name) + Blanks(2) + "$" + money;
       switch (row) {
-        case 7: case 16: case 19: t += Blanks(32 - l) + "_"; break;
-        case 8: case 17: case 20: t += Blanks(31 - l) + "( )"; break;
-        case 10: t += Blanks(24 - l) + "_"; break;
-        case 11: t += Blanks(23 - l) + "( )"; break;
-        case 14: t += Blanks(23 - l) + "_"; break;
-        case 15: t += Blanks(22 - l) + "( )"; break;
-        default: break;
+        case 7:
+        case 16:
+        case 19:
+          t += Blanks(32 - l) + "_";
+          break;
+        case 8:
+        case 17:
+        case 20:
+          t += Blanks(31 - l) + "( )";
+          break;
+        case 10:
+          t += Blanks(24 - l) + "_";
+          break;
+        case 11:
+          t += Blanks(23 - l) + "( )";
+          break;
+        case 14:
+          t += Blanks(23 - l) + "_";
+          break;
+        case 15:
+          t += Blanks(22 - l) + "( )";
+          break;
+        default:
+          break;
       }
     } else {
       t += Blanks(22) + "No Score here!" + NoScoreFigure(row);
@@ -150,12 +178,15 @@ std::string BulletinText(RaceBook& book, PlayerBook& players, int kind) {
   return kind == 0 ? PlainBulletin(book, players) : CodedBulletin(book, players, kind);
 }
 
-std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book, PlayerBook& players) {
+std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book,
+                                                               PlayerBook& players) {
   std::vector<std::pair<std::string, std::string>> out;
-  if (!store.Config.AnsiBulletinPath.empty()) out.emplace_back(store.Config.AnsiBulletinPath, BulletinText(book, players, 1));
+  if (!store.Config.AnsiBulletinPath.empty())
+    out.emplace_back(store.Config.AnsiBulletinPath, BulletinText(book, players, 1));
   if (!store.Config.AvatarBulletinPath.empty())
     out.emplace_back(store.Config.AvatarBulletinPath, BulletinText(book, players, 2));
-  if (!store.Config.AsciiBulletinPath.empty()) out.emplace_back(store.Config.AsciiBulletinPath, BulletinText(book, players, 0));
+  if (!store.Config.AsciiBulletinPath.empty())
+    out.emplace_back(store.Config.AsciiBulletinPath, BulletinText(book, players, 0));
   return out;
 }
 
@@ -175,8 +206,8 @@ void WriteBulletinFile(GameStore& store, const std::string& path, const std::str
     store.files.WriteWholeThroughLink(path, text);
   } catch (const GameError& e) {
     // The BBS's file, outside the game: a race day never stops for it.
-    LogNotice(store, "Bulletin not written: " + path + ": " + ErrorText(e.number()) +
-                         " error #" + NumberText(e.number()));
+    LogNotice(store, "Bulletin not written: " + path + ": " + ErrorText(e.number()) + " error #" +
+                         NumberText(e.number()));
   }
 }
 

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/trap.h"
-#include "door/call_info.h"
-#include "data/game_store.h"
-#include "data/race_book.h"
-#include "data/player_book.h"
-#include "data/game_files.h"
 #include "base/money_date.h"
+#include "base/trap.h"
+#include "data/game_files.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/call_info.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 
@@ -35,7 +35,8 @@ std::string ListingHead(const std::string& date) {
 // piece by piece: a month end lists every player.
 void ListingLine(std::string& t, std::string_view name_field, int32_t purse) {
   const size_t end = name_field.find_last_not_of(' ');
-  const std::string_view name = end == std::string_view::npos ? std::string_view() : name_field.substr(0, end + 1);
+  const std::string_view name =
+      end == std::string_view::npos ? std::string_view() : name_field.substr(0, end + 1);
   t.append(20, ' ');
   t.append(name);
   if (name.size() < 26) t.append(26 - name.size(), '.');
@@ -47,7 +48,8 @@ void ListingLine(std::string& t, std::string_view name_field, int32_t purse) {
 // One record through the month end: whether it stays (it bet on the closing
 // race day, or it is the caller's), and its new month. The caller's first
 // record is the one the caller plays on.
-bool CloseMonthFor(const std::string& caller, PlayerBook& players, PlayerRecord& p, int kept_before) {
+bool CloseMonthFor(const std::string& caller, PlayerBook& players, PlayerRecord& p,
+                   int kept_before) {
   const bool is_caller = players.SignedIn && TrimRight(p.Name) == caller;
   if (!BetOnLastRaceDay(p) && !is_caller) return false;
   p.Signature = {240, 253};
@@ -82,7 +84,8 @@ std::string FinalListing(const std::string& date, std::string_view records) {
   return t;
 }
 
-std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records) {
+std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players,
+                                          const std::vector<PlayerRecord>& records) {
   const std::string caller = TrimRight(call.CallerName);
   std::vector<PlayerRecord> kept;
   players.Standings.clear();

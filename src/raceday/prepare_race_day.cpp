@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <sstream>
 
-#include "door/caller_line.h"
 #include "base/errors.h"
-#include "door/call_info.h"
+#include "data/game_files.h"
 #include "data/game_store.h"
 #include "data/race_book.h"
-#include "data/game_files.h"
+#include "door/call_info.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "raceday/raceday.h"
 
@@ -95,10 +95,11 @@ void DrawHorses(RaceBook& book) {
       int pick = 0;
       do {
         pick = book.Rng.Int(1, book.HorseCount);
-      } while (std::any_of(book.RaceDay.Gates.begin(), book.RaceDay.Gates.end(), [&](const auto& race) {
-        return std::any_of(race.begin(), race.end(),
-                           [&](const GateEntry& e) { return e.HorseIndex == pick; });
-      }));
+      } while (
+          std::any_of(book.RaceDay.Gates.begin(), book.RaceDay.Gates.end(), [&](const auto& race) {
+            return std::any_of(race.begin(), race.end(),
+                               [&](const GateEntry& e) { return e.HorseIndex == pick; });
+          }));
       Gate(book, r, gate).HorseIndex = pick;
     }
   }
@@ -110,10 +111,11 @@ void DrawJockeys(RaceBook& book) {
       int pick = 0;
       do {
         pick = book.Rng.Int(1, JockeyCount);
-      } while (std::any_of(book.RaceDay.Gates.begin(), book.RaceDay.Gates.end(), [&](const auto& race) {
-        return std::any_of(race.begin(), race.end(),
-                           [&](const GateEntry& e) { return e.JockeyIndex == pick; });
-      }));
+      } while (
+          std::any_of(book.RaceDay.Gates.begin(), book.RaceDay.Gates.end(), [&](const auto& race) {
+            return std::any_of(race.begin(), race.end(),
+                               [&](const GateEntry& e) { return e.JockeyIndex == pick; });
+          }));
       Gate(book, r, gate).JockeyIndex = pick;
     }
   }
@@ -129,13 +131,21 @@ RaceDate CarryOver(int today_mmdd, int days) {
   // always 28 days). A leap day plus three gives 232: it belongs to March
   // like 229 to 231 do, so the month still closes.
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10:
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
       if (day >= 32 && day <= 34) return {next + 69, 2};
       break;
     case 2:
       if (day >= 29 && day <= 32) return {next + 72, 2};
       break;
-    case 4: case 6: case 9: case 11:
+    case 4:
+    case 6:
+    case 9:
+    case 11:
       if (day >= 31 && day <= 33) return {next + 70, 2};
       break;
     case 12:
@@ -231,10 +241,14 @@ std::string NextRaceDayWords(int mmdd) {
 
 std::string WeatherWords(int weather) {
   switch (weather) {
-    case -1: return "Rain";
-    case 0: return "Light Drizzle";
-    case 1: return "Sunny";
-    default: return "";
+    case -1:
+      return "Rain";
+    case 0:
+      return "Light Drizzle";
+    case 1:
+      return "Sunny";
+    default:
+      return "";
   }
 }
 
@@ -248,7 +262,8 @@ void NextRaceDayText(const CallInfo& call, CallerLine& line, RaceBook& book) {
 }
 
 void WeatherText(CallerLine& line, RaceBook& book) {
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 18, 62) + WeatherWords(book.RaceDay.Weather));
+  Send(line,
+       ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 18, 62) + WeatherWords(book.RaceDay.Weather));
 }
 
 }  // namespace tv

@@ -45,7 +45,8 @@ std::string BulletinText(RaceBook& book, PlayerBook& players, int kind);
 // log and skipped.
 void WriteBulletinFile(GameStore& store, const std::string& path, const std::string& text);
 // (path, text) of every bulletin whose path is set.
-std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book, PlayerBook& players);
+std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book,
+                                                               PlayerBook& players);
 
 // tvfinal.txt for the given (paid) records, dated today, or dated `date`
 // for whole 128-byte records.
@@ -53,7 +54,8 @@ std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& play
 std::string FinalListing(const std::string& date, std::string_view records);
 // The records that stay after the month end, reset for the new month; sets
 // MyRecordNumber, PlayerCount, Standings and ActiveCount for the caller.
-std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players, const std::vector<PlayerRecord>& records);
+std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players,
+                                          const std::vector<PlayerRecord>& records);
 // The same on whole 128-byte records in place (the kept ones moved forward).
 void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& records);
 // Zeroes every horse's wins and races (the first race day of a year).

@@ -40,11 +40,13 @@ bool RedrawUnrunnableRaceDay(const CallInfo& call, Console& console, GameStore& 
 // and the caller's record as the file holds it now.
 void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players);
 
-void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
+                PlayerBook& players);
 void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
 
 // The sysop setup; never returns.
-[[noreturn]] void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+[[noreturn]] void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store,
+                             RaceBook& book, PlayerBook& players);
 
 }  // namespace tv

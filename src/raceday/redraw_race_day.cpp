@@ -58,12 +58,12 @@ bool RedrawUnrunnableRaceDay(const CallInfo& call, Console& console, GameStore& 
   LoadHorsesAndJockeys(store, book);
   const int missing = MissingIndexOf(book, is_jockey);
   if (missing == 0) return true;
-  LogNotice(store, std::string("Race day drawn afresh: tvsetup.dta names ") +
-                       (is_jockey ? "jockey" : "horse") + NumberText(missing) + ", " +
-                       (is_jockey ? "tvjocks.dta" : "tvhorses.dta") + " holds" +
-                       NumberText(is_jockey ? static_cast<int>(book.Jockeys.size()) - 1
-                                            : book.HorseCount) +
-                       "; every stake on it refunded");
+  LogNotice(
+      store,
+      std::string("Race day drawn afresh: tvsetup.dta names ") + (is_jockey ? "jockey" : "horse") +
+          NumberText(missing) + ", " + (is_jockey ? "tvjocks.dta" : "tvhorses.dta") + " holds" +
+          NumberText(is_jockey ? static_cast<int>(book.Jockeys.size()) - 1 : book.HorseCount) +
+          "; every stake on it refunded");
   RefundStakes(store);
   PrepareRaceDay(call, console, store, book);
   return true;

@@ -25,8 +25,8 @@
 // journal, once. If it is the paid one, it holds the payouts already; a bet
 // stored in it since was for this race day, already run, and its stake
 // goes back. Where the fingerprints cannot tell the two apart, the file's
-// identity does: a replaced file is the paid one. Every bet is paid once. A journal whose tvsetup.dta is no longer current is
-// stale and ignored.
+// identity does: a replaced file is the paid one. Every bet is paid once. A journal whose
+// tvsetup.dta is no longer current is stale and ignored.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -34,20 +34,20 @@
 #include <string>
 #include <vector>
 
-#include "door/caller_line.h"
-#include "base/trap.h"
 #include "base/errors.h"
-#include "door/call_info.h"
-#include "data/game_store.h"
-#include "data/race_book.h"
-#include "data/player_book.h"
-#include "raceday/race_rules.h"
+#include "base/money_date.h"
+#include "base/trap.h"
 #include "data/game_files.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/call_info.h"
+#include "door/caller_line.h"
 #include "door/terminal.h"
 #include "platform/files.h"
-#include "base/money_date.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/race_day_work.h"
+#include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 
 namespace tv {
@@ -85,7 +85,6 @@ int OddsOfHorse(const RaceDaySetup& s, int race, int horse) {
   return 0;
 }
 
-
 // ---- The journal: tagged, length-prefixed blobs.
 
 struct Journal {
@@ -102,7 +101,7 @@ struct Journal {
   // race day writes: which of the two the file is at a replay.
   int64_t count_before = 0, count_after = 0;
   uint64_t print_before = 0, print_after = 0;
-  RaceDaySetup next;     // the next race day, drawn
+  RaceDaySetup next;                                           // the next race day, drawn
   std::vector<std::pair<std::string, std::string>> bulletins;  // path, text
 };
 
@@ -151,8 +150,9 @@ std::string EncodeJournal(const Journal& j) {
   // Unsigned numbers go as their signed images.
   PutBlob(out, "players",
           Numbers({j.players_existed ? 1 : 0, static_cast<int64_t>(j.players.device),
-                   static_cast<int64_t>(j.players.inode), j.count_before, static_cast<int64_t>(j.print_before),
-                   j.count_after, static_cast<int64_t>(j.print_after)}));
+                   static_cast<int64_t>(j.players.inode), j.count_before,
+                   static_cast<int64_t>(j.print_before), j.count_after,
+                   static_cast<int64_t>(j.print_after)}));
   PutBlob(out, "next", Numbers(NextNumbers(j.next)));
   for (const auto& [path, text] : j.bulletins) {
     PutBlob(out, "path", path);
@@ -267,7 +267,8 @@ std::string ReadSetupBytes(GameStore& store) {
   return bytes;
 }
 
-std::optional<Journal> ReadJournal(GameStore& store, RaceBook& book, const std::string& setup_bytes) {
+std::optional<Journal> ReadJournal(GameStore& store, RaceBook& book,
+                                   const std::string& setup_bytes) {
   std::string data;
   bool found = false;
   OpenFileStep(store.trap, kJournal);
@@ -409,8 +410,8 @@ void WritePaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& player
 // A replay that finds the player file written already: only a bet stored
 // since needs undoing (it was for this race day, which has been run), and
 // the caller's record placing.
-void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& players, const Journal& j,
-                       PlayerImage& image) {
+void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& players,
+                       const Journal& j, PlayerImage& image) {
   bool refunded = false;
   PlayerRecord p;
   for (int n = 1; n <= image.count(); ++n) {
@@ -419,9 +420,9 @@ void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& playe
     for (int r = 1; r <= RaceCountConst; ++r) {
       if (p.BetAmount[r] == 0 && p.BetHorse[r] == 0) continue;
       open = true;
-      p.Purse = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(p.Purse) + p.BetAmount[r],
-                                                         std::numeric_limits<int32_t>::min(),
-                                                         std::numeric_limits<int32_t>::max()));
+      p.Purse = static_cast<int32_t>(std::clamp<int64_t>(
+          static_cast<int64_t>(p.Purse) + p.BetAmount[r], std::numeric_limits<int32_t>::min(),
+          std::numeric_limits<int32_t>::max()));
       p.BetAmount[r] = p.BetHorse[r] = 0;
     }
     if (!open) continue;
@@ -452,7 +453,8 @@ void WriteTheRest(GameStore& store, RaceBook& book, const Journal& j) {
     book.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
     book.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
   }
-  for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, ResultLines(book.RaceDay, j.outcome, r));
+  for (int r = 1; r <= RaceCountConst; ++r)
+    WriteRaceResult(store, r, ResultLines(book.RaceDay, j.outcome, r));
   SaveHorses(store, book);
   for (const auto& [path, text] : j.bulletins) WriteBulletinFile(store, path, text);
   book.RaceDay = j.next;
@@ -464,10 +466,12 @@ void WriteTheRest(GameStore& store, RaceBook& book, const Journal& j) {
 
 // Another node ran this race day while we waited: take up what start-up
 // needs from the files, from one read of the players.
-void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
+void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, RaceBook& book,
+                           PlayerBook& players) {
   LoadHorsesAndJockeys(store, book);
   PlayerImage image = ReadPlayerImage(store);
-  if (PlaceCallerInImage(call, players, image)) WritePlayer(store, players.MyRecordNumber, players.Player);
+  if (PlaceCallerInImage(call, players, image))
+    WritePlayer(store, players.MyRecordNumber, players.Player);
   players.PlayerCount = image.count();
   BuildStandingsAtSignIn(players, image.data);
 }
@@ -622,10 +626,12 @@ namespace {
 // is told by its records too.
 bool PlayersPaidAlready(const Journal& j, const PlayerImage& image) {
   const int64_t n = image.count();
-  const bool as_before = n >= j.count_before &&
-                         LastBetPrint(image.data, static_cast<size_t>(j.count_before)) == j.print_before;
-  const bool as_after = n >= j.count_after &&
-                        LastBetPrint(image.data, static_cast<size_t>(j.count_after)) == j.print_after;
+  const bool as_before =
+      n >= j.count_before &&
+      LastBetPrint(image.data, static_cast<size_t>(j.count_before)) == j.print_before;
+  const bool as_after =
+      n >= j.count_after &&
+      LastBetPrint(image.data, static_cast<size_t>(j.count_after)) == j.print_after;
   if (as_before != as_after) return as_after;
   return !(image.exists == j.players_existed && image.id == j.players);
 }
@@ -670,9 +676,11 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
 
 }  // namespace
 
-void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) + "Please wait while the race results" +
-              CursorCode(line, 23, 31) + "are down-linked via satellite...");
+void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
+                PlayerBook& players) {
+  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) +
+                 "Please wait while the race results" + CursorCode(line, 23, 31) +
+                 "are down-linked via satellite...");
   // A sign-in's read of the players is of no use now, and the race day
   // reads them anew.
   std::string().swap(players.SignInRecords);

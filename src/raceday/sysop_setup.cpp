@@ -3,14 +3,14 @@
 // without scores and no player file. Ends in the port-configuration dialog.
 #include <string>
 
-#include "door/caller_line.h"
-#include "base/trap.h"
 #include "base/errors.h"
-#include "door/call_info.h"
-#include "data/game_store.h"
-#include "data/race_book.h"
-#include "data/player_book.h"
+#include "base/trap.h"
 #include "data/game_files.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "door/call_info.h"
+#include "door/caller_line.h"
 #include "door/port.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -27,7 +27,9 @@ constexpr size_t kAnswerLength = 255;
 // the path questions.
 constexpr int16_t kSetupStep = 5000;
 
-void Say(CallerLine& line, const std::string& text, int colour) { line.console.WriteColored(text, colour, 0); }
+void Say(CallerLine& line, const std::string& text, int colour) {
+  line.console.WriteColored(text, colour, 0);
+}
 
 // One input item: leading blanks skipped; a quoted answer up to its closing
 // quote, any other up to the first comma, trailing blanks dropped.
@@ -64,7 +66,8 @@ bool PathAccepted(GameStore& store, int16_t step, const std::string& path) {
   return outcome != TrapOutcome::kContinueAt;
 }
 
-void AskPath(CallerLine& line, GameStore& store, int16_t step, const std::string& prompt, std::string& setting) {
+void AskPath(CallerLine& line, GameStore& store, int16_t step, const std::string& prompt,
+             std::string& setting) {
   for (;;) {
     const std::string value = Ask(line, prompt, setting);
     if (PathAccepted(store, step, value)) {
@@ -123,19 +126,23 @@ void RemoveIfPresent(GameStore& store, const std::string& path) {
   });
 }
 
-void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
+                    PlayerBook& players) {
   Say(line, "\r\n", kYellow);
   Say(line, "Setting up for next race day. Please wait...\r\n", kYellow);
   CountHorses(store, book);
   if (book.HorseCount < 15) Raise(err::kNotEnoughHorses);
   LoadHorsesAndJockeys(store, book);
-  book.RaceDay.LeaderName = TrimRight(store.Config.SysopFirstName) + " " + TrimRight(store.Config.SysopLastName);
+  book.RaceDay.LeaderName =
+      TrimRight(store.Config.SysopFirstName) + " " + TrimRight(store.Config.SysopLastName);
   book.RaceDay.LeaderPurseText = "$ 5000";
 
   ExclusiveGameLock lock(store, "tvsetup.dta");
   PrepareRaceDay(call, line.console, store, book);
   for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, {});
-  Say(line, "Initializing " + store.Config.AnsiBulletinPath + " and " + store.Config.AsciiBulletinPath + "\r\n",
+  Say(line,
+      "Initializing " + store.Config.AnsiBulletinPath + " and " + store.Config.AsciiBulletinPath +
+          "\r\n",
       kYellow);
   players.PlayerCount = 0;
   players.Standings.clear();
@@ -148,7 +155,8 @@ void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, Ra
 
 }  // namespace
 
-void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
+                PlayerBook& players) {
   store.trap.marks.StepNumber = kSetupStep;
   line.console.Clear();
   Say(line, "Trotvane Setup\r\n\r\n", kYellow);

@@ -35,7 +35,8 @@ FakeClock::FakeClock(int year, int month, int day, int hour, int minute, int sec
 }
 
 void FakeClock::Set(int year, int month, int day, int hour, int minute, int second) {
-  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   wall_ms_ = ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL;
 }
 

@@ -20,10 +20,10 @@ class FakeConsole : public Console {
   explicit FakeConsole(Clock* clock = nullptr) : clock_(clock) {}
 
   bool present = true;
-  std::string output;                 // everything written, as written
-  std::string local_only;             // WriteColored / WriteAt text
-  std::deque<std::string> keys;       // scripted keys
-  std::deque<std::string> lines;      // scripted input lines
+  std::string output;             // everything written, as written
+  std::string local_only;         // WriteColored / WriteAt text
+  std::deque<std::string> keys;   // scripted keys
+  std::deque<std::string> lines;  // scripted input lines
   // Milliseconds the clock moves on while WaitForInput finds no key.
   int64_t idle_step_ms = 1000;
   int clears = 0;

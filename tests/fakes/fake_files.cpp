@@ -1,10 +1,9 @@
 #include "fakes/fake_files.h"
 
-#include "platform/clock.h"
-
 #include <algorithm>
 
 #include "base/errors.h"
+#include "platform/clock.h"
 
 namespace tv {
 

@@ -50,7 +50,7 @@ class FakeFileSystem : public FileSystem {
   // this clock when set.
   Clock* lock_wait_clock = nullptr;
   int64_t lock_wait_ms = 1000;
-  int operations = 0;          // operations performed, for countdown faults
+  int operations = 0;  // operations performed, for countdown faults
   // A short write, as a full disk gives it: when 0 or more (set by `fault`,
   // for instance), the next WriteAt or Append writes only that many of its
   // bytes and raises 61. A WriteWhole never leaves part of a file: it
@@ -82,7 +82,7 @@ class FakeFileSystem : public FileSystem {
   void CheckReadable(const std::string& path);
   void CheckWritable(const std::string& path);
   std::string Resolve(const std::string& path) const;  // links followed
-  bool TakeShortWrite(std::string_view& data);  // cuts `data` when one is due
+  bool TakeShortWrite(std::string_view& data);         // cuts `data` when one is due
   bool DirExists(const std::string& dir) const;
   void Touched(const std::string& path, bool new_inode);  // after a write
   uint64_t last_inode_ = 0;

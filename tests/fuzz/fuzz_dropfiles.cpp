@@ -11,13 +11,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   w.files.files[path] = fuzz::Bytes(data + 1, size - 1);
   fuzz::ExpectOnlyErrorNumbers([&] {
     switch (data[0] % 7) {
-      case 0: ReadPcboardSys(g.call, g.store, path); break;
-      case 1: ReadDoorSys(g.call, g.store, path); break;
-      case 2: ReadDorinfo(g.call, g.store, path); break;
-      case 3: ReadCallinfo(g.call, g.store, path); break;
-      case 4: ReadLastUser(g.call, g.store, path); break;
-      case 5: ReadDropfileKeywords(g.call, g.store, path); break;
-      default: ReadDoor32Sys(g.call, g.store, path); break;
+      case 0:
+        ReadPcboardSys(g.call, g.store, path);
+        break;
+      case 1:
+        ReadDoorSys(g.call, g.store, path);
+        break;
+      case 2:
+        ReadDorinfo(g.call, g.store, path);
+        break;
+      case 3:
+        ReadCallinfo(g.call, g.store, path);
+        break;
+      case 4:
+        ReadLastUser(g.call, g.store, path);
+        break;
+      case 5:
+        ReadDropfileKeywords(g.call, g.store, path);
+        break;
+      default:
+        ReadDoor32Sys(g.call, g.store, path);
+        break;
     }
     // Whatever the file held, the call values keep their shapes.
     if (g.call.ConnectRate.size() != 6) __builtin_trap();

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/errors.h"
+#include "fakes/fake_console.h"
 #include "platform/console.h"
 #include "support/game_fixture.h"
-#include "fakes/fake_console.h"
 
 namespace tv::fuzz {
 

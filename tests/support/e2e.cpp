@@ -107,7 +107,9 @@ int DecodeStatus(int st) {
 }
 
 void SleepMs(int ms) {
-  struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  struct timespec ts {
+    ms / 1000, (ms % 1000) * 1000000L
+  };
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
 }
@@ -135,7 +137,8 @@ void GameDir::CopyAssets(std::initializer_list<std::string> names) const {
 void GameDir::PrepareTestGame() const {
   CopyAssets({"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta", "tvlogo.scn",
               "tvlogo.avt", "tvmenu.scn", "tvmenu.avt", "tvplayer.doc"});
-  Write("tvconfig.dta", "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
+  Write("tvconfig.dta",
+        "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
 }
 
 void GameDir::Write(const std::string& name, std::string_view data) const {
@@ -205,10 +208,9 @@ void TmuxGame::Start(const std::string& cwd, const std::vector<std::string>& arg
   // stays so that the last screen can still be captured.
   const std::string c = Quote(ctl_);
   const std::string script = "cd " + Quote(cwd) + " || exit 1; sh -c " +
-                             Quote("echo $$ > " + c + "/pid; " + program) +
-                             "; st=$?; stty -a > " + c + "/stty 2>&1; echo $st > " + c +
-                             "/status.tmp; mv " + c + "/status.tmp " + c +
-                             "/status; exec sleep 100000";
+                             Quote("echo $$ > " + c + "/pid; " + program) + "; st=$?; stty -a > " +
+                             c + "/stty 2>&1; echo $st > " + c + "/status.tmp; mv " + c +
+                             "/status.tmp " + c + "/status; exec sleep 100000";
   Run({"tmux", "-u", "-L", socket_, "-f", ctl_ + "/tmux.conf", "new-session", "-d", "-x", "80",
        "-y", "25", "-s", "e2e", script});
 }

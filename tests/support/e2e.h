@@ -139,7 +139,7 @@ class RemoteCall {
     std::vector<std::string> env;  // added to this process's environment
     bool pipes = false;
     int socket_fd = -1;
-    bool tcp = false;  // a loopback TCP connection instead of a socket pair
+    bool tcp = false;     // a loopback TCP connection instead of a socket pair
     int connection = -1;  // an open connection, closed here once handed over
   };
   explicit RemoteCall(const Options& options);

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "app/error_trap.h"
-#include "base/errors.h"
 #include "app/startup.h"
-#include "data/game_files.h"
+#include "base/errors.h"
 #include "base/money_date.h"
+#include "data/game_files.h"
 #include "fakes/fake_console.h"
 #include "fakes/fake_files.h"
 
@@ -77,20 +77,28 @@ FileMap AsReadByTheGame(const FakeFileSystem& fs) {
 
 std::string FaultKindName(FaultKind kind) {
   switch (kind) {
-    case FaultKind::kNoSpace: return "no space";
-    case FaultKind::kPermission: return "permission denied";
-    case FaultKind::kDeviceIO: return "I/O error";
-    case FaultKind::kShortWrite: return "short write";
+    case FaultKind::kNoSpace:
+      return "no space";
+    case FaultKind::kPermission:
+      return "permission denied";
+    case FaultKind::kDeviceIO:
+      return "I/O error";
+    case FaultKind::kShortWrite:
+      return "short write";
   }
   return "?";
 }
 
 int FaultNumber(FaultKind kind) {
   switch (kind) {
-    case FaultKind::kNoSpace: return err::kDiskFull;
-    case FaultKind::kPermission: return err::kPermissionDenied;
-    case FaultKind::kDeviceIO: return err::kDeviceIO;
-    case FaultKind::kShortWrite: return err::kDiskFull;
+    case FaultKind::kNoSpace:
+      return err::kDiskFull;
+    case FaultKind::kPermission:
+      return err::kPermissionDenied;
+    case FaultKind::kDeviceIO:
+      return err::kDeviceIO;
+    case FaultKind::kShortWrite:
+      return err::kDiskFull;
   }
   return 0;
 }
@@ -121,10 +129,9 @@ void Countdown::Arm(FakeFileSystem& fs) {
 }
 
 std::vector<std::string> CheckedGameFiles() {
-  return {"tvconfig.dta", "tvhorses.dta",  "tvjocks.dta",   "tvplayer.dta",
-          "tvsetup.dta",  "tvresult.rc1",  "tvresult.rc2",  "tvresult.rc3",
-          "tvfinal.txt",  "bbs/top.ans",   "bbs/top.avt",   "bbs/top.asc",
-          "doorctrl.ini", "playdata.tmp"};
+  return {"tvconfig.dta", "tvhorses.dta", "tvjocks.dta",  "tvplayer.dta", "tvsetup.dta",
+          "tvresult.rc1", "tvresult.rc2", "tvresult.rc3", "tvfinal.txt",  "bbs/top.ans",
+          "bbs/top.avt",  "bbs/top.asc",  "doorctrl.ini", "playdata.tmp"};
 }
 
 int LogEntryCount(const std::string& log) {
@@ -144,11 +151,13 @@ void ExpectFilesLoadWhole(const FileMap& files, const std::string& what) {
   if (files.count("tvhorses.dta")) {
     ExpectLoads(what, "tvhorses.dta", [&] {
       CountHorses(g.store, g.book);
-      if (g.book.HorseCount < 15) ADD_FAILURE() << what << ": only " << g.book.HorseCount << " horses";
+      if (g.book.HorseCount < 15)
+        ADD_FAILURE() << what << ": only " << g.book.HorseCount << " horses";
       if (files.count("tvjocks.dta")) LoadHorsesAndJockeys(g.store, g.book);
     });
   }
-  if (files.count("tvsetup.dta")) ExpectLoads(what, "tvsetup.dta", [&] { LoadRaceDaySetup(g.store, g.book); });
+  if (files.count("tvsetup.dta"))
+    ExpectLoads(what, "tvsetup.dta", [&] { LoadRaceDaySetup(g.store, g.book); });
   for (int r = 1; r <= 3; ++r) {
     const std::string name = "tvresult.rc" + std::to_string(r);
     if (files.count(name)) ExpectLoads(what, name, [&] { ReadRaceResult(g.store, r); });

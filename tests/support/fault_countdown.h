@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "fakes/fake_files.h"
 #include "platform/files.h"
 #include "support/startup_world.h"
-#include "fakes/fake_files.h"
 
 namespace tv::test {
 
@@ -42,12 +42,11 @@ struct Countdown {
 
   int counted = 0;
   int fired = 0;
-  std::string first_op;    // the operation the first fault hit
+  std::string first_op;  // the operation the first fault hit
   std::string first_path;
   bool hit_error_log = false;  // a fault hit the append to tverror.log
   int bulletins_hit = 0;       // faults on a bulletin (the BBS's file, skipped)
   bool game_file_hit = false;  // a fault on anything else
-
 
   void Arm(FakeFileSystem& fs);
 };

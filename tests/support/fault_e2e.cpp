@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "data/game_files.h"
 #include "base/money_date.h"
+#include "data/game_files.h"
 
 namespace tv::test {
 

@@ -48,13 +48,26 @@ void ScreenModel::Feed(std::string_view bytes) {
           case 0x08:
             state_ = State::kAvatarArg;
             break;
-          case 0x02: attr_ |= 0x80; break;
-          case 0x03: MoveTo(row_ - 1, col_); break;
-          case 0x04: MoveTo(row_ + 1, col_); break;
-          case 0x05: MoveTo(row_, col_ - 1); break;
-          case 0x06: MoveTo(row_, col_ + 1); break;
-          case 0x07: ClearCells(row_, col_, kCols); break;
-          default: break;
+          case 0x02:
+            attr_ |= 0x80;
+            break;
+          case 0x03:
+            MoveTo(row_ - 1, col_);
+            break;
+          case 0x04:
+            MoveTo(row_ + 1, col_);
+            break;
+          case 0x05:
+            MoveTo(row_, col_ - 1);
+            break;
+          case 0x06:
+            MoveTo(row_, col_ + 1);
+            break;
+          case 0x07:
+            ClearCells(row_, col_, kCols);
+            break;
+          default:
+            break;
         }
         break;
       case State::kAvatarArg:
@@ -82,20 +95,36 @@ void ScreenModel::Feed(std::string_view bytes) {
 
 void ScreenModel::Ground(unsigned char c) {
   switch (c) {
-    case 0x1b: state_ = State::kEsc; break;
-    case 0x16: state_ = State::kAvatar; break;
-    case 0x19: state_ = State::kRepeatChar; break;
+    case 0x1b:
+      state_ = State::kEsc;
+      break;
+    case 0x16:
+      state_ = State::kAvatar;
+      break;
+    case 0x19:
+      state_ = State::kRepeatChar;
+      break;
     case 0x0c:
       for (int r = 1; r <= kRows; ++r) ClearCells(r, 1, kCols);
       MoveTo(1, 1);
       break;
-    case '\r': MoveTo(row_, 1); break;
-    case '\n': LineFeed(); break;
-    case '\b': MoveTo(row_, col_ - 1); break;
-    case '\t': MoveTo(row_, std::min(kCols, (col_ - 1) / 8 * 8 + 9)); break;
+    case '\r':
+      MoveTo(row_, 1);
+      break;
+    case '\n':
+      LineFeed();
+      break;
+    case '\b':
+      MoveTo(row_, col_ - 1);
+      break;
+    case '\t':
+      MoveTo(row_, std::min(kCols, (col_ - 1) / 8 * 8 + 9));
+      break;
     case 0x07:
-    case 0x00: break;
-    default: Put(c);
+    case 0x00:
+      break;
+    default:
+      Put(c);
   }
 }
 
@@ -152,13 +181,27 @@ int ScreenModel::Param(size_t i, int def) const {
 void ScreenModel::Csi(char final) {
   switch (final) {
     case 'H':
-    case 'f': MoveTo(Param(0, 1), Param(1, 1)); break;
-    case 'A': MoveTo(row_ - std::max(1, Param(0, 1)), col_); break;
-    case 'B': MoveTo(row_ + std::max(1, Param(0, 1)), col_); break;
-    case 'C': MoveTo(row_, col_ + std::max(1, Param(0, 1))); break;
-    case 'D': MoveTo(row_, col_ - std::max(1, Param(0, 1))); break;
-    case 's': saved_row_ = row_, saved_col_ = col_; break;
-    case 'u': MoveTo(saved_row_, saved_col_); break;
+    case 'f':
+      MoveTo(Param(0, 1), Param(1, 1));
+      break;
+    case 'A':
+      MoveTo(row_ - std::max(1, Param(0, 1)), col_);
+      break;
+    case 'B':
+      MoveTo(row_ + std::max(1, Param(0, 1)), col_);
+      break;
+    case 'C':
+      MoveTo(row_, col_ + std::max(1, Param(0, 1)));
+      break;
+    case 'D':
+      MoveTo(row_, col_ - std::max(1, Param(0, 1)));
+      break;
+    case 's':
+      saved_row_ = row_, saved_col_ = col_;
+      break;
+    case 'u':
+      MoveTo(saved_row_, saved_col_);
+      break;
     case 'K': {
       const int mode = Param(0, 0);
       ClearCells(row_, mode == 0 ? col_ : 1, mode == 1 ? col_ : kCols);
@@ -178,8 +221,11 @@ void ScreenModel::Csi(char final) {
       }
       break;
     }
-    case 'm': Sgr(); break;
-    default: break;
+    case 'm':
+      Sgr();
+      break;
+    default:
+      break;
   }
 }
 
@@ -189,16 +235,24 @@ void ScreenModel::Sgr() {
     const size_t end = std::min(params_.find(';', start), params_.size());
     int v = 0;  // an empty parameter is 0
     std::from_chars(params_.data() + start, params_.data() + end, v);
-    if (v == 0) attr_ = 0x07;
-    else if (v == 1) attr_ |= 0x08;
-    else if (v == 5) attr_ |= 0x80;
-    else if (v == 22) attr_ &= 0xF7;
-    else if (v == 25) attr_ &= 0x7F;
-    else if (v >= 30 && v <= 37) attr_ = static_cast<unsigned char>((attr_ & 0xF8) | kPcColour[v - 30]);
-    else if (v == 39) attr_ = static_cast<unsigned char>((attr_ & 0xF8) | 7);
+    if (v == 0)
+      attr_ = 0x07;
+    else if (v == 1)
+      attr_ |= 0x08;
+    else if (v == 5)
+      attr_ |= 0x80;
+    else if (v == 22)
+      attr_ &= 0xF7;
+    else if (v == 25)
+      attr_ &= 0x7F;
+    else if (v >= 30 && v <= 37)
+      attr_ = static_cast<unsigned char>((attr_ & 0xF8) | kPcColour[v - 30]);
+    else if (v == 39)
+      attr_ = static_cast<unsigned char>((attr_ & 0xF8) | 7);
     else if (v >= 40 && v <= 47)
       attr_ = static_cast<unsigned char>((attr_ & 0x8F) | (kPcColour[v - 40] << 4));
-    else if (v == 49) attr_ &= 0x8F;
+    else if (v == 49)
+      attr_ &= 0x8F;
     if (end >= params_.size()) break;
     start = end + 1;
   }
