@@ -201,6 +201,10 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
+    // The terminal starts cooked (seen here: the parent looking would race
+    // with the raw mode set below).
+    termios start{};
+    if (tcgetattr(0, &start) != 0 || !(start.c_lflag & ECHO)) _exit(3);
     setenv("LC_ALL", "C.UTF-8", 1);
     SystemClock clock;
     auto c = OpenLocalConsole(clock, false);
@@ -217,9 +221,6 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
     c->Restore();  // a second call changes nothing
     _exit(0);
   }
-  termios cooked{};
-  ASSERT_EQ(tcgetattr(master, &cooked), 0);
-  ASSERT_TRUE(cooked.c_lflag & ECHO);
   std::string got;
   ReadUntil(master, "READY", got);
   EXPECT_NE(got.find("\x1b[5;10Hhi\xe2\x94\x82READY"), std::string::npos)
