@@ -24,8 +24,11 @@ std::string Fixture(const std::string& name) {
 // standard input; returns the exit status.
 int ScriptedSetup(const GameDir& dir, const std::string& input) {
   dir.Write("answers.txt", input);
-  const std::string cmd = "cd '" + dir.path() + "' && faketime '2026-12-22 12:00:00' '" +
-                          TROTVANE_BINARY + "' SETUP < answers.txt > setup.out 2>&1";
+  // libfaketime preloaded directly: the faketime wrapper's semaphore, named
+  // after its process id, can collide with one a parallel test left behind.
+  const std::string cmd = "cd '" + dir.path() + "' && env LD_PRELOAD='" + FaketimeLibrary() +
+                          "' FAKETIME='@2026-12-22 12:00:00' '" + TROTVANE_BINARY +
+                          "' SETUP < answers.txt > setup.out 2>&1";
   return std::system(cmd.c_str());
 }
 
