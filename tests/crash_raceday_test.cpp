@@ -96,12 +96,26 @@ bool VisitToMenu(const GameDir& dir, std::string& why) {
   return true;
 }
 
+// A journal left by a kill after the race day's last write, before its
+// removal, names a tvsetup.dta no longer current: stale, and the next race
+// day writes its own over it.
+bool JournalIsStale(const FileMap& files) {
+  const std::string& journal = files.at("tvrace.jnl");
+  const std::string head = "TROTVANE RACE DAY 2\nsetup ";
+  if (journal.compare(0, head.size(), head) != 0) return false;
+  const size_t eol = journal.find('\n', head.size());
+  if (eol == std::string::npos) return false;
+  const size_t len = std::stoul(journal.substr(head.size(), eol - head.size()));
+  return journal.compare(eol + 1, len, files.at("tvsetup.dta")) != 0;
+}
+
 // What the run must leave: the race day run once, the files whole.
 void ExpectRunOnce(const GameDir& dir, const std::vector<PlayerRecord>& before, int flag,
                    const std::string& what) {
   const FileMap files = ReadGameFiles(dir);
   ExpectFilesLoadWhole(files, what);
-  EXPECT_FALSE(files.count("tvrace.jnl")) << what << ": the journal was left behind";
+  EXPECT_TRUE(!files.count("tvrace.jnl") || JournalIsStale(files))
+      << what << ": the journal of the current race day was left behind";
   EXPECT_FALSE(files.count("tverror.log")) << what << "\n" << files.at("tverror.log");
   ASSERT_TRUE(files.count("tvplayer.dta")) << what;
   const std::vector<PlayerRecord> after = PlayersOf(files.at("tvplayer.dta"));

@@ -387,6 +387,35 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
   EXPECT_GE(replays, 5);
 }
 
+// A crash between the last write of a race day and the journal's removal
+// leaves a journal for a tvsetup.dta no longer current: the next race day
+// ignores it, runs as if it were not there, and writes its own over it.
+TEST_F(RunFixture, AJournalLeftByTheRaceDayBeforeIsIgnoredByTheNext) {
+  w.game.book.Rng.Seed(3);
+  w.files.fault = [](const std::string& op, const std::string& path) {
+    if (op == "remove" && path == "tvrace.jnl") throw Crash{};
+  };
+  EXPECT_THROW(RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players),
+               Crash);
+  ASSERT_TRUE(w.files.files.count("tvrace.jnl"));
+  std::map<std::string, std::string> without = Files();
+  without.erase("tvrace.jnl");
+  std::map<std::string, std::string> after[2];
+  for (const bool left : {true, false}) {
+    RaceDayWorld next;
+    next.files.files = left ? Files() : without;
+    next.files.inodes = w.files.inodes;
+    LoadRaceDaySetup(next.game.store, next.game.book);
+    LoadHorsesAndJockeys(next.game.store, next.game.book);
+    next.game.book.TodayMMDD = next.game.book.RaceDay.NextRaceDay;
+    next.game.book.Rng.Seed(4);
+    RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book, next.game.players);
+    EXPECT_FALSE(next.files.files.count("tvrace.jnl"));
+    after[left] = next.files.files;
+  }
+  EXPECT_EQ(after[true], after[false]);
+}
+
 // The journal holds what was decided, not the players: its size does not
 // grow with the player file.
 TEST(RaceDayJournal, HoldsTheDecisionsAndNoCopyOfThePlayers) {
