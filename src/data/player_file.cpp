@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -290,6 +291,24 @@ void FillStandings(PlayerBook& players, std::string_view data,
     e.Worth = keys[i].worth;
   }
 }
+
+// The key of every whole record of `data`, with the active ones counted.
+template <class KeyOf>
+std::vector<StandingKey> CollectKeys(PlayerBook& players, std::string_view data, KeyOf key_of) {
+  const size_t count = data.size() / PlayerRecordSize;
+  std::vector<StandingKey> keys;
+  keys.reserve(count);
+  players.ActiveCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
+    const bool active = Byte(rec, kOffActive) == 1;
+    keys.push_back(key_of(rec, active));
+    if (active) ++players.ActiveCount;
+  }
+  return keys;
+}
+
+StandingKey PurseKey(std::string_view rec, bool) { return {GetInt32(rec, kOffPurse), true}; }
 
 }  // namespace
 
@@ -694,58 +713,37 @@ void BuildStandingsAtSignIn(PlayerBook& players) {
 void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {
   // Active players by purse and open bets; every other record is a blank
   // entry worth 0, sorted with them.
-  const size_t count = data.size() / PlayerRecordSize;
-  std::vector<StandingKey> keys;
-  keys.reserve(count);
-  players.ActiveCount = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
-    const bool active = Byte(rec, kOffActive) == 1;
-    keys.push_back({active ? SignInWorth(rec) : 0, active});
-    if (active) ++players.ActiveCount;
-  }
+  const std::vector<StandingKey> keys =
+      CollectKeys(players, data, [](std::string_view rec, bool active) {
+        return StandingKey{active ? SignInWorth(rec) : 0, active};
+      });
   FillStandings(players, data, keys);
 }
 
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data, size_t first) {
-  const size_t count = data.size() / PlayerRecordSize;
-  if (first >= count) {
-    BuildStandingsAfterRaceDay(players, data);
+  // Everyone, by purse; the active ones counted.
+  const std::vector<StandingKey> keys = CollectKeys(players, data, PurseKey);
+  if (first >= keys.size()) {
+    FillStandings(players, data, keys);
     return;
   }
-  std::vector<std::pair<int32_t, uint32_t>> keys;  // purse, record
-  keys.reserve(count);
-  players.ActiveCount = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
-    keys.emplace_back(GetInt32(rec, kOffPurse), static_cast<uint32_t>(i));
-    if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
-  }
-  std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end(),
-                    [](const auto& a, const auto& b) {
-                      return a.first != b.first ? a.first > b.first : a.second < b.second;
-                    });
+  std::vector<uint32_t> order(keys.size());
+  std::iota(order.begin(), order.end(), 0u);
+  const auto mid = order.begin() + static_cast<std::ptrdiff_t>(first);
+  std::partial_sort(order.begin(), mid, order.end(), [&](uint32_t a, uint32_t b) {
+    return keys[a].worth != keys[b].worth ? keys[a].worth > keys[b].worth : a < b;
+  });
   players.Standings.clear();
   players.Standings.resize(first);
   for (size_t k = 0; k < first; ++k) {
     players.Standings[k].Name.assign(
-        data.substr(keys[k].second * PlayerRecordSize + kOffName, NameWidth));
-    players.Standings[k].Worth = keys[k].first;
+        data.substr(order[k] * PlayerRecordSize + kOffName, NameWidth));
+    players.Standings[k].Worth = keys[order[k]].worth;
   }
 }
 
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data) {
-  // Everyone, by purse; the active ones counted.
-  const size_t count = data.size() / PlayerRecordSize;
-  std::vector<StandingKey> keys;
-  keys.reserve(count);
-  players.ActiveCount = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
-    keys.push_back({GetInt32(rec, kOffPurse), true});
-    if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
-  }
-  FillStandings(players, data, keys);
+  BuildStandingsAfterRaceDay(players, data, data.size() / PlayerRecordSize);
 }
 
 void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records) {
