@@ -63,19 +63,13 @@ void HorseRankings(CallerLine& line, RaceBook& book) {
   Send(line, White(line) + CursorCode(line, 2, 36) + "Horse Rankings (Wins/Races)");
   const std::vector<Ranked> order = RankingOrder(book);
   int rank = 1;
-  int row = kFirstRow;
+  ListPager pager(line, kFirstRow, kPageEndRow);
   for (size_t i = 0; i < order.size(); ++i) {
     if (i > 0 && RanksBelow(order[i - 1], order[i])) ++rank;
-    ShowHorse(line, row, rank, book.Horses[static_cast<size_t>(order[i].horse)]);
-    ++row;
-    if (row == kPageEndRow) {
-      if (AskContinueOrQuit(line)) return;
-      ClearLowerArea(line);
-      row = kFirstRow;
-    }
+    ShowHorse(line, pager.row(), rank, book.Horses[static_cast<size_t>(order[i].horse)]);
+    if (!pager.Next()) return;
   }
-  Send(line, Yellow(line) + CursorCode(line, 22, 43) + "Press a key...");
-  GetKey(line, false);
+  pager.Finish();
 }
 
 }  // namespace tv

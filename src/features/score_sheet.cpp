@@ -42,6 +42,19 @@ bool AskContinueOrQuit(CallerLine& line) {
   return line.KeyIn == "Q";
 }
 
+bool ListPager::Next() {
+  if (++row_ < end_) return true;
+  if (AskContinueOrQuit(line_)) return false;
+  ClearLowerArea(line_);
+  row_ = first_;
+  return true;
+}
+
+void ListPager::Finish() {
+  Send(line_, Yellow(line_) + CursorCode(line_, 22, 43) + "Press a key...");
+  GetKey(line_, false);
+}
+
 void ScoreSheet(CallerLine& line, RaceBook& book, PlayerBook& players) {
   ClearWorkArea(line);
   Send(line, Green(line) + CursorCode(line, 1, 35) + "TRO " + Yellow(line) + "TVA " + Green(line) +
@@ -50,22 +63,16 @@ void ScoreSheet(CallerLine& line, RaceBook& book, PlayerBook& players) {
   Send(line, Green(line) + CursorCode(line, 5, 20) + "\xC6" + std::string(57, '\xCD') + "\xB5" +
                  line.CrLf);
   const int count = std::min<int>(players.ActiveCount, static_cast<int>(players.Standings.size()));
-  int row = kFirstRow;
+  ListPager pager(line, kFirstRow, kPageEndRow);
   for (int n = 1; n <= count; ++n) {
     const StandingEntry& s = players.Standings[static_cast<size_t>(n - 1)];
     const int fill = std::max(0, 27 - static_cast<int>(s.Name.size()));
-    Send(line, Green(line) + CursorCode(line, row, 27) + RightAligned(TrimmedNumber(n), 3) + "  " +
-                   Cyan(line) + s.Name + Yellow(line) +
+    Send(line, Green(line) + CursorCode(line, pager.row(), 27) + RightAligned(TrimmedNumber(n), 3) +
+                   "  " + Cyan(line) + s.Name + Yellow(line) +
                    std::string(static_cast<size_t>(fill), ' ') + "$" + FormatMoney(s.Worth));
-    ++row;
-    if (row == kPageEndRow) {
-      if (AskContinueOrQuit(line)) return;
-      ClearLowerArea(line);
-      row = kFirstRow;
-    }
+    if (!pager.Next()) return;
   }
-  Send(line, Yellow(line) + CursorCode(line, 22, 43) + "Press a key...");
-  GetKey(line, false);
+  pager.Finish();
 }
 
 }  // namespace tv
