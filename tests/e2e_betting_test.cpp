@@ -33,15 +33,8 @@ class BettingEndToEnd : public testing::Test {
     if (FaketimeLibrary().empty())
       GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
-    dir_.Write("doorctrl.ini",
-               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
-               "initfossil=true\r\nflowcontrol=cts\r\n");
-    // Not due before the 23rd; gate line i holds horse 41 - i, so gate 3
-    // of race 2 (line 8) runs horse 33.
-    std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
-    for (int i = 1; i <= 15; ++i)
-      setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
-    dir_.Write("tvsetup.dta", setup);
+    dir_.WritePortFile();
+    dir_.WriteSetupDueOn23rd();
   }
 
   std::vector<PlayerRecord> Players() const {

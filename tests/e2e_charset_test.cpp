@@ -102,13 +102,8 @@ class CallerUtf8 : public testing::Test {
   std::string Visit(bool avatar, bool utf8) {
     GameDir dir;
     dir.PrepareTestGame();
-    dir.Write("doorctrl.ini",
-              "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
-              "initfossil=true\r\nflowcontrol=cts\r\n");
-    std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
-    for (int i = 1; i <= 15; ++i)
-      setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
-    dir.Write("tvsetup.dta", setup);
+    dir.WritePortFile();
+    dir.WriteSetupDueOn23rd();
     std::string door = "COM1:\r\n38400\r\n";
     for (int i = 3; i <= 9; ++i) door += "Y\r\n";
     door += "JIM BOND\r\n";
@@ -199,9 +194,7 @@ std::vector<std::string> Env(const std::vector<std::string>& locale) {
 
 void MakeLocalGame(const GameDir& dir) {
   dir.PrepareTestGame();
-  dir.Write("doorctrl.ini",
-            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\n"
-            "initfossil=true\r\nflowcontrol=cts\r\n");
+  dir.WritePortFile("38400");
   std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
   for (int i = 1; i <= 15; ++i) setup += std::to_string(i) + "," + std::to_string(i) + ",5\r\n";
   dir.Write("tvsetup.dta", setup);

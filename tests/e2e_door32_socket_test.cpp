@@ -21,13 +21,8 @@ class Door32EndToEnd : public testing::Test {
     dir_.PrepareTestGame();
     // The section says internal driver: a DOOR32.SYS call still uses the
     // connection it was handed.
-    dir_.Write("doorctrl.ini",
-               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=internal\r\n"
-               "initfossil=false\r\nflowcontrol=cts\r\n");
-    std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
-    for (int i = 1; i <= 15; ++i)
-      setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
-    dir_.Write("tvsetup.dta", setup);
+    dir_.WritePortFile("connect rate", "internal");
+    dir_.WriteSetupDueOn23rd();
   }
   RemoteCall::Options Options(int handle, int socket_fd, const std::string& name = "ALICE THORNE") {
     dir_.Write("door32.sys", EditedFixture("DOOR32.SYS", {{2, std::to_string(handle)}, {6, name}}));

@@ -20,9 +20,7 @@ void MakeDemo(const GameDir& dir) {
   dir.Write("tvconfig.dta",
             "Test BBS\r\nAda\r\nSysop\r\nansi.bul\r\navatar.bul\r\nascii.bul\r\n\r\nreserved\r\n"
             "1\r\n");
-  dir.Write("doorctrl.ini",
-            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\n"
-            "initfossil=true\r\nflowcontrol=cts\r\n");
+  dir.WritePortFile("38400");
   std::string setup = "\"Ada Sysop\",\"$ 500\",1223,0,1\r\n";
   for (int r = 0; r < 3; ++r)
     for (int p = 1; p <= 5; ++p)

@@ -83,9 +83,7 @@ class RaceViewerEndToEnd : public testing::Test {
       else
         dir_.Write(name, "\x1b[2J\x1b[H\r\n");
     }
-    dir_.Write("doorctrl.ini",
-               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\n"
-               "initfossil=true\r\nflowcontrol=cts\r\n");
+    dir_.WritePortFile("38400");
     dir_.Write("tvconfig.dta", "Test BBS\r\nSam\r\nSmith\r\n\r\n\r\n\r\n\r\n\r\n1\r\n");
     std::string setup = "\"Sam Smith\",\"$ 5000\",1224,0,1\r\n";
     for (int gate = 1; gate <= 15; ++gate)

@@ -72,9 +72,7 @@ class RaceDayEndToEnd : public testing::Test {
     if (FaketimeLibrary().empty())
       GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
-    dir_.Write("doorctrl.ini",
-               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
-               "initfossil=true\r\nflowcontrol=cts\r\n");
+    dir_.WritePortFile();
   }
   // Race r gate g holds horse 5(r-1)+g at odds 2+g.
   void DueRaceDay(int mmdd, int month_end_flag) {

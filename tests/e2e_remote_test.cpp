@@ -14,13 +14,8 @@ namespace {
 
 void PrepareGame(const GameDir& dir) {
   dir.PrepareTestGame();
-  dir.Write("doorctrl.ini",
-            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
-            "initfossil=true\r\nflowcontrol=cts\r\n");
-  std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";  // not due before the 23rd
-  for (int i = 1; i <= 15; ++i)
-    setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
-  dir.Write("tvsetup.dta", setup);
+  dir.WritePortFile();
+  dir.WriteSetupDueOn23rd();
   std::string door = "COM1:\r\n38400\r\n";
   for (int i = 3; i <= 9; ++i) door += "Y\r\n";
   door += "JIM BOND\r\n";

@@ -79,10 +79,7 @@ class SerialEndToEnd : public testing::Test {
     if (FaketimeLibrary().empty())
       GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
-    std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
-    for (int i = 1; i <= 15; ++i)
-      setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
-    dir_.Write("tvsetup.dta", setup);
+    dir_.WriteSetupDueOn23rd();
     std::string door = "COM2:\r\n19200\r\n";
     for (int i = 3; i <= 9; ++i) door += "Y\r\n";
     door += "JIM BOND\r\n";

@@ -65,14 +65,8 @@ TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
     GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
   GameDir dir;
   dir.PrepareTestGame();
-  dir.Write("doorctrl.ini",
-            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
-            "initfossil=true\r\nflowcontrol=cts\r\n");
-  // Not due before the 23rd; gate line i holds horse 41 - i.
-  std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
-  for (int i = 1; i <= 15; ++i)
-    setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
-  dir.Write("tvsetup.dta", setup);
+  dir.WritePortFile();
+  dir.WriteSetupDueOn23rd();
   dir.Write("door32.sys",
             EditedFixture("DOOR32.SYS", {{1, "2"}, {2, "7"}, {6, "ALICE THORNE"}, {10, "1"}}));
 

@@ -67,9 +67,7 @@ class TerminalKeys : public testing::Test {
     if (FaketimeLibrary().empty())
       GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
-    dir_.Write("doorctrl.ini",
-               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
-               "initfossil=true\r\nflowcontrol=cts\r\n");
+    dir_.WritePortFile();
   }
   // A DOOR.SYS for Jim Bond; without "GR" on line 20 the caller is asked
   // for the terminal mode.

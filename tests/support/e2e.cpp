@@ -141,6 +141,20 @@ void GameDir::PrepareTestGame() const {
         "Test BBS\r\nSam\r\nSmith\r\ntop.ans\r\ntop.avt\r\ntop.asc\r\n\r\n\r\n1\r\n");
 }
 
+void GameDir::WritePortFile(const std::string& dte, const std::string& driver) const {
+  const bool fossil = driver == "fossil";
+  Write("doorctrl.ini", "com=1\r\naddress=3f8\r\nirq=4\r\ndte=" + dte + "\r\ncomdriver=" + driver +
+                            "\r\ninitfossil=" + (fossil ? "true" : "false") +
+                            "\r\nflowcontrol=cts\r\n");
+}
+
+void GameDir::WriteSetupDueOn23rd() const {
+  std::string setup = "\"Sam Smith\",\"$ 5000\",1223,0,1\r\n";
+  for (int i = 1; i <= 15; ++i)
+    setup += std::to_string(41 - i) + "," + std::to_string(i) + ",5\r\n";
+  Write("tvsetup.dta", setup);
+}
+
 void GameDir::Write(const std::string& name, std::string_view data) const {
   WriteFile(Path(name), data);
 }

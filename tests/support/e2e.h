@@ -50,6 +50,14 @@ class GameDir {
   // and a tvconfig.dta for "Test BBS", run by Sam Smith, one day between
   // race days. The port file and the race day are each test's own.
   void PrepareTestGame() const;
+  // doorctrl.ini with the COM1 section: `dte` is "connect rate" or a
+  // rate, `driver` "fossil" (FOSSIL initialised) or "internal".
+  void WritePortFile(const std::string& dte = "connect rate",
+                     const std::string& driver = "fossil") const;
+  // A tvsetup.dta not due before the 23rd (Sam Smith led with $ 5000);
+  // gate line i holds horse 41 - i at 5:1, so gate 3 of race 2 (line 8)
+  // runs horse 33.
+  void WriteSetupDueOn23rd() const;
   void Write(const std::string& name, std::string_view data) const;
   std::string Read(const std::string& name) const;  // "" when missing
   bool Exists(const std::string& name) const;

@@ -9,9 +9,7 @@ namespace tv::test {
 
 void PrepareGameDir(const GameDir& dir, int mmdd, int month_end_flag) {
   dir.PrepareTestGame();
-  dir.Write("doorctrl.ini",
-            "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
-            "initfossil=true\r\nflowcontrol=cts\r\n");
+  dir.WritePortFile();
   std::string setup = "\"Sam Smith\",\"$ 5000\"," + std::to_string(mmdd) + "," +
                       std::to_string(month_end_flag) + ",1\r\n";
   for (int i = 1; i <= 15; ++i)
