@@ -10,31 +10,13 @@
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "support/game_fixture.h"
+#include "support/legacy_records.h"
 
 namespace tv {
 namespace {
 
 using test::FakeWorld;
-
-std::string Le16(int v) {
-  const auto u = static_cast<uint16_t>(v);
-  return {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
-}
-
-std::string Le32(int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  std::string s;
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((u >> (8 * i)) & 0xff);
-  return s;
-}
-
-// A record of the older 53-byte layout: name, purse, then the bet amounts,
-// horses, last amounts and last horses of races 1 to 3.
-std::string Legacy(const std::string& name, int32_t purse, std::array<int, 12> bets = {}) {
-  std::string b = NameField(name) + Le32(purse);
-  for (int v : bets) b += Le16(v);
-  return b;
-}
+using test::Legacy;
 
 std::vector<PlayerRecord> Players(int n) {
   std::vector<PlayerRecord> out;
