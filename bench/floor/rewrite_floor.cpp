@@ -12,20 +12,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "read_whole.h"
+
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const std::string path = argv[1];
   const int fd = open(path.c_str(), O_RDONLY);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) return 1;
-  const size_t size = static_cast<size_t>(st.st_size);
-  char* data = static_cast<char*>(std::malloc(size + 1));
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd, data + done, size - done);
-    if (n <= 0) return 1;
-    done += static_cast<size_t>(n);
-  }
+  size_t size = 0;
+  char* data = ReadWhole(fd, size);
+  if (data == nullptr) return 1;
   close(fd);
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);

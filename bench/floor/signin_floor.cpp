@@ -12,19 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "read_whole.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   const int fd = open(argv[1], O_RDWR);
-  struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) return 1;
-  const size_t size = static_cast<size_t>(st.st_size);
-  char* data = static_cast<char*>(std::malloc(size + 1));
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = read(fd, data + done, size - done);
-    if (n <= 0) return 1;
-    done += static_cast<size_t>(n);
-  }
+  size_t size = 0;
+  char* data = ReadWhole(fd, size);
+  if (data == nullptr) return 1;
   char name[25];
   std::memset(name, ' ', sizeof name);
   std::memcpy(name, argv[2], std::min<size_t>(std::strlen(argv[2]), sizeof name));
