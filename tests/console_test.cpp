@@ -193,12 +193,18 @@ std::string Hex(const std::string& s) {
   return out;
 }
 
+// A child on a new pseudo-terminal of `rows` by 80, its controlling one;
+// `master` is the parent's side.
+pid_t ForkPty(int& master, unsigned short rows) {
+  winsize ws{};
+  ws.ws_row = rows;
+  ws.ws_col = 80;
+  return forkpty(&master, nullptr, nullptr, &ws);
+}
+
 TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   int master = -1;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  const pid_t pid = ForkPty(master, 25);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // The terminal starts cooked (seen here: the parent looking would race
@@ -262,10 +268,7 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
 // the cursor at the start of the last line.
 TEST(LinuxConsole, AResizeRedrawsAndTheExitLeavesTheTerminalTidy) {
   int master = -1;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  const pid_t pid = ForkPty(master, 25);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -303,10 +306,7 @@ TEST(LinuxConsole, AResizeRedrawsAndTheExitLeavesTheTerminalTidy) {
 
 TEST(LinuxConsole, ASmallTerminalIsAskedToResizeAndTheSysopToldOnce) {
   int master = -1;
-  winsize ws{};
-  ws.ws_row = 24;
-  ws.ws_col = 80;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  const pid_t pid = ForkPty(master, 24);
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     FakeClock clock;  // the waits for the resize cost nothing
@@ -352,10 +352,7 @@ TEST(LinuxConsole, ShowsUtf8UnlessTheLocaleOrTheSwitchSaysCp437) {
   };
   for (const auto& c : cases) {
     int master = -1;
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+    const pid_t pid = ForkPty(master, 25);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       auto set = [](const char* name, const char* value) {
