@@ -54,6 +54,9 @@ void DecodePlayerInto(std::string_view bytes, PlayerRecord& r);
 // record's 128 bytes (what a race day pays; the rest stays as it is).
 void DecodeMoneyInto(std::string_view bytes, PlayerRecord& r);
 void EncodeMoneyAt(std::string& out, size_t at, const PlayerRecord& r);
+// The record (from 1) of whole 128-byte records whose name field, blanks
+// cut, is `name`: the first such; 0 when none is.
+int FindName(std::string_view records, const std::string& name);
 // Fields read straight from a record's 128 bytes.
 std::string_view RecordName(std::string_view rec);  // the 25-character field
 int32_t RecordPurse(std::string_view rec);
