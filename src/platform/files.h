@@ -94,6 +94,7 @@ class FileSystem {
   std::optional<PendingRecord> Pending(const std::string& path, const std::string& redo);
   // Removes the slot, if any (after `path` was replaced whole).
   void DropRedo(const std::string& redo);
+
   // Replaces the whole file: temporary file in the same directory, fsync,
   // rename over, directory sync. A crash leaves the old or the new file.
   // The new file keeps the old one's mode (and owner and group where the
