@@ -1,5 +1,6 @@
 // Start-up's player steps on a real game directory: the layout check, the
-// caller's sign-in and the Standings table, for player files of growing size.
+// caller's sign-in and the Standings table from its one read, for player
+// files of growing size.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ void BM_StartupPlayerSteps(benchmark::State& state) {
   for (auto _ : state) {
     ConvertLegacyPlayerFile(g.store);
     SignInPlayer(g.store, g.players, dir.last_name());
-    BuildStandingsAtSignIn(g.store, g.players);
+    BuildStandingsAtSignIn(g.players);  // from the sign-in's one read
     benchmark::DoNotOptimize(g.players.Standings.data());
   }
   if (g.players.MyRecordNumber != n || static_cast<int>(g.players.Standings.size()) != n)

@@ -7,6 +7,8 @@
 //   sign-in   from the start of the process to its first byte on the
 //             caller's line (the logo), for a known caller found last;
 //             floor: read the file, find the name, write its record, sync
+//             (the game makes the standings from the same read after the
+//             logo, while the caller reads it: not in this figure)
 //   bet       from the key that confirms a stake to the first byte of the
 //             purse redrawn, in a visit; floor: a 128-byte record written
 //             and synced for a key, a byte back

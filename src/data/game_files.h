@@ -54,6 +54,9 @@ void DecodePlayerInto(std::string_view bytes, PlayerRecord& r);
 // record's 128 bytes (what a race day pays; the rest stays as it is).
 void DecodeMoneyInto(std::string_view bytes, PlayerRecord& r);
 void EncodeMoneyAt(std::string& out, size_t at, const PlayerRecord& r);
+// The record (from 1) of whole 128-byte records whose name field, blanks
+// cut, is `name`: the first such; 0 when none is.
+int FindName(std::string_view records, const std::string& name);
 // Fields read straight from a record's 128 bytes.
 std::string_view RecordName(std::string_view rec);  // the 25-character field
 int32_t RecordPurse(std::string_view rec);
@@ -70,6 +73,9 @@ uint64_t LastBetPrint(std::string_view records, size_t count,
                       const std::function<bool(std::string_view)>& counted = {});
 // The 25-character field: cut or blank-filled.
 std::string NameField(const std::string& name);
+// The name field that holds `name` exactly; "" (which no field equals)
+// when the name is longer than a field.
+std::string ExactNameField(const std::string& name);
 
 // ---- Operations.
 

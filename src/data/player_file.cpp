@@ -224,8 +224,8 @@ void MakeWholeRecords(std::string& data) {
 
 int64_t RecordOffset(int n) { return static_cast<int64_t>(n - 1) * PlayerRecordSize; }
 
-// The record a name finds: the first whose name field, blanks cut, is
-// `wanted`; 0 when none is.
+}  // namespace
+
 int FindName(std::string_view data, const std::string& wanted) {
   if (wanted.size() > static_cast<size_t>(NameWidth)) return 0;  // a name field never holds it
   const std::string field = Fixed(wanted, NameWidth);
@@ -235,6 +235,8 @@ int FindName(std::string_view data, const std::string& wanted) {
       return static_cast<int>(i + 1);
   return 0;
 }
+
+namespace {
 
 // Worth at sign-in: the purse and the open bets of races 1 to 3.
 int32_t SignInWorth(std::string_view rec) {
@@ -313,6 +315,10 @@ StandingKey PurseKey(std::string_view rec, bool) { return {GetInt32(rec, kOffPur
 }  // namespace
 
 std::string NameField(const std::string& name) { return Fixed(name, NameWidth); }
+
+std::string ExactNameField(const std::string& name) {
+  return name.size() <= static_cast<size_t>(NameWidth) ? NameField(name) : std::string();
+}
 
 void AppendEncodedPlayer(std::string& out, const PlayerRecord& r) {
   const size_t at = out.size();

@@ -48,9 +48,8 @@ void ListingLine(std::string& t, std::string_view name_field, int32_t purse) {
 // One record through the month end: whether it stays (it bet on the closing
 // race day, or it is the caller's), and its new month. The caller's first
 // record is the one the caller plays on.
-bool CloseMonthFor(const std::string& caller, PlayerBook& players, PlayerRecord& p,
-                   int kept_before) {
-  const bool is_caller = players.SignedIn && TrimRight(p.Name) == caller;
+bool CloseMonthFor(bool is_caller, PlayerBook& players, PlayerRecord& p, int kept_before) {
+  is_caller = is_caller && players.SignedIn;
   if (!BetOnLastRaceDay(p) && !is_caller) return false;
   p.Signature = {240, 253};
   p.Purse = 500;
@@ -93,14 +92,17 @@ std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& play
   players.MyRecordNumber = 0;
   for (const PlayerRecord& old : records) {
     PlayerRecord p = old;
-    if (CloseMonthFor(caller, players, p, static_cast<int>(kept.size()))) kept.push_back(p);
+    if (CloseMonthFor(TrimRight(p.Name) == caller, players, p, static_cast<int>(kept.size())))
+      kept.push_back(p);
   }
   players.PlayerCount = static_cast<int>(kept.size());
   return kept;
 }
 
 void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& records) {
-  const std::string caller = TrimRight(call.CallerName);
+  // The caller's name field, compared byte for byte (no text is made for
+  // each record).
+  const std::string field = ExactNameField(TrimRight(call.CallerName));
   players.Standings.clear();
   players.ActiveCount = 0;
   players.MyRecordNumber = 0;
@@ -108,8 +110,11 @@ void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& rec
   size_t kept = 0;
   PlayerRecord p;
   for (size_t at = 0; at + PlayerRecordSize <= records.size(); at += PlayerRecordSize) {
-    DecodePlayerInto(std::string_view(records).substr(at, PlayerRecordSize), p);
-    if (!CloseMonthFor(caller, players, p, static_cast<int>(kept))) continue;
+    const std::string_view rec = std::string_view(records).substr(at, PlayerRecordSize);
+    const bool is_caller = RecordName(rec) == field;
+    if (!is_caller && !BetOnLastRaceDay(rec)) continue;
+    DecodePlayerInto(rec, p);
+    if (!CloseMonthFor(is_caller, players, p, static_cast<int>(kept))) continue;
     EncodePlayerAt(records, kept * PlayerRecordSize, p);
     ++kept;
   }

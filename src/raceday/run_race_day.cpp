@@ -314,8 +314,7 @@ void PayImage(const RaceDaySetup& setup, const RaceOutcome& outcome, PlayerImage
 bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& image) {
   if (!players.SignedIn) return false;  // the nightly event: nobody to place
   const std::string name = TrimRight(call.CallerName);
-  for (int n = 1; n <= image.count(); ++n) {
-    if (TrimRight(RecordName(image.record(n))) != name) continue;
+  if (const int n = FindName(image.data, name); n > 0) {
     PlayerRecord p = DecodePlayer(image.record(n));
     const bool changed = p.ActiveFlag != 1;
     p.ActiveFlag = 1;
@@ -361,9 +360,9 @@ Journal DecideRaceDay(const CallInfo& call, Console& console, GameStore& store, 
   if (book.RaceDay.MonthEndFlag > 0) {
     // The records a month end keeps, in their order: those with a stake on
     // this race day, and the caller's.
-    const std::string caller = TrimRight(call.CallerName);
+    const std::string field = ExactNameField(TrimRight(call.CallerName));
     const auto kept = [&](std::string_view rec) {
-      return BetOnLastRaceDay(rec) || (players.SignedIn && TrimRight(RecordName(rec)) == caller);
+      return BetOnLastRaceDay(rec) || (players.SignedIn && RecordName(rec) == field);
     };
     j.count_after = 0;
     for (int n = 1; n <= image.count(); ++n) j.count_after += kept(image.record(n)) ? 1 : 0;
