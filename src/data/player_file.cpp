@@ -336,14 +336,7 @@ void EncodePlayerAt(std::string& out, size_t at, const PlayerRecord& r) {
     std::fill_n(out.data() + at + off + n, width - n, ' ');
   };
   put_text(kOffName, r.Name, NameWidth);
-  PutInt32(out, at + kOffPurse, r.Purse);
-  for (int i = 1; i <= 5; ++i) {
-    const size_t off = at + static_cast<size_t>(2 * (i - 1));
-    PutInt16(out, kOffBetAmount + off, r.BetAmount[i]);
-    PutInt16(out, kOffBetHorse + off, r.BetHorse[i]);
-    PutInt16(out, kOffLastBetAmount + off, r.LastBetAmount[i]);
-    PutInt16(out, kOffLastBetHorse + off, r.LastBetHorse[i]);
-  }
+  EncodeMoneyAt(out, at, r);
   out[at + kOffActive] = static_cast<char>(r.ActiveFlag);
   put_text(kOffReserved, r.Reserved, kReservedWidth);
 }
@@ -373,14 +366,7 @@ void DecodePlayerInto(std::string_view bytes, PlayerRecord& r) {
   // player into one record.
   r.Signature = {Byte(b, 0), Byte(b, 1)};
   r.Name.assign(b.substr(kOffName, NameWidth));
-  r.Purse = GetInt32(b, kOffPurse);
-  for (int i = 1; i <= 5; ++i) {
-    const size_t off = static_cast<size_t>(2 * (i - 1));
-    r.BetAmount[i] = GetInt16(b, kOffBetAmount + off);
-    r.BetHorse[i] = GetInt16(b, kOffBetHorse + off);
-    r.LastBetAmount[i] = GetInt16(b, kOffLastBetAmount + off);
-    r.LastBetHorse[i] = GetInt16(b, kOffLastBetHorse + off);
-  }
+  DecodeMoneyInto(b, r);
   r.ActiveFlag = Byte(b, kOffActive);
   r.Reserved.assign(b.substr(kOffReserved, kReservedWidth));
 }
