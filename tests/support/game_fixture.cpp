@@ -10,20 +10,15 @@ void FakeWorld::MakeRemote(int terminal_mode) {
   auto p = std::make_unique<FakeRemotePort>();
   port = p.get();
   game.line.Port = std::move(p);
-  game.call.ConnectRate = "38400 ";
-  game.call.TerminalMode = static_cast<int16_t>(terminal_mode);
-  game.call.MinutesLeft = 60;
-  game.call.CallerName = "Jim Mack                 ";
-  game.call.CallerFirstName = "Jim";
-  Attach(game.line, game.call);
-  game.line.MinuteMarker = clock.TimeText().substr(3, 2);
-  PrepareControlTexts(game.line);
+  Seat("38400 ", terminal_mode, 60);
 }
 
-void FakeWorld::MakeLocal(int terminal_mode) {
-  game.call.ConnectRate = "LOCAL ";
+void FakeWorld::MakeLocal(int terminal_mode) { Seat("LOCAL ", terminal_mode, 30); }
+
+void FakeWorld::Seat(const std::string& rate, int terminal_mode, int minutes) {
+  game.call.ConnectRate = rate;
   game.call.TerminalMode = static_cast<int16_t>(terminal_mode);
-  game.call.MinutesLeft = 30;
+  game.call.MinutesLeft = static_cast<int16_t>(minutes);
   game.call.CallerName = "Jim Mack                 ";
   game.call.CallerFirstName = "Jim";
   Attach(game.line, game.call);

@@ -32,6 +32,10 @@ struct FakeWorld {
   void MakeLocal(int terminal_mode = 1);
   // What the caller's terminal received (remote) or the local copy (local).
   const std::string& Sent() const;
+
+ private:
+  // Jim Mack on the line, with his connect rate, mode and minutes.
+  void Seat(const std::string& rate, int terminal_mode, int minutes);
 };
 
 }  // namespace tv::test
