@@ -104,12 +104,7 @@ class CallerUtf8 : public testing::Test {
     dir.PrepareTestGame();
     dir.WritePortFile();
     dir.WriteSetupDueOn23rd();
-    std::string door = "COM1:\r\n38400\r\n";
-    for (int i = 3; i <= 9; ++i) door += "Y\r\n";
-    door += "JIM BOND\r\n";
-    for (int i = 11; i <= 18; ++i) door += "1\r\n";
-    door += "60\r\nNG\r\n";  // the caller is asked for the mode
-    dir.Write("door.sys", door);
+    dir.Write("door.sys", DoorSysFor("JIM BOND", 60, "NG"));  // the caller is asked for the mode
 
     RemoteCall::Options o;
     o.cwd = dir.path();

@@ -16,12 +16,7 @@ void PrepareGame(const GameDir& dir) {
   dir.PrepareTestGame();
   dir.WritePortFile();
   dir.WriteSetupDueOn23rd();
-  std::string door = "COM1:\r\n38400\r\n";
-  for (int i = 3; i <= 9; ++i) door += "Y\r\n";
-  door += "JIM BOND\r\n";
-  for (int i = 11; i <= 18; ++i) door += "1\r\n";
-  door += "60\r\nGR\r\n";
-  dir.Write("door.sys", door);
+  dir.Write("door.sys", DoorSysFor("JIM BOND"));
 }
 
 class RemoteEndToEnd : public testing::Test {

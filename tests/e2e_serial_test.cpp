@@ -80,12 +80,7 @@ class SerialEndToEnd : public testing::Test {
       GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
     dir_.PrepareTestGame();
     dir_.WriteSetupDueOn23rd();
-    std::string door = "COM2:\r\n19200\r\n";
-    for (int i = 3; i <= 9; ++i) door += "Y\r\n";
-    door += "JIM BOND\r\n";
-    for (int i = 11; i <= 18; ++i) door += "1\r\n";
-    door += "60\r\nGR\r\n";
-    dir_.Write("door.sys", door);
+    dir_.Write("door.sys", DoorSysFor("JIM BOND", 60, "GR", "COM2:", "19200"));
   }
   void Section(const std::string& device, const std::string& dte) {
     dir_.Write("doorctrl.ini",

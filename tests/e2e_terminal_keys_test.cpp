@@ -72,12 +72,7 @@ class TerminalKeys : public testing::Test {
   // A DOOR.SYS for Jim Bond; without "GR" on line 20 the caller is asked
   // for the terminal mode.
   void DoorSys(const std::string& graphics) {
-    std::string door = "COM1:\r\n38400\r\n";
-    for (int i = 3; i <= 9; ++i) door += "Y\r\n";
-    door += "JIM BOND\r\n";
-    for (int i = 11; i <= 18; ++i) door += "1\r\n";
-    door += "60\r\n" + graphics + "\r\n";
-    dir_.Write("door.sys", door);
+    dir_.Write("door.sys", DoorSysFor("JIM BOND", 60, graphics));
   }
   void RaceDayOn(const std::string& mmdd) {
     std::string setup = "\"Sam Smith\",\"$ 5000\"," + mmdd + ",0,1\r\n";

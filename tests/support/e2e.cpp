@@ -165,6 +165,16 @@ bool GameDir::Exists(const std::string& name) const { return fs::exists(Path(nam
 
 // ---------------------------------------------------------------------------
 
+std::string DoorSysFor(const std::string& upper_name, int minutes, const std::string& graphics,
+                       const std::string& port, const std::string& rate) {
+  std::string door = port + "\r\n" + rate + "\r\n";
+  for (int i = 3; i <= 9; ++i) door += "Y\r\n";
+  door += upper_name + "\r\n";
+  for (int i = 11; i <= 18; ++i) door += "1\r\n";
+  door += std::to_string(minutes) + "\r\n" + graphics + "\r\n";
+  return door;
+}
+
 std::string FaketimeLibrary() {
   std::error_code ec;
   for (const auto& dir : fs::directory_iterator("/usr/lib", ec)) {

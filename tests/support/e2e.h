@@ -66,6 +66,13 @@ class GameDir {
   std::string path_;
 };
 
+// A DOOR.SYS for a remote caller: `port` and `rate` on lines 1 and 2, the
+// name on line 10, the minutes on line 19 and, on line 20, "GR" for ANSI
+// (anything else has the caller asked for the terminal mode).
+std::string DoorSysFor(const std::string& upper_name, int minutes = 60,
+                       const std::string& graphics = "GR",
+                       const std::string& port = "COM1:", const std::string& rate = "38400");
+
 // The libfaketime library, or "" when it is not installed.
 std::string FaketimeLibrary();
 // Environment that starts the program's clock at `when` ("2026-12-22

@@ -18,15 +18,6 @@ void PrepareGameDir(const GameDir& dir, int mmdd, int month_end_flag) {
   dir.Write("tvsetup.dta", setup);
 }
 
-std::string DoorSysFor(const std::string& upper_name, int minutes) {
-  std::string door = "COM1:\r\n38400\r\n";
-  for (int i = 3; i <= 9; ++i) door += "Y\r\n";
-  door += upper_name + "\r\n";
-  for (int i = 11; i <= 18; ++i) door += "1\r\n";
-  door += std::to_string(minutes) + "\r\nGR\r\n";
-  return door;
-}
-
 std::string PlayerFileOf(const std::vector<PlayerRecord>& players) {
   std::string out;
   out.reserve(players.size() * PlayerRecordSize);

@@ -17,9 +17,6 @@ namespace tv::test {
 // gate p runs horse 5(r-1)+p at odds 2+p.
 void PrepareGameDir(const GameDir& dir, int mmdd, int month_end_flag);
 
-// A DOOR.SYS for a remote caller on the FOSSIL connection.
-std::string DoorSysFor(const std::string& upper_name, int minutes = 60);
-
 std::string PlayerFileOf(const std::vector<PlayerRecord>& players);
 std::vector<PlayerRecord> PlayersOf(const std::string& data);
 
