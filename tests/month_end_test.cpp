@@ -68,7 +68,7 @@ TEST(MonthEndBlankName, IsListedAndKeptLikeAnyOtherRecord) {
   w.SaveSetup();
   w.game.book.RaceDay.MonthEndFlag = 2;
   w.SaveSetup();
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   EXPECT_NE(w.files.files["tvfinal.txt"].find(std::string(20, ' ') + std::string(26, '.') + " $"),
             std::string::npos);
   const std::vector<PlayerRecord> kept = w.Players();
@@ -87,7 +87,7 @@ TEST(MonthEndBlankName, ABlankNamedCallerKeepsTheBlankRecord) {
   ASSERT_EQ(w.game.players.MyRecordNumber, 2);
   w.game.book.RaceDay.MonthEndFlag = 2;
   w.SaveSetup();
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   ASSERT_EQ(w.game.players.MyRecordNumber, 1);
   const PlayerRecord me = ReadPlayer(w.game.store, w.game.players.MyRecordNumber);
   EXPECT_EQ(me.Name, std::string(NameWidth, ' '));

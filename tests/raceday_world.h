@@ -9,6 +9,7 @@
 
 #include "app/session.h"
 #include "data/game_files.h"
+#include "raceday/raceday.h"
 #include "support/game_fixture.h"
 
 namespace tv::test {
@@ -55,6 +56,12 @@ struct RaceDayWorld : FakeWorld {
     WriteAllPlayers(game.store, players);
   }
   std::vector<PlayerRecord> Players() { return ReadAllPlayers(game.store); }
+  // The files of `other`, identities too: a run from where it left them.
+  void FilesFrom(const FakeFileSystem& other) {
+    files.files = other.files;
+    files.inodes = other.inodes;
+  }
+  void Run() { RunRaceDay(game.call, game.line, game.store, game.book, game.players); }
 };
 
 }  // namespace tv::test

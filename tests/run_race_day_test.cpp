@@ -166,7 +166,7 @@ struct RunFixture : ::testing::Test {
 
 TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
   w.game.book.Rng.Seed(7);
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   const std::vector<PlayerRecord> players = w.Players();
   ASSERT_EQ(players.size(), 3u);
   // Each bet paid from the stored result of its race.
@@ -205,7 +205,7 @@ TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
 
 TEST_F(RunFixture, CountsTheRacesAndWinsOfTheHorsesThatRan) {
   std::vector<HorseRecord> before = w.game.book.Horses;
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   LoadHorsesAndJockeys(w.game.store, w.game.book);
   int wins = 0;
   for (int h = 1; h < static_cast<int>(before.size()); ++h) {
@@ -235,7 +235,7 @@ TEST_F(RunFixture, ARaceDayAnotherNodeRanMeanwhileIsNotRunAgain) {
   w.SaveSetup();
   w.game.book.RaceDay.NextRaceDay = 1222;  // what this node read before the lock
   const std::string players_before = w.files.files["tvplayer.dta"];
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   EXPECT_EQ(w.files.files["tvplayer.dta"], players_before);
   EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);
   EXPECT_EQ(w.game.players.MyRecordNumber, 3);
@@ -244,15 +244,13 @@ TEST_F(RunFixture, ARaceDayAnotherNodeRanMeanwhileIsNotRunAgain) {
 
 TEST_F(RunFixture, ABusyLockIsRetriedAndALockHeldForGoodEndsTheVisit) {
   w.files.lock_busy_attempts = 5;
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   EXPECT_EQ(w.Players()[0].BetAmount[1], 0);
 
   RaceDayWorld held;
   held.SaveSetup();
   held.files.lock_held_elsewhere = true;
-  EXPECT_THROW(RunRaceDay(held.game.call, held.game.line, held.game.store, held.game.book,
-                          held.game.players),
-               EndVisit);
+  EXPECT_THROW(held.Run(), EndVisit);
   EXPECT_NE(held.files.files["tverror.log"].find("Permission denied error # 70"),
             std::string::npos);
 }
@@ -260,7 +258,7 @@ TEST_F(RunFixture, ABusyLockIsRetriedAndALockHeldForGoodEndsTheVisit) {
 TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
   w.game.book.RaceDay.MonthEndFlag = 2;
   w.SaveSetup();
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   LoadRaceDaySetup(w.game.store, w.game.book);
   const std::vector<PlayerRecord> players = w.Players();
   // Ann and Idle bet, Jim is the caller: all kept, all at 500.
@@ -296,7 +294,7 @@ TEST(RunRaceDay, AMissedDecemberRaceDayRunsInJanuaryAndClosesTheYear) {
     a.BetHorse[1] = 3;
     w.SavePlayers({a, Player("Idle Nobet", 900), Player("Jim Mack", 500)});
     w.game.book.TodayMMDD = c.today;
-    RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+    w.Run();
     const std::vector<PlayerRecord> players = w.Players();
     // Paid, then the month closed: the bettor and the caller stay at 500.
     ASSERT_EQ(players.size(), 2u);
@@ -318,7 +316,7 @@ TEST(RunRaceDay, AMissedDecemberRaceDayRunsInJanuaryAndClosesTheYear) {
 TEST_F(RunFixture, ABulletinThatCannotBeWrittenIsLoggedAndTheRaceDayFinishes) {
   w.game.store.Config.AnsiBulletinPath = "gone/top.ans";
   w.game.store.Config.AsciiBulletinPath = "top.asc";
-  RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+  w.Run();
   EXPECT_NE(w.files.files["tverror.log"].find(
                 "Bulletin not written: gone/top.ans: Path not found error # 76\r\n"),
             std::string::npos)
@@ -334,14 +332,10 @@ TEST_F(RunFixture, ABulletinThatCannotBeWrittenIsLoggedAndTheRaceDayFinishes) {
 struct Crash {};
 
 TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
-  const std::map<std::string, std::string> start = Files();
-  const auto start_inodes = w.files.inodes;
   RaceDayWorld clean;
-  clean.files.files = start;
-  clean.files.inodes = start_inodes;
+  clean.FilesFrom(w.files);
   clean.game.book.Rng.Seed(11);
-  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book,
-             clean.game.players);
+  clean.Run();
   const auto& want = clean.files.files;
   const std::vector<std::string> kept = {"tvplayer.dta", "tvhorses.dta", "tvresult.rc1",
                                          "tvresult.rc2", "tvresult.rc3"};
@@ -350,8 +344,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
   for (int crash_at = 1; !completed; ++crash_at) {
     SCOPED_TRACE("crash at write " + std::to_string(crash_at));
     RaceDayWorld first;
-    first.files.files = start;
-    first.files.inodes = start_inodes;
+    first.FilesFrom(w.files);
     first.game.book.Rng.Seed(11);
     int writes = 0;
     first.files.fault = [&](const std::string& op, const std::string&) {
@@ -359,16 +352,14 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
         if (++writes == crash_at) throw Crash{};
     };
     try {
-      RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book,
-                 first.game.players);
+      first.Run();
       completed = true;
     } catch (const Crash&) {
       replays += first.files.files.count("tvrace.jnl") ? 1 : 0;
     }
     // Every file the game keeps still loads whole.
     RaceDayWorld next;
-    next.files.files = first.files.files;
-    next.files.inodes = first.files.inodes;
+    next.FilesFrom(first.files);
     EXPECT_EQ(next.files.files["tvplayer.dta"].size() % 128, 0u);
     LoadRaceDaySetup(next.game.store, next.game.book);
     LoadHorsesAndJockeys(next.game.store, next.game.book);
@@ -378,8 +369,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
       next.game.book.Rng.Seed(11);
       next.game.book.TodayMMDD = 1222;
       next.game.book.RaceDay.NextRaceDay = 1222;
-      RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book,
-                 next.game.players);
+      next.Run();
     }
     for (const std::string& f : kept) EXPECT_EQ(next.files.files[f], want.at(f)) << f;
     ASSERT_LT(crash_at, 100);
@@ -395,8 +385,7 @@ TEST_F(RunFixture, AJournalLeftByTheRaceDayBeforeIsIgnoredByTheNext) {
   w.files.fault = [](const std::string& op, const std::string& path) {
     if (op == "remove" && path == "tvrace.jnl") throw Crash{};
   };
-  EXPECT_THROW(RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players),
-               Crash);
+  EXPECT_THROW(w.Run(), Crash);
   ASSERT_TRUE(w.files.files.count("tvrace.jnl"));
   std::map<std::string, std::string> without = Files();
   without.erase("tvrace.jnl");
@@ -409,7 +398,7 @@ TEST_F(RunFixture, AJournalLeftByTheRaceDayBeforeIsIgnoredByTheNext) {
     LoadHorsesAndJockeys(next.game.store, next.game.book);
     next.game.book.TodayMMDD = next.game.book.RaceDay.NextRaceDay;
     next.game.book.Rng.Seed(4);
-    RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book, next.game.players);
+    next.Run();
     EXPECT_FALSE(next.files.files.count("tvrace.jnl"));
     after[left] = next.files.files;
   }
@@ -436,8 +425,7 @@ TEST(RaceDayJournal, HoldsTheDecisionsAndNoCopyOfThePlayers) {
       if (journal_written) throw Crash{};
       if (op == "writewhole" && path == "tvrace.jnl") journal_written = true;
     };
-    EXPECT_THROW(RunRaceDay(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players),
-                 Crash);
+    EXPECT_THROW(w.Run(), Crash);
     ASSERT_TRUE(w.files.files.count("tvrace.jnl")) << count;
     const std::string& journal = w.files.files["tvrace.jnl"];
     sizes.push_back(journal.size());
@@ -454,14 +442,10 @@ TEST(RaceDayJournal, HoldsTheDecisionsAndNoCopyOfThePlayers) {
 // already keeps its payouts, and a bet stored in it since (for the race
 // day already run) has its stake back.
 TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
-  const std::map<std::string, std::string> start = Files();
-  const auto start_inodes = w.files.inodes;
   RaceDayWorld clean;
-  clean.files.files = start;
-  clean.files.inodes = start_inodes;
+  clean.FilesFrom(w.files);
   clean.game.book.Rng.Seed(5);
-  RunRaceDay(clean.game.call, clean.game.line, clean.game.store, clean.game.book,
-             clean.game.players);
+  clean.Run();
   const std::vector<PlayerRecord> paid = clean.Players();
 
   struct Case {
@@ -475,15 +459,12 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
                         Case{"players written, restored", "tvresult.rc1", true}}) {
     SCOPED_TRACE(c.what);
     RaceDayWorld first;
-    first.files.files = start;
-    first.files.inodes = start_inodes;
+    first.FilesFrom(w.files);
     first.game.book.Rng.Seed(5);
     first.files.fault = [&](const std::string& op, const std::string& path) {
       if (op == "writewhole" && path == c.crash_before) throw Crash{};
     };
-    EXPECT_THROW(RunRaceDay(first.game.call, first.game.line, first.game.store, first.game.book,
-                            first.game.players),
-                 Crash);
+    EXPECT_THROW(first.Run(), Crash);
     first.files.fault = nullptr;
     ASSERT_TRUE(first.files.files.count("tvrace.jnl"));
     // Meanwhile: a new player signs in, and Jim bets on race 2 of the race
@@ -500,7 +481,7 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
     if (!c.restored) next.files.inodes = first.files.inodes;
     LoadRaceDaySetup(next.game.store, next.game.book);
     LoadHorsesAndJockeys(next.game.store, next.game.book);
-    RunRaceDay(next.game.call, next.game.line, next.game.store, next.game.book, next.game.players);
+    next.Run();
     EXPECT_FALSE(next.files.files.count("tvrace.jnl"));
     const std::vector<PlayerRecord> after = next.Players();
     ASSERT_EQ(after.size(), 4u);
