@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "base/trap.h"
@@ -59,27 +60,16 @@ constexpr size_t kLegLastBetHorse = 47;
 uint8_t Byte(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
 
 int16_t GetInt16(std::string_view b, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(Byte(b, at) | (Byte(b, at + 1) << 8)));
+  return static_cast<int16_t>(static_cast<uint16_t>(GetLe(b, at, 2)));
 }
 
 int32_t GetInt32(std::string_view b, size_t at) {
-  const uint32_t u = static_cast<uint32_t>(Byte(b, at)) |
-                     (static_cast<uint32_t>(Byte(b, at + 1)) << 8) |
-                     (static_cast<uint32_t>(Byte(b, at + 2)) << 16) |
-                     (static_cast<uint32_t>(Byte(b, at + 3)) << 24);
-  return static_cast<int32_t>(u);
+  return static_cast<int32_t>(static_cast<uint32_t>(GetLe(b, at, 4)));
 }
 
-void PutInt16(std::string& b, size_t at, int16_t v) {
-  const auto u = static_cast<uint16_t>(v);
-  b[at] = static_cast<char>(u & 0xff);
-  b[at + 1] = static_cast<char>(u >> 8);
-}
+void PutInt16(std::string& b, size_t at, int16_t v) { PutLe(b, at, static_cast<uint16_t>(v), 2); }
 
-void PutInt32(std::string& b, size_t at, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((u >> (8 * i)) & 0xff);
-}
+void PutInt32(std::string& b, size_t at, int32_t v) { PutLe(b, at, static_cast<uint32_t>(v), 4); }
 
 std::string Fixed(const std::string& s, size_t width) {
   std::string out = s.substr(0, std::min(s.size(), width));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "base/trap.h"
 #include "data/game_store.h"
@@ -54,9 +55,7 @@ void ReadRecordUnderTrap(GameStore& store, const std::string& path, size_t recor
 }
 
 int16_t Word(const std::string& bytes, size_t offset) {
-  const auto lo = static_cast<uint8_t>(bytes[offset]);
-  const auto hi = static_cast<uint8_t>(bytes[offset + 1]);
-  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+  return static_cast<int16_t>(static_cast<uint16_t>(GetLe(bytes, offset, 2)));
 }
 
 // The value of one character as a digit (a character that is not a digit

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "platform/clock.h"
 
@@ -49,42 +50,22 @@ void FileSystem::Unlock() {
 namespace {
 
 // "TVREDO01", offset (8), length (4), device (8), inode (8), the record,
-// then a checksum of everything before it (8); all little-endian.
+// then the FNV-1a checksum of everything before it (8), which a torn or
+// stray slot fails; all little-endian.
 constexpr std::string_view kRedoMagic = "TVREDO01";
 constexpr size_t kRedoHead = 8 + 8 + 4 + 8 + 8;
 constexpr size_t kRedoSum = 8;
-
-void PutLe(std::string& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-
-uint64_t GetLe(std::string_view b, size_t at, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i)
-    v |= static_cast<uint64_t>(static_cast<uint8_t>(b[at + i])) << (8 * i);
-  return v;
-}
-
-// FNV-1a, 64 bits: a torn or stray slot fails it.
-uint64_t Checksum(std::string_view b) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : b) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 0x100000001b3ULL;
-  }
-  return h;
-}
 
 }  // namespace
 
 std::string EncodeRedoSlot(int64_t offset, std::string_view data, const FileIdentity& id) {
   std::string out(kRedoMagic);
-  PutLe(out, static_cast<uint64_t>(offset), 8);
-  PutLe(out, data.size(), 4);
-  PutLe(out, id.device, 8);
-  PutLe(out, id.inode, 8);
+  AppendLe(out, static_cast<uint64_t>(offset), 8);
+  AppendLe(out, data.size(), 4);
+  AppendLe(out, id.device, 8);
+  AppendLe(out, id.inode, 8);
   out.append(data);
-  PutLe(out, Checksum(out), 8);
+  AppendLe(out, Fnv1a64(out), 8);
   return out;
 }
 
@@ -94,7 +75,7 @@ std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity*
   const uint64_t len = GetLe(slot, 16, 4);
   // Bytes past the slot (a longer one written before) do not count.
   if (len > kRedoRecordLimit || slot.size() < kRedoHead + len + kRedoSum) return {};
-  if (GetLe(slot, kRedoHead + len, 8) != Checksum(slot.substr(0, kRedoHead + len))) return {};
+  if (GetLe(slot, kRedoHead + len, 8) != Fnv1a64(slot.substr(0, kRedoHead + len))) return {};
   const auto offset = static_cast<int64_t>(GetLe(slot, 8, 8));
   if (offset < 0) return {};
   if (id) *id = FileIdentity{GetLe(slot, 20, 8), GetLe(slot, 28, 8)};

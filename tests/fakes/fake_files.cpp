@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "platform/clock.h"
 
@@ -28,19 +29,6 @@ void FakeFileSystem::Check(const std::string& op, const std::string& path) {
   if (dirs.count(path)) Raise(err::kPathWithoutFilename, path);
 }
 
-namespace {
-
-uint64_t SumOf(const std::string& data) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : data) {
-    h ^= static_cast<uint8_t>(c);
-    h *= 0x100000001b3ULL;
-  }
-  return h;
-}
-
-}  // namespace
-
 void FakeFileSystem::Touched(const std::string& path, bool new_inode) {
   Node& n = inodes[path];
   if (new_inode || n.inode == 0) {
@@ -49,7 +37,7 @@ void FakeFileSystem::Touched(const std::string& path, bool new_inode) {
     for (const auto& [_, other] : inodes) last_inode_ = std::max(last_inode_, other.inode);
     n.inode = ++last_inode_;
   }
-  n.sum = SumOf(files[path]);
+  n.sum = Fnv1a64(files[path]);
 }
 
 FileIdentity FakeFileSystem::Identity(const std::string& path) {
@@ -58,7 +46,7 @@ FileIdentity FakeFileSystem::Identity(const std::string& path) {
   CheckReadable(at);
   const auto it = inodes.find(at);
   // Never seen, or its bytes replaced by a test: a file of its own.
-  if (it == inodes.end() || it->second.sum != SumOf(files[at])) Touched(at, true);
+  if (it == inodes.end() || it->second.sum != Fnv1a64(files[at])) Touched(at, true);
   return FileIdentity{1, inodes[at].inode};
 }
 
@@ -114,7 +102,7 @@ void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
   // Written in place: the file stays the one it was, unless a test
   // replaced it behind our back.
   const auto it = inodes.find(path);
-  const bool replaced = it != inodes.end() && it->second.sum != SumOf(files[path]);
+  const bool replaced = it != inodes.end() && it->second.sum != Fnv1a64(files[path]);
   std::string& f = files[path];
   const size_t end = static_cast<size_t>(offset) + data.size();
   if (f.size() < end) f.resize(end, '\0');

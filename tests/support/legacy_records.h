@@ -6,19 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "base/bytes.h"
 #include "data/game_files.h"
 
 namespace tv::test {
 
 inline std::string Le16(int v) {
-  const auto u = static_cast<uint16_t>(v);
-  return {static_cast<char>(u & 0xff), static_cast<char>(u >> 8)};
+  std::string s;
+  AppendLe(s, static_cast<uint16_t>(v), 2);
+  return s;
 }
 
 inline std::string Le32(int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
   std::string s;
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((u >> (8 * i)) & 0xff);
+  AppendLe(s, static_cast<uint32_t>(v), 4);
   return s;
 }
 
