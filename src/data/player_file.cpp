@@ -71,12 +71,6 @@ void PutInt16(std::string& b, size_t at, int16_t v) { PutLe(b, at, static_cast<u
 
 void PutInt32(std::string& b, size_t at, int32_t v) { PutLe(b, at, static_cast<uint32_t>(v), 4); }
 
-std::string Fixed(const std::string& s, size_t width) {
-  std::string out = s.substr(0, std::min(s.size(), width));
-  out.resize(width, ' ');
-  return out;
-}
-
 // A record count from a file length: to the nearest whole number, a half
 // going to the even count (only a damaged file has a partial record).
 int RecordCount(int64_t length, int size) {
@@ -218,7 +212,7 @@ int64_t RecordOffset(int n) { return static_cast<int64_t>(n - 1) * PlayerRecordS
 
 int FindName(std::string_view data, const std::string& wanted) {
   if (wanted.size() > static_cast<size_t>(NameWidth)) return 0;  // a name field never holds it
-  const std::string field = Fixed(wanted, NameWidth);
+  const std::string field = Fit(wanted, NameWidth);
   const size_t count = data.size() / PlayerRecordSize;
   for (size_t i = 0; i < count; ++i)
     if (data.compare(i * PlayerRecordSize + kOffName, NameWidth, field) == 0)
@@ -304,7 +298,7 @@ StandingKey PurseKey(std::string_view rec, bool) { return {GetInt32(rec, kOffPur
 
 }  // namespace
 
-std::string NameField(const std::string& name) { return Fixed(name, NameWidth); }
+std::string NameField(const std::string& name) { return Fit(name, NameWidth); }
 
 std::string ExactNameField(const std::string& name) {
   return name.size() <= static_cast<size_t>(NameWidth) ? NameField(name) : std::string();

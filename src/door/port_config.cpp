@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/formats.h"
 #include "base/text.h"
 #include "base/trap.h"
 #include "data/game_store.h"
@@ -86,8 +87,7 @@ PortSettings ParsePortSettings(std::string_view text, int port_number, std::stri
                 ? static_cast<int>(LeadingNumber(irq))
                 : 0;
     if (dte != "connect rate" && dte != "null modem") {
-      connect_rate = dte.substr(0, 6);
-      connect_rate.resize(6, ' ');
+      connect_rate = Fit(dte, kRateWidth);
     }
     break;
   }
