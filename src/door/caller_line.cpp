@@ -156,6 +156,10 @@ void GetLocalKey(CallerLine& line) {
   line.KeyIn = UpperKey(line.console.ReadKey());
 }
 
+void SayLocally(CallerLine& line, const std::string& text, int fg) {
+  line.console.WriteColored(text, fg, 0);
+}
+
 void ClearRows(CallerLine& line, int first_row) {
   for (int row = 12; row >= first_row; --row) Send(line, CursorCode(line, row, 20) + line.ClearEol);
 }

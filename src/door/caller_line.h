@@ -70,6 +70,8 @@ void Send(CallerLine& line, const std::string& text);
 void GetKey(CallerLine& line, bool refresh_minutes);
 // A key from the local keyboard only, upper-cased, for the sysop dialogs.
 void GetLocalKey(CallerLine& line);
+// Text in colour `fg` on black on the local console only, for the same.
+void SayLocally(CallerLine& line, const std::string& text, int fg);
 
 void ClearRows(CallerLine& line, int first_row);
 void ClearWorkArea(CallerLine& line);

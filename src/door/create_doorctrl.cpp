@@ -17,10 +17,6 @@ constexpr int kWhite = 15;
 constexpr int kGreen = 10;
 constexpr int kYellow = 14;
 
-void Say(CallerLine& line, const std::string& text, int fg) {
-  line.console.WriteColored(text, fg, 0);
-}
-
 // Waits for one of the `keys` (Enter gives `enter`); other keys are ignored.
 char AskKey(CallerLine& line, const std::string& keys, char enter) {
   for (;;) {
@@ -33,24 +29,24 @@ char AskKey(CallerLine& line, const std::string& keys, char enter) {
 
 // A key answer, echoed in yellow with a line end.
 char AskEchoed(CallerLine& line, const std::string& question, const std::string& keys, char enter) {
-  Say(line, question, kGreen);
+  SayLocally(line, question, kGreen);
   const char answer = AskKey(line, keys, enter);
-  Say(line, std::string(1, answer) + "\r\n", kYellow);
+  SayLocally(line, std::string(1, answer) + "\r\n", kYellow);
   return answer;
 }
 
 // A line answer after "Default = [value] -> "; an empty line keeps the value.
 std::string AskLine(CallerLine& line, const std::string& shown_default, const std::string& value) {
-  Say(line, "Default = [", kGreen);
-  Say(line, shown_default, kWhite);
-  Say(line, "] -> ", kGreen);
-  Say(line, "", kYellow);  // the typing shows in yellow
+  SayLocally(line, "Default = [", kGreen);
+  SayLocally(line, shown_default, kWhite);
+  SayLocally(line, "] -> ", kGreen);
+  SayLocally(line, "", kYellow);  // the typing shows in yellow
   const std::string typed = line.console.ReadLine(64);
   return typed.empty() ? value : typed;
 }
 
 void OutOfRange(CallerLine& line) {
-  Say(line, "That value is out of range! Please retry.\r\n", kWhite);
+  SayLocally(line, "That value is out of range! Please retry.\r\n", kWhite);
 }
 
 bool LockedRate(int64_t rate) {
@@ -62,17 +58,18 @@ bool LockedRate(int64_t rate) {
 std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   const std::string com = std::to_string(n);
   line.console.Clear();
-  Say(line,
+  SayLocally(
+      line,
       "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
       kGreen);
   const std::string address = AskLine(line, StandardAddress(n - 1), StandardAddress(n - 1));
 
   std::string irq;
   for (;;) {
-    Say(line,
-        "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
-            "If unsure, hit enter for the default.\r\n",
-        kGreen);
+    SayLocally(line,
+               "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
+                   "If unsure, hit enter for the default.\r\n",
+               kGreen);
     irq = AskLine(line, StandardIrq(n - 1), StandardIrq(n - 1));
     const int64_t value = LeadingNumber(irq);
     if (value >= 2 && value <= 15) break;
@@ -83,10 +80,10 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   if (AskEchoed(line, "Will COM" + com + " be accessed at a locked baud rate? (Y/n) ", "YN", 'Y') ==
       'Y') {
     for (;;) {
-      Say(line,
-          "Enter the locked baud rate for COM" + com + ".\r\n" +
-              "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
-          kGreen);
+      SayLocally(line,
+                 "Enter the locked baud rate for COM" + com + ".\r\n" +
+                     "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
+                 kGreen);
       const int64_t rate = LeadingNumber(AskLine(line, "19200 ", "19200"));
       if (LockedRate(rate)) {
         dte = std::to_string(rate);
@@ -126,10 +123,10 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
 }  // namespace
 
 void CreateDoorCtrl(CallerLine& line, GameStore& store) {
-  Say(line,
-      "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
-      "Create a new DOORCTRL.INI file? (y/N)",
-      kWhite);
+  SayLocally(line,
+             "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
+             "Create a new DOORCTRL.INI file? (y/N)",
+             kWhite);
   if (AskKey(line, "YN", 'N') == 'Y') {
     line.console.Clear();
     std::string text;
@@ -148,7 +145,7 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
       store.files.WriteWhole(path, text);
     });
   }
-  Say(line, "\r\nHit any key...", kWhite);
+  SayLocally(line, "\r\nHit any key...", kWhite);
   try {
     GetLocalKey(line);
   } catch (const GameError& e) {

@@ -27,10 +27,6 @@ constexpr size_t kAnswerLength = 255;
 // the path questions.
 constexpr int16_t kSetupStep = 5000;
 
-void Say(CallerLine& line, const std::string& text, int colour) {
-  line.console.WriteColored(text, colour, 0);
-}
-
 // One input item: leading blanks skipped; a quoted answer up to its closing
 // quote, any other up to the first comma, trailing blanks dropped.
 std::string InputItem(const std::string& line) {
@@ -46,11 +42,11 @@ std::string InputItem(const std::string& line) {
 
 // Shows the question with its default and reads the answer; empty keeps it.
 std::string Ask(CallerLine& line, const std::string& prompt, const std::string& current) {
-  Say(line, prompt + "\r\n", kGreen);
-  Say(line, "Default = [", kGreen);
-  Say(line, current, kWhite);
-  Say(line, "] -> ", kGreen);
-  Say(line, "", kYellow);
+  SayLocally(line, prompt + "\r\n", kGreen);
+  SayLocally(line, "Default = [", kGreen);
+  SayLocally(line, current, kWhite);
+  SayLocally(line, "] -> ", kGreen);
+  SayLocally(line, "", kYellow);
   const std::string answer = InputItem(line.console.ReadLine(kAnswerLength));
   return answer.empty() ? current : answer;
 }
@@ -104,13 +100,13 @@ void AskDays(CallerLine& line, GameStore& store) {
 }
 
 bool ConfirmInitialisation(CallerLine& line, GameStore& store) {
-  Say(line, "\r\n", kWhite);
-  Say(line, "WARNING! The next step will initialize all races and clear\r\n", kWhite);
-  Say(line, "all current player information and bets for this month!\r\n", kWhite);
-  Say(line, "\r\n", kGreen);
-  Say(line, "If this is the first time you've run the 'SETUP' option, \r\n", kGreen);
-  Say(line, "then you MUST continue with the following initialization. \r\n", kGreen);
-  Say(line, "Do you wish to continue? (y/N) \r\n", kGreen);
+  SayLocally(line, "\r\n", kWhite);
+  SayLocally(line, "WARNING! The next step will initialize all races and clear\r\n", kWhite);
+  SayLocally(line, "all current player information and bets for this month!\r\n", kWhite);
+  SayLocally(line, "\r\n", kGreen);
+  SayLocally(line, "If this is the first time you've run the 'SETUP' option, \r\n", kGreen);
+  SayLocally(line, "then you MUST continue with the following initialization. \r\n", kGreen);
+  SayLocally(line, "Do you wish to continue? (y/N) \r\n", kGreen);
   for (;;) {
     GetLocalKey(line);
     store.trap.marks.StepNumber = kSetupStep;
@@ -128,8 +124,8 @@ void RemoveIfPresent(GameStore& store, const std::string& path) {
 
 void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
                     PlayerBook& players) {
-  Say(line, "\r\n", kYellow);
-  Say(line, "Setting up for next race day. Please wait...\r\n", kYellow);
+  SayLocally(line, "\r\n", kYellow);
+  SayLocally(line, "Setting up for next race day. Please wait...\r\n", kYellow);
   CountHorses(store, book);
   if (book.HorseCount < 15) Raise(err::kNotEnoughHorses);
   LoadHorsesAndJockeys(store, book);
@@ -140,10 +136,10 @@ void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, Ra
   ExclusiveGameLock lock(store, "tvsetup.dta");
   PrepareRaceDay(call, line.console, store, book);
   for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, {});
-  Say(line,
-      "Initializing " + store.Config.AnsiBulletinPath + " and " + store.Config.AsciiBulletinPath +
-          "\r\n",
-      kYellow);
+  SayLocally(line,
+             "Initializing " + store.Config.AnsiBulletinPath + " and " +
+                 store.Config.AsciiBulletinPath + "\r\n",
+             kYellow);
   players.PlayerCount = 0;
   players.Standings.clear();
   players.ActiveCount = 0;
@@ -159,7 +155,7 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
                 PlayerBook& players) {
   store.trap.marks.StepNumber = kSetupStep;
   line.console.Clear();
-  Say(line, "Trotvane Setup\r\n\r\n", kYellow);
+  SayLocally(line, "Trotvane Setup\r\n\r\n", kYellow);
   GameConfig& c = store.Config;
   c.BBSName = Ask(line, "Enter the name of your BBS.", c.BBSName);
   c.SysopFirstName = Ask(line, "Enter the sysop's first name.", c.SysopFirstName);
@@ -191,7 +187,7 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
     if (have_setup) LoadRaceDaySetup(store, book);  // the race day stays as it was
   }
   if (book.RaceDay.NextRaceDay > 0) {
-    Say(line, "\r\n", kWhite);
+    SayLocally(line, "\r\n", kWhite);
     NextRaceDayText(call, line, book);  // on the local screen in a setup run
   }
   CreateDoorCtrl(line, store);
