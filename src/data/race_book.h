@@ -36,4 +36,12 @@ const HorseRecord& HorseOf(const RaceBook& book, int index);
 bool HasJockey(const RaceBook& book, int index);
 const JockeyRecord& JockeyOf(const RaceBook& book, int index);
 
+// Gate `gate` of race `race` (both from 1) on the race day on offer.
+inline const GateEntry& GateOf(const RaceBook& book, int race, int gate) {
+  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+}
+inline GateEntry& GateOf(RaceBook& book, int race, int gate) {
+  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+}
+
 }  // namespace tv

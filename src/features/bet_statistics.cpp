@@ -88,7 +88,7 @@ void ShowStatistics(CallerLine& line, RaceBook& book, int race, const Totals& to
   Send(line, Green(line) + CursorCode(line, 3, 41) + "Betting Statistics");
   for (int gate = 1; gate <= GateCount; ++gate) {
     const int row = 4 + gate;
-    const GateEntry& e = book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+    const GateEntry& e = GateOf(book, race, gate);
     std::string text;
     if (gate == 1) {
       text = Yellow(line) + CursorCode(line, row, 24) + "Race" + NumberText(race) + White(line) +

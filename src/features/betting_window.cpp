@@ -30,10 +30,6 @@ constexpr int kMinStake = 2;
 constexpr int kMaxStake = 5000;
 constexpr int kLastColumn = 80;
 
-const GateEntry& GateOf(const RaceBook& book, int race, int gate) {
-  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
-}
-
 // Y or Enter: true; N: false; other keys are passed over.
 bool Confirmed(CallerLine& line) {
   for (;;) {

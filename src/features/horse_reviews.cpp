@@ -12,10 +12,6 @@ namespace tv {
 
 namespace {
 
-const GateEntry& GateOf(const RaceBook& book, int race, int gate) {
-  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
-}
-
 void ShowReviewPage(CallerLine& line, RaceBook& book, int race, int gate) {
   const GateEntry& e = GateOf(book, race, gate);
   const HorseRecord& h = HorseOf(book, e.HorseIndex);

@@ -15,6 +15,7 @@
 #include "door/call_info.h"
 #include "door/caller_line.h"
 #include "door/terminal.h"
+#include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 
 namespace tv {
@@ -31,12 +32,6 @@ constexpr int kHighOffset = 4;
 constexpr int64_t kPow9[6] = {1, 9, 81, 729, 6561, 59049};
 constexpr int64_t kChanceDenominator = 60 * kPow9[5];
 static_assert(kPow9[1] == kHighOffset - kLowOffset + 1, "nine offsets, each 1/9");
-
-GateEntry& Gate(RaceBook& book, int race, int gate) {
-  return book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
-}
-
-int GateBonus(int gate) { return gate == 1 ? 1 : (gate == GateCount ? -1 : 0); }
 
 // Odds for x = floor(1 / chance), clamped to 1..75.
 int OddsFor(int x) {
@@ -100,7 +95,7 @@ void DrawHorses(RaceBook& book) {
             return std::any_of(race.begin(), race.end(),
                                [&](const GateEntry& e) { return e.HorseIndex == pick; });
           }));
-      Gate(book, r, gate).HorseIndex = pick;
+      GateOf(book, r, gate).HorseIndex = pick;
     }
   }
 }
@@ -116,7 +111,7 @@ void DrawJockeys(RaceBook& book) {
             return std::any_of(race.begin(), race.end(),
                                [&](const GateEntry& e) { return e.JockeyIndex == pick; });
           }));
-      Gate(book, r, gate).JockeyIndex = pick;
+      GateOf(book, r, gate).JockeyIndex = pick;
     }
   }
 }
@@ -175,7 +170,7 @@ void NextRaceDate(GameStore& store, RaceBook& book) {
 }
 
 int BaseScore(const RaceBook& book, int race, int gate) {
-  const GateEntry& e = book.RaceDay.Gates[static_cast<size_t>(race)][static_cast<size_t>(gate)];
+  const GateEntry& e = GateOf(book, race, gate);
   const HorseRecord& h = HorseOf(book, e.HorseIndex);
   return GateBonus(gate) + book.RaceDay.Weather * h.WeatherPreference + h.Speed +
          JockeyOf(book, e.JockeyIndex).Skill;
@@ -227,7 +222,7 @@ void DrawNextRaceDay(const CallInfo& call, Console& console, GameStore& store, R
       base[static_cast<size_t>(gate)] = BaseScore(book, r, gate);
     const std::array<int, 6> odds = ComputeOdds(base);
     for (int gate = 1; gate <= GateCount; ++gate)
-      Gate(book, r, gate).Odds = odds[static_cast<size_t>(gate)];
+      GateOf(book, r, gate).Odds = odds[static_cast<size_t>(gate)];
   }
 }
 

@@ -8,6 +8,8 @@
 
 namespace tv {
 
+int GateBonus(int gate) { return gate == 1 ? 1 : (gate == GateCount ? -1 : 0); }
+
 double Payout(int stake, int odds, int place) {
   static constexpr double kShare[4] = {0, 1.0, 2.0, 4.0};  // win, place, show
   if (place < 1 || place > 3) return 0;

@@ -11,6 +11,10 @@ struct RaceBook;
 // else. Not rounded: the purse it is added to is.
 double Payout(int stake, int odds, int place);
 
+// The draw's edge in a horse's score: the inside gate 1 gains a point, the
+// outside gate loses one. The odds are set with it and the race run with it.
+int GateBonus(int gate);
+
 // Where the next race day (a month and day without a year) stands against
 // today: it is taken in the year that puts it nearest today, so a December
 // race day nobody ran is still due in January and a January one drawn

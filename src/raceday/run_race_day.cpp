@@ -59,8 +59,6 @@ constexpr const char* kJournalMagic = "TROTVANE RACE DAY 2\n";
 constexpr const char* kFinalListing = "tvfinal.txt";
 constexpr size_t kBulletinPlayers = 15;  // the Top Fifteen
 
-int GateBonus(int gate) { return gate == 1 ? 1 : gate == 5 ? -1 : 0; }
-
 // A race day runs only on horses and jockeys the files hold.
 const HorseRecord& HorseAt(const RaceBook& book, int index) {
   if (!HasHorse(book, index)) Raise(err::kSubscriptOutOfRange);
