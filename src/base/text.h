@@ -17,6 +17,8 @@ std::string TrimBlanks(std::string_view text);
 std::string SkipLeadingBlanks(std::string_view text);
 // Cut to `width` or filled with blanks on the right.
 std::string Fit(std::string text, size_t width);
+// Blanks in front up to `width`; a longer text stays whole.
+std::string RightAligned(const std::string& text, size_t width);
 // ASCII letters upper-cased; every other byte kept.
 std::string Upper(std::string text);
 

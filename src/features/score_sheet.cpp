@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/money_date.h"
+#include "base/text.h"
 #include "data/game_files.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
@@ -19,10 +20,6 @@ namespace {
 
 constexpr int kFirstRow = 6;
 constexpr int kPageEndRow = 21;  // fifteen players on rows 6 to 20
-
-std::string RightAligned(const std::string& text, size_t width) {
-  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
-}
 
 void ShowLeader(CallerLine& line, RaceBook& book) {
   const std::string leader = TrimRight(book.RaceDay.LeaderName);

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "base/money_date.h"
+#include "base/text.h"
 #include "base/trap.h"
 #include "data/game_files.h"
 #include "data/game_log.h"
@@ -29,12 +30,6 @@ std::string Blanks(int n) { return std::string(static_cast<size_t>(std::max(n, 0
 
 std::string Rule() {
   return std::string(1, '\xC6') + std::string(58, '\xCD') + std::string(1, '\xB5');
-}
-
-std::string RightAligned(int value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
-  return s;
 }
 
 // Column of the leader line: (54 - length) / 2 - 1 to the nearest, at least 1.
@@ -106,8 +101,9 @@ std::string CodedBulletin(RaceBook& book, PlayerBook& players, int mode) {
     const int row = 5 + i;
     if (i <= listed) {
       const StandingEntry& e = players.Standings[static_cast<size_t>(i - 1)];
-      t += Blanks(7) + color(kGreen) + RightAligned(i, 3) + Blanks(2) + color(kCyan) +
-           NameField(e.Name) + color(kYellow) + Blanks(2) + "$" + FormatMoney(e.Worth);
+      t += Blanks(7) + color(kGreen) + RightAligned(std::to_string(i), 3) + Blanks(2) +
+           color(kCyan) + NameField(e.Name) + color(kYellow) + Blanks(2) + "$" +
+           FormatMoney(e.Worth);
       if (const Piece* p = PieceOn(row)) t += color(kYellow) + at(p->row, p->column) + p->text;
     } else {
       t += Blanks(22) + color(kYellow) + "No Score here!" + NoScoreFigure(row);
@@ -135,7 +131,8 @@ std::string PlainBulletin(RaceBook& book, PlayerBook& players) {
       const StandingEntry& e = players.Standings[static_cast<size_t>(i - 1)];
       const std::string money = FormatMoney(e.Worth);
       const int l = static_cast<int>(money.size());
-      t += Blanks(7) + RightAligned(i, 3) + Blanks(2) + NameField(e.Name) + Blanks(2) + "$" + money;
+      t += Blanks(7) + RightAligned(std::to_string(i), 3) + Blanks(2) + NameField(e.Name) +
+           Blanks(2) + "$" + money;
       switch (row) {
         case 7:
         case 16:
