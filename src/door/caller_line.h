@@ -72,6 +72,8 @@ void GetKey(CallerLine& line, bool refresh_minutes);
 void GetLocalKey(CallerLine& line);
 // Text in colour `fg` on black on the local console only, for the same.
 void SayLocally(CallerLine& line, const std::string& text, int fg);
+// The dialogs' colours, of the console's 16.
+inline constexpr int kLocalGreen = 10, kLocalYellow = 14, kLocalWhite = 15;
 
 void ClearRows(CallerLine& line, int first_row);
 void ClearWorkArea(CallerLine& line);

@@ -13,10 +13,6 @@ namespace tv {
 
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kGreen = 10;
-constexpr int kYellow = 14;
-
 // Waits for one of the `keys` (Enter gives `enter`); other keys are ignored.
 char AskKey(CallerLine& line, const std::string& keys, char enter) {
   for (;;) {
@@ -29,24 +25,24 @@ char AskKey(CallerLine& line, const std::string& keys, char enter) {
 
 // A key answer, echoed in yellow with a line end.
 char AskEchoed(CallerLine& line, const std::string& question, const std::string& keys, char enter) {
-  SayLocally(line, question, kGreen);
+  SayLocally(line, question, kLocalGreen);
   const char answer = AskKey(line, keys, enter);
-  SayLocally(line, std::string(1, answer) + "\r\n", kYellow);
+  SayLocally(line, std::string(1, answer) + "\r\n", kLocalYellow);
   return answer;
 }
 
 // A line answer after "Default = [value] -> "; an empty line keeps the value.
 std::string AskLine(CallerLine& line, const std::string& shown_default, const std::string& value) {
-  SayLocally(line, "Default = [", kGreen);
-  SayLocally(line, shown_default, kWhite);
-  SayLocally(line, "] -> ", kGreen);
-  SayLocally(line, "", kYellow);  // the typing shows in yellow
+  SayLocally(line, "Default = [", kLocalGreen);
+  SayLocally(line, shown_default, kLocalWhite);
+  SayLocally(line, "] -> ", kLocalGreen);
+  SayLocally(line, "", kLocalYellow);  // the typing shows in yellow
   const std::string typed = line.console.ReadLine(64);
   return typed.empty() ? value : typed;
 }
 
 void OutOfRange(CallerLine& line) {
-  SayLocally(line, "That value is out of range! Please retry.\r\n", kWhite);
+  SayLocally(line, "That value is out of range! Please retry.\r\n", kLocalWhite);
 }
 
 bool LockedRate(int64_t rate) {
@@ -61,7 +57,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   SayLocally(
       line,
       "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
-      kGreen);
+      kLocalGreen);
   const std::string address = AskLine(line, StandardAddress(n - 1), StandardAddress(n - 1));
 
   std::string irq;
@@ -69,7 +65,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
     SayLocally(line,
                "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
                    "If unsure, hit enter for the default.\r\n",
-               kGreen);
+               kLocalGreen);
     irq = AskLine(line, StandardIrq(n - 1), StandardIrq(n - 1));
     const int64_t value = LeadingNumber(irq);
     if (value >= 2 && value <= 15) break;
@@ -83,7 +79,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
       SayLocally(line,
                  "Enter the locked baud rate for COM" + com + ".\r\n" +
                      "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
-                 kGreen);
+                 kLocalGreen);
       const int64_t rate = LeadingNumber(AskLine(line, "19200 ", "19200"));
       if (LockedRate(rate)) {
         dte = std::to_string(rate);
@@ -126,7 +122,7 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
   SayLocally(line,
              "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
              "Create a new DOORCTRL.INI file? (y/N)",
-             kWhite);
+             kLocalWhite);
   if (AskKey(line, "YN", 'N') == 'Y') {
     line.console.Clear();
     std::string text;
@@ -145,7 +141,7 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
       store.files.WriteWhole(path, text);
     });
   }
-  SayLocally(line, "\r\nHit any key...", kWhite);
+  SayLocally(line, "\r\nHit any key...", kLocalWhite);
   try {
     GetLocalKey(line);
   } catch (const GameError& e) {

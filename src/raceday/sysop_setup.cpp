@@ -21,7 +21,6 @@ namespace tv {
 
 namespace {
 
-constexpr int kGreen = 10, kYellow = 14, kWhite = 15;
 constexpr size_t kAnswerLength = 255;
 // Marks the rest of the setup, so that no later failure is taken for one of
 // the path questions.
@@ -42,11 +41,11 @@ std::string InputItem(const std::string& line) {
 
 // Shows the question with its default and reads the answer; empty keeps it.
 std::string Ask(CallerLine& line, const std::string& prompt, const std::string& current) {
-  SayLocally(line, prompt + "\r\n", kGreen);
-  SayLocally(line, "Default = [", kGreen);
-  SayLocally(line, current, kWhite);
-  SayLocally(line, "] -> ", kGreen);
-  SayLocally(line, "", kYellow);
+  SayLocally(line, prompt + "\r\n", kLocalGreen);
+  SayLocally(line, "Default = [", kLocalGreen);
+  SayLocally(line, current, kLocalWhite);
+  SayLocally(line, "] -> ", kLocalGreen);
+  SayLocally(line, "", kLocalYellow);
   const std::string answer = InputItem(line.console.ReadLine(kAnswerLength));
   return answer.empty() ? current : answer;
 }
@@ -100,13 +99,13 @@ void AskDays(CallerLine& line, GameStore& store) {
 }
 
 bool ConfirmInitialisation(CallerLine& line, GameStore& store) {
-  SayLocally(line, "\r\n", kWhite);
-  SayLocally(line, "WARNING! The next step will initialize all races and clear\r\n", kWhite);
-  SayLocally(line, "all current player information and bets for this month!\r\n", kWhite);
-  SayLocally(line, "\r\n", kGreen);
-  SayLocally(line, "If this is the first time you've run the 'SETUP' option, \r\n", kGreen);
-  SayLocally(line, "then you MUST continue with the following initialization. \r\n", kGreen);
-  SayLocally(line, "Do you wish to continue? (y/N) \r\n", kGreen);
+  SayLocally(line, "\r\n", kLocalWhite);
+  SayLocally(line, "WARNING! The next step will initialize all races and clear\r\n", kLocalWhite);
+  SayLocally(line, "all current player information and bets for this month!\r\n", kLocalWhite);
+  SayLocally(line, "\r\n", kLocalGreen);
+  SayLocally(line, "If this is the first time you've run the 'SETUP' option, \r\n", kLocalGreen);
+  SayLocally(line, "then you MUST continue with the following initialization. \r\n", kLocalGreen);
+  SayLocally(line, "Do you wish to continue? (y/N) \r\n", kLocalGreen);
   for (;;) {
     GetLocalKey(line);
     store.trap.marks.StepNumber = kSetupStep;
@@ -124,8 +123,8 @@ void RemoveIfPresent(GameStore& store, const std::string& path) {
 
 void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
                     PlayerBook& players) {
-  SayLocally(line, "\r\n", kYellow);
-  SayLocally(line, "Setting up for next race day. Please wait...\r\n", kYellow);
+  SayLocally(line, "\r\n", kLocalYellow);
+  SayLocally(line, "Setting up for next race day. Please wait...\r\n", kLocalYellow);
   CountHorses(store, book);
   if (book.HorseCount < 15) Raise(err::kNotEnoughHorses);
   LoadHorsesAndJockeys(store, book);
@@ -139,7 +138,7 @@ void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, Ra
   SayLocally(line,
              "Initializing " + store.Config.AnsiBulletinPath + " and " +
                  store.Config.AsciiBulletinPath + "\r\n",
-             kYellow);
+             kLocalYellow);
   players.PlayerCount = 0;
   players.Standings.clear();
   players.ActiveCount = 0;
@@ -155,7 +154,7 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
                 PlayerBook& players) {
   store.trap.marks.StepNumber = kSetupStep;
   line.console.Clear();
-  SayLocally(line, "Trotvane Setup\r\n\r\n", kYellow);
+  SayLocally(line, "Trotvane Setup\r\n\r\n", kLocalYellow);
   GameConfig& c = store.Config;
   c.BBSName = Ask(line, "Enter the name of your BBS.", c.BBSName);
   c.SysopFirstName = Ask(line, "Enter the sysop's first name.", c.SysopFirstName);
@@ -187,7 +186,7 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
     if (have_setup) LoadRaceDaySetup(store, book);  // the race day stays as it was
   }
   if (book.RaceDay.NextRaceDay > 0) {
-    SayLocally(line, "\r\n", kWhite);
+    SayLocally(line, "\r\n", kLocalWhite);
     NextRaceDayText(call, line, book);  // on the local screen in a setup run
   }
   CreateDoorCtrl(line, store);
