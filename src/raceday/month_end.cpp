@@ -67,12 +67,6 @@ bool CloseMonthFor(bool is_caller, PlayerBook& players, PlayerRecord& p, int kep
 
 }  // namespace
 
-std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& players) {
-  std::string t = ListingHead(store.clock.DateText());
-  for (const PlayerRecord& p : players) ListingLine(t, p.Name, p.Purse);
-  return t;
-}
-
 std::string FinalListing(const std::string& date, std::string_view records) {
   std::string t = ListingHead(date);
   t.reserve(t.size() + records.size() / PlayerRecordSize * 64);
@@ -81,22 +75,6 @@ std::string FinalListing(const std::string& date, std::string_view records) {
     ListingLine(t, RecordName(rec), RecordPurse(rec));
   }
   return t;
-}
-
-std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players,
-                                          const std::vector<PlayerRecord>& records) {
-  const std::string caller = TrimRight(call.CallerName);
-  std::vector<PlayerRecord> kept;
-  players.Standings.clear();
-  players.ActiveCount = 0;
-  players.MyRecordNumber = 0;
-  for (const PlayerRecord& old : records) {
-    PlayerRecord p = old;
-    if (CloseMonthFor(TrimRight(p.Name) == caller, players, p, static_cast<int>(kept.size())))
-      kept.push_back(p);
-  }
-  players.PlayerCount = static_cast<int>(kept.size());
-  return kept;
 }
 
 void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& records) {
@@ -131,11 +109,12 @@ void ResetHorseYear(RaceBook& book) {
 // the horses, so that a stop part-way never loses a purse.
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
   ExclusiveGameLock lock(store, "tvplayer.dta");
-  const std::vector<PlayerRecord> records = ReadAllPlayers(store);
-  const std::string listing = FinalListing(store, records);
+  PlayerImage image = ReadPlayerImage(store);
+  const std::string listing = FinalListing(store.clock.DateText(), image.data);
   OpenFileStep(store.trap, "tvfinal.txt");
   Trapped(store.trap, [&] { store.files.WriteWhole("tvfinal.txt", listing); });
-  WriteAllPlayers(store, MonthEndPlayers(call, players, records));
+  MonthEndInPlace(call, players, image.data);
+  WritePlayerImage(store, image);
   if (book.RaceDay.MonthEndFlag == 1) {
     ResetHorseYear(book);
     SaveHorses(store, book);

@@ -48,15 +48,11 @@ void WriteBulletinFile(GameStore& store, const std::string& path, const std::str
 std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book,
                                                                PlayerBook& players);
 
-// tvfinal.txt for the given (paid) records, dated today, or dated `date`
-// for whole 128-byte records.
-std::string FinalListing(GameStore& store, const std::vector<PlayerRecord>& players);
+// tvfinal.txt for the (paid) whole 128-byte records, dated `date`.
 std::string FinalListing(const std::string& date, std::string_view records);
-// The records that stay after the month end, reset for the new month; sets
+// The records that stay after the month end, reset for the new month, in
+// place on whole 128-byte records (the kept ones moved forward); sets
 // MyRecordNumber, PlayerCount, Standings and ActiveCount for the caller.
-std::vector<PlayerRecord> MonthEndPlayers(const CallInfo& call, PlayerBook& players,
-                                          const std::vector<PlayerRecord>& records);
-// The same on whole 128-byte records in place (the kept ones moved forward).
 void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& records);
 // Zeroes every horse's wins and races (the first race day of a year).
 void ResetHorseYear(RaceBook& book);
