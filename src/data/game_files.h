@@ -60,7 +60,6 @@ int FindName(std::string_view records, const std::string& name);
 // Fields read straight from a record's 128 bytes.
 std::string_view RecordName(std::string_view rec);  // the 25-character field
 int32_t RecordPurse(std::string_view rec);
-uint8_t RecordActive(std::string_view rec);
 // Any bet or last bet of races 1 to 3 (a race day leaves the others as
 // they are).
 bool HasBetFields(std::string_view rec);

@@ -426,7 +426,6 @@ uint64_t LastBetPrint(std::string_view records, size_t count,
 
 std::string_view RecordName(std::string_view rec) { return rec.substr(kOffName, NameWidth); }
 int32_t RecordPurse(std::string_view rec) { return GetInt32(rec, kOffPurse); }
-uint8_t RecordActive(std::string_view rec) { return Byte(rec, kOffActive); }
 
 // ---- Conversion of the older layout.
 
