@@ -146,8 +146,7 @@ void ExpectRunOnce(const GameDir& dir, const std::vector<PlayerRecord>& before, 
 }
 
 TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   const int runs = Runs();
   const std::vector<PlayerRecord> players = ManyBettors();
   const std::string player_file = PlayerFileOf(players);
@@ -244,8 +243,7 @@ int ExpectRecordsWhole(const GameDir& dir, const std::string& before, const std:
 }
 
 TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   const std::vector<PlayerRecord> players = ManyBettors();
   const std::string before = PlayerFileOf(players);
   // How long a start takes up to the logo: the kills fall anywhere in it.
@@ -300,8 +298,7 @@ TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
 }
 
 TEST(CrashRecordWrites, KillNineDuringABetTakesTheStakeWithTheBetOrNeither) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   const std::vector<PlayerRecord> players = ManyBettors();
   const std::string before = PlayerFileOf(players);
   PlayerRecord signed_in = players.back();  // Jim Bond, no bets, 500

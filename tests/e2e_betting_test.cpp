@@ -30,8 +30,7 @@ std::string Columns(const std::string& row, int from, int count = 200) {
 class BettingEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     dir_.PrepareTestGame();
     dir_.WritePortFile();
     dir_.WriteSetupDueOn23rd();

@@ -196,8 +196,7 @@ void MakeLocalGame(const GameDir& dir) {
 }
 
 TEST(LocalConsoleCharset, UnderLangCTheBoxesShowAsTheirCharacters) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   GameDir dir;
   MakeLocalGame(dir);
   TmuxGame t(dir.path(), {"LOCAL"}, Env({"LANG=C"}));
@@ -221,8 +220,7 @@ TEST(LocalConsoleCharset, UnderLangCTheBoxesShowAsTheirCharacters) {
 
 // The bytes written to the console's terminal, for a locale and switches.
 TEST(LocalConsoleCharset, RawCp437OnlyForACp437LocaleOrTheSwitch) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   const struct {
     std::vector<std::string> locale;
     std::vector<std::string> args;

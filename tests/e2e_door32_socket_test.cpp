@@ -16,8 +16,7 @@ namespace {
 class Door32EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     dir_.PrepareTestGame();
     // The section says internal driver: a DOOR32.SYS call still uses the
     // connection it was handed.

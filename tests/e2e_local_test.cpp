@@ -49,8 +49,7 @@ void ReachMenu(TmuxGame& t) {
 }
 
 TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   GameDir dir;
   MakeDemo(dir);
   TmuxGame t(dir.path(), {"LOCAL"}, Noon());

@@ -71,8 +71,7 @@ constexpr int kOdds3[6] = {0, 7, 5, 6, 8, 10};
 class RaceViewerEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     for (const char* name : {"tvhorses.dta", "tvjocks.dta", "raceseed.dta", "tvroutes.dta",
                              "tvtrack.scn", "tvtrack.avt", "tvplayer.doc"})
       if (!Asset(name).empty()) dir_.CopyAsset(name);

@@ -69,8 +69,7 @@ std::vector<PlayerRecord> Players(const GameDir& dir) {
 class RaceDayEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     dir_.PrepareTestGame();
     dir_.WritePortFile();
   }

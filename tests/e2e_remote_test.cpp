@@ -22,8 +22,7 @@ void PrepareGame(const GameDir& dir) {
 class RemoteEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     PrepareGame(dir_);
   }
   RemoteCall::Options Options(bool pipes) {

@@ -76,8 +76,7 @@ class SerialLine {
 class SerialEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     dir_.PrepareTestGame();
     dir_.WriteSetupDueOn23rd();
     dir_.Write("door.sys", DoorSysFor("JIM BOND", 60, "GR", "COM2:", "19200"));

@@ -35,8 +35,7 @@ int ScriptedSetup(const GameDir& dir, const std::string& input) {
 class SetupEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     for (const char* name : {"tvhorses.dta", "tvjocks.dta", "tvconfig.dta"}) dir_.CopyAsset(name);
     dir_.Write("tvplayer.dta", std::string(128, 'x'));
   }

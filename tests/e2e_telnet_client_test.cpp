@@ -61,8 +61,7 @@ std::vector<std::string> WaitForRows(TmuxGame& t, const std::vector<std::string>
 }
 
 TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   GameDir dir;
   dir.PrepareTestGame();
   dir.WritePortFile();

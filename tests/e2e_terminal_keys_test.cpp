@@ -64,8 +64,7 @@ void EveryKeyChangesNothing(Call& c) {
 class TerminalKeys : public testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty())
-      GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+    REQUIRE_FAKETIME();
     dir_.PrepareTestGame();
     dir_.WritePortFile();
   }

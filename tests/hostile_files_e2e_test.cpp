@@ -58,7 +58,7 @@ std::vector<PlayerRecord> Players(int n) {
 class HostileFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (FaketimeLibrary().empty()) GTEST_SKIP() << "libfaketime is not installed";
+    REQUIRE_FAKETIME();
     PrepareGameDir(dir_, 1230, 0);
   }
   GameDir dir_;

@@ -186,8 +186,7 @@ std::map<std::string, PlayerRecord> ByName(const std::string& data) {
 }
 
 TEST(SoakNodes, SixteenNodesBetThroughRaceDaysAndAMonthEnd) {
-  if (FaketimeLibrary().empty())
-    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)";
+  REQUIRE_FAKETIME();
   int days = 8;
   if (const char* env = std::getenv("TROTVANE_SOAK_DAYS")) days = std::max(1, std::atoi(env));
   // Two rounds a date: the first callers of a due date run its race day.

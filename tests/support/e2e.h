@@ -20,6 +20,7 @@
 // Waits poll until a deadline (default 10 s); nothing measures durations.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <initializer_list>
@@ -75,6 +76,12 @@ std::string DoorSysFor(const std::string& upper_name, int minutes = 60,
 
 // The libfaketime library, or "" when it is not installed.
 std::string FaketimeLibrary();
+// Ends the test as failed when libfaketime is missing: every run of the
+// real program here sets its clock with it.
+#define REQUIRE_FAKETIME()                      \
+  if (!::tv::test::FaketimeLibrary().empty()) { \
+  } else                                        \
+    GTEST_FAIL() << "libfaketime is not installed (Debian package faketime)"
 // Environment that starts the program's clock at `when` ("2026-12-22
 // 12:00:00") and lets it run on: LD_PRELOAD, FAKETIME, FAKETIME_DONT_RESET.
 // `speed` > 1 makes time (and poll/sleep timeouts) pass that much faster.
