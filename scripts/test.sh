@@ -21,9 +21,10 @@ esac
 # The build and its libraries (libtelnet through pkg-config), GoogleTest and
 # Google Benchmark, libfaketime for dated end-to-end runs, tmux for the local
 # terminal, socat for the serial line, script(1) from bsdutils, the telnet
-# client for the telnet tests, and clang-format for the format check.
+# client for the telnet tests, clang-format for the format check, and bats
+# for the manual's examples (tests/docs/).
 packages=(cmake g++ make pkg-config libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
-          faketime tmux socat bsdutils telnet clang-format)
+          faketime tmux socat bsdutils telnet clang-format bats)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
