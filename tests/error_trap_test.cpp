@@ -9,6 +9,8 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "base/errors.h"
+#include "base/money_date.h"
+#include "base/trap.h"
 #include "data/game_files.h"
 #include "support/startup_world.h"
 
@@ -106,46 +108,56 @@ TEST(FatalPath, TheCallersMessageDependsOnTheStepAndTheError) {
   }
 }
 
-TEST(Trap, RepairsDependOnTheStep) {
-  enum Result { kContinue, kSkip, kFatal };
+// The trap repairs nothing itself: the older configuration layout and the
+// setup's answers asked again are decided where they are read, so the same
+// failures reaching the trap are fatal at every phase, tried once.
+TEST(Trap, EveryFailureButALockIsFatalWhateverThePhase) {
   struct Case {
     int error;
-    int step;
-    Result result;
-    std::string local;  // what the local screen shows for a repair
+    Phase phase;
   };
   const Case cases[] = {
-      {62, 10, kContinue, ""},
-      {62, 80, kFatal, ""},
-      {53, 4900, kSkip, ""},
-      {53, 4960, kSkip, ""},
-      {53, 30, kFatal, ""},
-      {64, 4910, kContinue, "\r\nInvalid characters in file name, please retry.\r\n\r\n"},
-      {75, 4950, kContinue, "\r\nPath given without filename, please retry.\r\n\r\n"},
-      {76, 4960, kContinue, "\r\nPath not found, please retry.\r\n\r\n"},
-      {76, 4000, kFatal, ""},
+      {62, Phase::kConfig},
+      {62, Phase::kRaceDaySetup},
+      {53, Phase::kAnsiBulletinPath},
+      {53, Phase::kPortConfigPath},
+      {53, Phase::kSignIn},
+      {64, Phase::kAvatarBulletinPath},
+      {75, Phase::kAsciiBulletinPath},
+      {76, Phase::kPortConfigPath},
+      {76, Phase::kSetup},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(c.step));
+    SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(PhaseNumber(c.phase)));
     TrapWorld w;
-    w.game.trap.marks.StepNumber = static_cast<int16_t>(c.step);
+    EnterPhase(w.game.trap.marks, c.phase);
     int calls = 0;
-    auto op = [&] {
-      ++calls;
-      Raise(c.error);
-    };
-    if (c.result == kFatal) {
-      EXPECT_THROW(Trapped(w.game.trap, op), EndVisit);
-      EXPECT_TRUE(w.files.files.count("tverror.log"));
-    } else {
-      const TrapOutcome got = Trapped(w.game.trap, op);
-      EXPECT_EQ(got, c.result == kSkip ? TrapOutcome::kSkipped : TrapOutcome::kContinueAt);
-      EXPECT_EQ(w.console.local_only, c.local);
-      EXPECT_FALSE(w.files.files.count("tverror.log"));
-      EXPECT_EQ(w.port->sent, "");
-    }
+    EXPECT_THROW(Trapped(w.game.trap,
+                         [&] {
+                           ++calls;
+                           Raise(c.error);
+                         }),
+                 EndVisit);
+    EXPECT_EQ(FirstLine(w.Log()), ErrorText(c.error) + " error #" + NumberText(c.error) +
+                                      " occured at program counter" +
+                                      NumberText(PhaseNumber(c.phase)));
     EXPECT_EQ(calls, 1);
   }
+}
+
+// A phase marked for a scope gives the enclosing one back when the scope
+// ends, and keeps its own when a failure leaves it, for the log.
+TEST(Phases, AScopedPhaseEndsWithItsScopeButNotWithAFailure) {
+  TrapMarks marks;
+  EnterPhase(marks, Phase::kSetup);
+  { PhaseScope asking(marks, Phase::kAsciiBulletinPath); }
+  EXPECT_EQ(marks.StepNumber, 5000);
+  try {
+    PhaseScope asking(marks, Phase::kAsciiBulletinPath);
+    Raise(57);
+  } catch (const GameError&) {
+  }
+  EXPECT_EQ(marks.StepNumber, 4950);
 }
 
 TEST(Trap, ALockHeldForGoodIsFatalOnTheEleventhFailure) {

@@ -111,6 +111,19 @@ TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
   EXPECT_EQ(Count("Enter the number of days between races. (1,2 or 3)"), 3u);
 }
 
+// What the sysop cannot put right by answering again ends the setup, logged
+// at the question that was asked.
+TEST_F(Setup, AnAnswerThatCannotBeReadIsFatalAtItsQuestion) {
+  w.files.fault = [](const std::string& op, const std::string& path) {
+    if (op == "probe" && path == "bbs/top.avt") Raise(err::kDeviceIO);
+  };
+  Run({"", "", "", "", ""}, "N");
+  const std::string& log = w.files.files["tverror.log"];
+  EXPECT_EQ(log.substr(0, log.find("\r\n")),
+            "Device I/O error # 57 occured at program counter 4910");
+  EXPECT_EQ(Count("please retry"), 0u);
+}
+
 TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
   Run({"", "Ada", "Sysop", "", "", "", "", ""}, "Y");
   EXPECT_EQ(w.files.files["bbs/top.ans"], Fixture("setup.ans"));

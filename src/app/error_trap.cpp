@@ -13,10 +13,6 @@ namespace tv {
 
 namespace {
 
-bool IsSetupQuestion(int step) {
-  return step == 4900 || step == 4910 || step == 4950 || step == 4960;
-}
-
 bool IsPortError(int e) { return e == 24 || e == 57 || e == 68 || e == 69 || e == 155; }
 
 // Before step 50 the caller's terminal is not set up; a port or carrier
@@ -24,7 +20,7 @@ bool IsPortError(int e) { return e == 24 || e == 57 || e == 68 || e == 69 || e =
 void TellCaller(Session& s, int number, int step) {
   CallerLine& line = s.line;
   const GameConfig& config = s.store.Config;
-  if (step < 50) return;
+  if (step < PhaseNumber(Phase::kTerminalMode)) return;
   if (number == err::kPermissionDenied) {
     Send(line, line.ClearScreen + ColorCode(line, 1, 7, 0, 0) +
                    "Network problems: I cannot get/record needed info. Please play again later.");
@@ -37,7 +33,7 @@ void TellCaller(Session& s, int number, int step) {
 
 // The rest of the fatal path after the caller's message (steps 5 to 7).
 [[noreturn]] void ReportAndEnd(Session& s, int number, int location) {
-  s.trap.marks.StepNumber = 10500;
+  EnterPhase(s.trap.marks, Phase::kTrapReport);
   const GameConfig& config = s.store.Config;
   Console& c = s.console;
   c.Clear();
@@ -90,38 +86,27 @@ std::string ErrorLogEntry(Session& s, int number, int location) {
   }
 }
 
-TrapOutcome VisitTrap::Run(const std::function<void()>& op) {
+void VisitTrap::Run(const std::function<void()>& op) {
   for (;;) {
     int number = 0;
     try {
       op();
-      return TrapOutcome::kDone;
+      return;
     } catch (const GameError& e) {
       number = e.number();
     }
     if (InTrap) throw AbortProcess{number};
-    const int step = marks.StepNumber;
-    if (number == err::kPermissionDenied) {
-      ++marks.RetryCount;
-      if (marks.RetryCount <= 10) {
-        try {
-          // A lock wait already took its second, in jittered polls.
-          if (!s_.store.files.waiting_for_lock()) PauseSeconds(s_.store.clock, 1);
-        } catch (const GameError& inner) {
-          throw AbortProcess{inner.number()};
-        }
-        continue;
+    // Another node holds the lock or the file: tried again, a second
+    // apart, ten times; the eleventh failure is fatal.
+    if (number == err::kPermissionDenied && ++marks.RetryCount <= 10) {
+      try {
+        // A lock wait already took its second, in jittered polls.
+        if (!s_.store.files.waiting_for_lock()) PauseSeconds(s_.store.clock, 1);
+      } catch (const GameError& inner) {
+        throw AbortProcess{inner.number()};
       }
-      FatalError(s_, number);
+      continue;
     }
-    if ((number == err::kBadFileName || number == err::kPathWithoutFilename ||
-         number == err::kPathNotFound) &&
-        IsSetupQuestion(step)) {
-      s_.console.WriteColored("\r\n" + ErrorText(number) + ", please retry.\r\n\r\n", 15, 0);
-      return TrapOutcome::kContinueAt;
-    }
-    if (number == err::kFileNotFound && IsSetupQuestion(step)) return TrapOutcome::kSkipped;
-    if (number == err::kInputPastEnd && step == 10) return TrapOutcome::kContinueAt;
     FatalError(s_, number);
   }
 }

@@ -1,8 +1,10 @@
 // The one error trap. Every failure is a GameError carrying an error number;
-// the trap decides by that number and the StepNumber of the moment:
-// retry (70, up to ten times a second apart), skip, continue at a known
-// point, or the fatal report, log entry and end of the visit. Game code
-// reaches it through base/trap.h; VisitTrap (app/session.h) is this.
+// the trap retries a lock another node holds (70, up to ten times a second
+// apart) and otherwise makes the fatal report, log entry and end of the
+// visit, whose caller message depends on the phase of the moment. Failures
+// the game gets over (an older configuration layout, a setup answer to ask
+// again) are decided where they happen. Game code reaches the trap through
+// base/trap.h; VisitTrap (app/session.h) is this.
 #pragma once
 
 #include <string>

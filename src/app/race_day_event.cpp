@@ -15,15 +15,15 @@ void RunRaceDayEvent(Session& s) {
   LoadConfiguration(s);
   // Nobody watches: the race day's waiting message goes nowhere.
   s.line.LocalDisplay = 0;
-  s.trap.marks.StepNumber = 30;
+  EnterPhase(s.trap.marks, Phase::kSignIn);
   ConvertLegacyPlayerFile(s.store);
-  s.trap.marks.StepNumber = 70;
+  EnterPhase(s.trap.marks, Phase::kHorseCheck);
   if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
-  s.trap.marks.StepNumber = 80;
+  EnterPhase(s.trap.marks, Phase::kRaceDaySetup);
   LoadRaceDaySetup(s.store, s.book);
-  s.trap.marks.StepNumber = 90;
+  EnterPhase(s.trap.marks, Phase::kHorsesAndJockeys);
   LoadHorsesAndJockeys(s.store, s.book);
-  s.trap.marks.StepNumber = 100;
+  EnterPhase(s.trap.marks, Phase::kRaceDay);
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
   RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book);
   std::string said = "No race day due.";

@@ -23,12 +23,12 @@ struct Platform {
 
 struct Session;
 
-// The error trap of a visit: retries, repairs by step, and the fatal path
-// (app/error_trap.cpp).
+// The error trap of a visit: the retries of a lock another node holds, and
+// the fatal path (app/error_trap.cpp).
 class VisitTrap final : public Trap {
  public:
   explicit VisitTrap(Session& s) : s_(s) {}
-  TrapOutcome Run(const std::function<void()>& op) override;
+  void Run(const std::function<void()>& op) override;
   bool InTrap = false;
 
  private:

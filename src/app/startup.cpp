@@ -80,7 +80,7 @@ std::string UpperTail(const std::vector<std::string>& args) {
 
 // Step 20: who the caller is.
 void IdentifyCaller(Session& s) {
-  s.trap.marks.StepNumber = 20;
+  EnterPhase(s.trap.marks, Phase::kIdentify);
   s.call.CommandTailAsTyped = SkipLeadingBlanks(CommandTail(s.call.Args));
   s.call.CommandTail = Upper(s.call.CommandTailAsTyped);
   ReadSwitches(s.call.Args, s.call);
@@ -99,7 +99,7 @@ void IdentifyCaller(Session& s) {
 
 // Step 30.
 void SignIn(Session& s) {
-  s.trap.marks.StepNumber = 30;
+  EnterPhase(s.trap.marks, Phase::kSignIn);
   ConvertLegacyPlayerFile(s.store);
   SignInPlayer(s.store, s.players, s.call.CallerName);
   s.players.Standings.resize(static_cast<size_t>(std::max(s.players.PlayerCount, 0)));
@@ -107,7 +107,7 @@ void SignIn(Session& s) {
 
 // Step 40.
 void OpenCallerLine(Session& s) {
-  s.trap.marks.StepNumber = 40;
+  EnterPhase(s.trap.marks, Phase::kOpenLine);
   std::string dir = s.store.Config.PortConfigDir;
   // The setup stores the directory with its separator; a hand-edited one
   // may lack it.
@@ -130,7 +130,7 @@ void StartupMarks(Session& s) {
 
 // Step 60.
 void ShowLogo(Session& s) {
-  s.trap.marks.StepNumber = 60;
+  EnterPhase(s.trap.marks, Phase::kLogo);
   PrepareControlTexts(s.line);
   // The mode is known now: every mode but ANSI speaks AVATAR.
   if (s.call.Utf8 && s.line.Port) s.line.Port->SetUtf8Output(s.line.TerminalMode != 1);
@@ -144,7 +144,7 @@ void ShowLogo(Session& s) {
 
 // Step 70.
 void CheckHorsesAndWait(Session& s) {
-  s.trap.marks.StepNumber = 70;
+  EnterPhase(s.trap.marks, Phase::kHorseCheck);
   s.book.RaceCount = RaceCountConst;
   if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
   PauseSeconds(s.store.clock, 4);
@@ -158,11 +158,9 @@ void CheckHorsesAndWait(Session& s) {
 // After a race day the caller's record has changed on disk: take it again,
 // and stake a player the race day left broke.
 void ReloadPlayerAfterRaceDay(Session& s) {
-  OpenFileStep(s.trap, "tvplayer.dta");
-  Trapped(s.trap, [&] {
-    // One exclusive hold, so no other node's change between the read and
-    // the write is lost.
-    LockGuard lock(s.store.files, LockMode::kExclusive);
+  // One exclusive hold, so no other node's change between the read and
+  // the write is lost.
+  s.store.WithLock("tvplayer.dta", LockMode::kExclusive, [&] {
     s.players.Player = ReadPlayer(s.store, s.players.MyRecordNumber);
     if (s.players.Player.Purse < kStakeBelow) {
       s.players.Player.Purse = kStake;
@@ -173,7 +171,7 @@ void ReloadPlayerAfterRaceDay(Session& s) {
 
 // Step 100.
 void DecideRaceDay(Session& s) {
-  s.trap.marks.StepNumber = 100;
+  EnterPhase(s.trap.marks, Phase::kRaceDay);
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
   // The standings come from the sign-in's one read of the players, unless
   // stakes were refunded or a race day run since.
@@ -183,22 +181,19 @@ void DecideRaceDay(Session& s) {
   }
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     RunRaceDay(s.call, s.line, s.store, s.book, s.players);
-    s.trap.marks.StepNumber = 100;
+    EnterPhase(s.trap.marks, Phase::kRaceDay);
     ReloadPlayerAfterRaceDay(s);
   } else {
     BuildStandingsAtSignIn(s.players);
   }
-  s.trap.marks.StepNumber = 100;
+  EnterPhase(s.trap.marks, Phase::kRaceDay);
   RankHorses(s.book);
 }
 
 bool ConfigMissing(Session& s) {
   bool missing = false;
-  OpenFileStep(s.trap, "tvconfig.dta");
-  Trapped(s.trap, [&] {
-    LockGuard lock(s.store.files, LockMode::kShared);
-    missing = !s.store.files.Exists("tvconfig.dta");
-  });
+  s.store.WithLock("tvconfig.dta", LockMode::kShared,
+                   [&] { missing = !s.store.files.Exists("tvconfig.dta"); });
   return missing;
 }
 
@@ -206,7 +201,7 @@ bool ConfigMissing(Session& s) {
 
 // Step 0: the clock's minute, the lane colours and the horse count.
 void PrepareBasics(Session& s) {
-  s.trap.marks.StepNumber = 0;
+  EnterPhase(s.trap.marks, Phase::kBasics);
   s.line.MinuteMarker = s.store.clock.TimeText().substr(3, 2);
   s.book.GateColour = {0, 4, 2, 6, 1, 5};
   CountHorses(s.store, s.book);
@@ -225,14 +220,14 @@ void SeedGenerator(Session& s) {
 // Steps 10 and 15. The sysop's very first SETUP finds no configuration yet:
 // it starts from the defaults and writes the file itself.
 void LoadConfiguration(Session& s) {
-  s.trap.marks.StepNumber = 10;
+  EnterPhase(s.trap.marks, Phase::kConfig);
   if (!(UpperTail(s.call.Args) == "SETUP" && ConfigMissing(s))) LoadConfig(s.store);
-  s.trap.marks.StepNumber = 15;
+  EnterPhase(s.trap.marks, Phase::kConfigRead);
 }
 
 // Step 50: only when the drop file left the terminal mode open.
 void AskTerminalMode(Session& s) {
-  s.trap.marks.StepNumber = 50;
+  EnterPhase(s.trap.marks, Phase::kTerminalMode);
   if (s.line.TerminalMode != 0) return;
   const std::string& n = s.line.CrLf;
   Send(s.line, n + n + n + "This game requires that your communications program" + n +
@@ -267,13 +262,13 @@ void RunVisitSteps(Session& s) {
   AskTerminalMode(s);
   ShowLogo(s);
   CheckHorsesAndWait(s);
-  s.trap.marks.StepNumber = 80;
+  EnterPhase(s.trap.marks, Phase::kRaceDaySetup);
   LoadRaceDaySetup(s.store, s.book);
-  s.trap.marks.StepNumber = 90;
+  EnterPhase(s.trap.marks, Phase::kHorsesAndJockeys);
   LoadHorsesAndJockeys(s.store, s.book);
   DecideRaceDay(s);
   s.FirstMenuVisit = 1;
-  s.trap.marks.StepNumber = 110;
+  EnterPhase(s.trap.marks, Phase::kMenu);
   MainMenu(s);
 }
 
@@ -299,7 +294,7 @@ void ClosingSteps(Session& s) {
   // The pause lets a remote caller read the farewell; a BBS ending the door
   // wants the node back at once.
   if (!s.line.IsLocal() && !EndedByBbs()) PauseSeconds(s.store.clock, 2);
-  s.trap.marks.StepNumber = 150;
+  EnterPhase(s.trap.marks, Phase::kClosing);
   if (s.line.Port) s.line.Port->Close();
   s.console.Restore();
 }

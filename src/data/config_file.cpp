@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "base/errors.h"
-#include "base/trap.h"
 #include "data/game_files.h"
 #include "data/game_store.h"
 #include "data/text_file.h"
@@ -13,7 +12,9 @@ namespace tv {
 namespace {
 
 constexpr const char* kConfigFile = "tvconfig.dta";
+// The layout is told by the number of lines: nine, or the older seven.
 constexpr size_t kConfigLines = 9;
+constexpr size_t kOlderConfigLines = 7;
 
 // The days value as a number: its leading number, 0 when it has none.
 double LeadingNumber(const std::string& text) {
@@ -40,20 +41,19 @@ std::string ClampedDays(const std::string& text) {
 }  // namespace
 
 void LoadConfig(GameStore& store) {
-  OpenFileStep(store.trap, kConfigFile);
   std::vector<std::string> lines;
-  const TrapOutcome outcome = Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kConfigFile, LockMode::kShared, [&] {
     lines = SplitLines(store.files.ReadAll(kConfigFile));
-    if (lines.size() < kConfigLines)
-      Raise(err::kInputPastEnd, "tvconfig.dta: fewer than nine lines");
+    // Fewer lines than the older layout has: the file was cut short.
+    if (lines.size() < kOlderConfigLines)
+      Raise(err::kInputPastEnd, "tvconfig.dta: fewer than seven lines");
   });
   GameConfig& c = store.Config;
   c.BBSName = LineOr(lines, 1);
   c.SysopFirstName = LineOr(lines, 2);
   c.SysopLastName = LineOr(lines, 3);
   c.AnsiBulletinPath = LineOr(lines, 4);
-  if (outcome == TrapOutcome::kContinueAt) {
+  if (lines.size() < kConfigLines) {
     // The older seven-line layout: no AVATAR bulletin and no port
     // configuration directory.
     c.AvatarBulletinPath.clear();
@@ -80,11 +80,8 @@ void SaveConfig(GameStore& store) {
     out += *line;
     out += "\r\n";
   }
-  OpenFileStep(store.trap, kConfigFile);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
-    store.files.WriteWhole(kConfigFile, out);
-  });
+  store.WithLock(kConfigFile, LockMode::kExclusive,
+                 [&] { store.files.WriteWhole(kConfigFile, out); });
 }
 
 }  // namespace tv

@@ -3,6 +3,9 @@
 // operation runs under.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "base/trap.h"
 #include "data/records.h"
 #include "platform/clock.h"
@@ -15,6 +18,15 @@ struct GameStore {
   Clock& clock;  // the dates written into the files
   Trap& trap;
   GameConfig Config;  // tvconfig.dta
+
+  // One operation on the game file `name`, holding the game lock in `mode`
+  // for each try: the file named for the log, its retries counted from 0,
+  // and `op` run under the error trap, which tries it again while another
+  // node holds the lock (or the file).
+  void WithLock(const std::string& name, LockMode mode, const std::function<void()>& op);
+  // The same without the game lock, for what no other node rewrites: the
+  // drop file, the screens, the paths the sysop names.
+  void WithFile(const std::string& name, const std::function<void()>& op);
 };
 
 }  // namespace tv

@@ -33,10 +33,8 @@ void SizeTables(RaceBook& book) {
 }  // namespace
 
 void CountHorses(GameStore& store, RaceBook& book) {
-  OpenFileStep(store.trap, kHorseFile);
   int count = 0;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kHorseFile, LockMode::kShared, [&] {
     count = static_cast<int>(SplitLines(store.files.ReadAll(kHorseFile)).size());
   });
   book.HorseCount = count;
@@ -45,9 +43,7 @@ void CountHorses(GameStore& store, RaceBook& book) {
 
 void LoadHorsesAndJockeys(GameStore& store, RaceBook& book) {
   SizeTables(book);
-  OpenFileStep(store.trap, kHorseFile);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kHorseFile, LockMode::kShared, [&] {
     ItemReader in(store.files.ReadAll(kHorseFile));
     for (int i = 1; i <= book.HorseCount; ++i) {
       HorseRecord& h = book.Horses[static_cast<size_t>(i)];
@@ -59,8 +55,7 @@ void LoadHorsesAndJockeys(GameStore& store, RaceBook& book) {
     }
   });
   // Supplied with the game and never written: no lock needed.
-  OpenFileStep(store.trap, kJockeyFile);
-  Trapped(store.trap, [&] {
+  store.WithFile(kJockeyFile, [&] {
     ItemReader in(store.files.ReadAll(kJockeyFile));
     for (int i = 1; i <= JockeyCount; ++i) {
       JockeyRecord& j = book.Jockeys[static_cast<size_t>(i)];
@@ -78,11 +73,8 @@ void SaveHorses(GameStore& store, RaceBook& book) {
            std::to_string(h.WeatherPreference) + "," + std::to_string(h.Wins) + "," +
            std::to_string(h.Races) + "\r\n";
   }
-  OpenFileStep(store.trap, kHorseFile);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
-    store.files.WriteWhole(kHorseFile, out);
-  });
+  store.WithLock(kHorseFile, LockMode::kExclusive,
+                 [&] { store.files.WriteWhole(kHorseFile, out); });
 }
 
 }  // namespace tv

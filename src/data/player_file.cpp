@@ -432,10 +432,8 @@ int32_t RecordPurse(std::string_view rec) { return GetInt32(rec, kOffPurse); }
 void ConvertLegacyPlayerFile(GameStore& store) {
   // The usual case, a file already in the 128-byte layout, needs only a
   // shared look at its first two bytes.
-  OpenFileStep(store.trap, kPlayerFile);
   bool converted = false;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
     converted =
         store.files.Exists(kPlayerFile) && HasSignature(store.files.ReadAt(kPlayerFile, 0, 2));
   });
@@ -448,11 +446,9 @@ void ConvertLegacyPlayerFile(GameStore& store) {
   // the 128-byte layout whose first record is damaged is kept as it is: its
   // other records read whole, and the damaged one is left for the sysop
   // (logged). One that fits neither is kept untouched and ends the visit.
-  OpenFileStep(store.trap, kConvertFile);
   bool damaged = false;
-  Trapped(store.trap, [&] {
+  store.WithLock(kConvertFile, LockMode::kExclusive, [&] {
     damaged = false;
-    LockGuard lock(store.files, LockMode::kExclusive);
     store.files.RecoverRecord(kPlayerFile, kRedoFile);
     const std::string old = ReadPlayerFileRaw(store);
     if (HasSignature(old.substr(0, 2))) return;
@@ -480,10 +476,8 @@ void ConvertLegacyPlayerFile(GameStore& store) {
 // ---- Record access.
 
 int CountPlayers(GameStore& store) {
-  OpenFileStep(store.trap, kPlayerFile);
   int count = 0;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
     count = store.files.Exists(kPlayerFile)
                 ? RecordCount(store.files.Length(kPlayerFile), PlayerRecordSize)
                 : 0;
@@ -493,10 +487,8 @@ int CountPlayers(GameStore& store) {
 
 PlayerRecord ReadPlayer(GameStore& store, int n) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
-  OpenFileStep(store.trap, kPlayerFile);
   PlayerRecord r;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
     // A record past the end reads as zero bytes, as a record file gives it.
     std::string bytes = store.files.ReadAt(kPlayerFile, RecordOffset(n), PlayerRecordSize);
     LayPendingRecord(store, bytes, RecordOffset(n), false);
@@ -525,9 +517,7 @@ bool LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec) {
 
 void RefreshPlayer(GameStore& store, PlayerBook& players) {
   if (!players.SignedIn) return;
-  OpenFileStep(store.trap, kPlayerFile);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
     PlayerRecord rec;
     const int at = players.MyRecordNumber;
     // Dropped by a month end elsewhere: the record as the caller last saw
@@ -541,12 +531,9 @@ void RefreshPlayer(GameStore& store, PlayerBook& players) {
 
 void WritePlayer(GameStore& store, int n, const PlayerRecord& r) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
-  OpenFileStep(store.trap, kPlayerFile);
   const std::string bytes = EncodePlayer(r);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
-    store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(n), bytes);
-  });
+  store.WithLock(kPlayerFile, LockMode::kExclusive,
+                 [&] { store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(n), bytes); });
 }
 
 void ReplacePlayerFile(GameStore& store, std::string_view data) {
@@ -556,10 +543,8 @@ void ReplacePlayerFile(GameStore& store, std::string_view data) {
 }
 
 PlayerImage ReadPlayerImage(GameStore& store) {
-  OpenFileStep(store.trap, kPlayerFile);
   PlayerImage image;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     store.files.RecoverRecord(kPlayerFile, kRedoFile);
     image.exists = store.files.Exists(kPlayerFile);
     image.data = image.exists ? store.files.ReadAll(kPlayerFile) : std::string();
@@ -570,20 +555,12 @@ PlayerImage ReadPlayerImage(GameStore& store) {
 }
 
 void WritePlayerImage(GameStore& store, const PlayerImage& image) {
-  OpenFileStep(store.trap, kPlayerFile);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
-    ReplacePlayerFile(store, image.data);
-  });
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] { ReplacePlayerFile(store, image.data); });
 }
 
 std::vector<PlayerRecord> ReadAllPlayers(GameStore& store) {
-  OpenFileStep(store.trap, kPlayerFile);
   std::string data;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
-    data = ReadPlayerFileWhole(store);
-  });
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] { data = ReadPlayerFileWhole(store); });
   const int count = RecordCount(static_cast<int64_t>(data.size()), PlayerRecordSize);
   std::vector<PlayerRecord> records;
   records.reserve(static_cast<size_t>(count));
@@ -598,27 +575,21 @@ std::vector<PlayerRecord> ReadAllPlayers(GameStore& store) {
 }
 
 void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records) {
-  OpenFileStep(store.trap, kPlayerFile);
   std::string out;
   out.reserve(records.size() * PlayerRecordSize);
   for (const PlayerRecord& r : records) AppendEncodedPlayer(out, r);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
-    ReplacePlayerFile(store, out);
-  });
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] { ReplacePlayerFile(store, out); });
 }
 
 // ---- Signing in.
 
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
   const std::string wanted = TrimRight(caller_name);
-  OpenFileStep(store.trap, kPlayerFile);
   // One read of the file serves the name search and the standings. One
   // exclusive hold for read, decide and write: two nodes signing in two
   // new callers at once can never both take the same new record number.
   std::string data;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     store.files.RecoverRecord(kPlayerFile, kRedoFile);
     data = ReadPlayerFileRaw(store);
     // A damaged file's partial last record becomes what the game reads it
@@ -669,12 +640,8 @@ void SortStandings(std::vector<StandingEntry>& s) {
 }
 
 void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players) {
-  OpenFileStep(store.trap, kPlayerFile);
   std::string data;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
-    data = ReadPlayerFileWhole(store);
-  });
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] { data = ReadPlayerFileWhole(store); });
   MakeWholeRecords(data);
   std::string().swap(players.SignInRecords);  // a fresher read replaces it
   BuildStandingsAtSignIn(players, data);

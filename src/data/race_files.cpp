@@ -52,11 +52,9 @@ int TwoDigitField(std::string_view f) {
 }  // namespace
 
 void LoadRaceDaySetup(GameStore& store, RaceBook& book) {
-  OpenFileStep(store.trap, kSetupFile);
   RaceDaySetup s;
   std::string bytes;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(kSetupFile, LockMode::kShared, [&] {
     bytes = store.files.ReadAll(kSetupFile);
     ItemReader in(bytes);
     s = RaceDaySetup{};
@@ -82,12 +80,9 @@ void LoadRaceDaySetup(GameStore& store, RaceBook& book) {
 }
 
 bool RaceDayOnFileChanged(GameStore& store, const RaceBook& book) {
-  OpenFileStep(store.trap, kSetupFile);
   bool changed = false;
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
-    changed = store.files.ReadAll(kSetupFile) != book.SetupBytes;
-  });
+  store.WithLock(kSetupFile, LockMode::kShared,
+                 [&] { changed = store.files.ReadAll(kSetupFile) != book.SetupBytes; });
   return changed;
 }
 
@@ -101,11 +96,8 @@ void SaveRaceDaySetup(GameStore& store, RaceBook& book) {
       out += N(e.HorseIndex) + "," + N(e.JockeyIndex) + "," + N(e.Odds) + "\r\n";
     }
   }
-  OpenFileStep(store.trap, kSetupFile);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
-    store.files.WriteWhole(kSetupFile, out);
-  });
+  store.WithLock(kSetupFile, LockMode::kExclusive,
+                 [&] { store.files.WriteWhole(kSetupFile, out); });
   // A new race day on file: the one this node now offers.
   book.SetupBytes = std::move(out);
   ++book.SetupLoads;
@@ -113,10 +105,8 @@ void SaveRaceDaySetup(GameStore& store, RaceBook& book) {
 
 std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race) {
   const std::string name = ResultFile(race);
-  OpenFileStep(store.trap, name);
   std::array<RaceResultLine, 6> lines{};
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kShared);
+  store.WithLock(name, LockMode::kShared, [&] {
     ItemReader in(store.files.ReadAll(name));
     lines = {};
     for (int p = 1; p <= kResultLines; ++p) {
@@ -138,18 +128,13 @@ void WriteRaceResult(GameStore& store, int race, const std::array<RaceResultLine
     out += N(l.FinishHorse) + "," + N(l.GateHorse) + "," + N(l.GateScore) + "," + N(l.GateOdds) +
            "\r\n";
   }
-  OpenFileStep(store.trap, name);
-  Trapped(store.trap, [&] {
-    LockGuard lock(store.files, LockMode::kExclusive);
-    store.files.WriteWhole(name, out);
-  });
+  store.WithLock(name, LockMode::kExclusive, [&] { store.files.WriteWhole(name, out); });
 }
 
 FinishSeedEntry FindFinishSeed(GameStore& store, int32_t key) {
   // Supplied with the game and never written: no lock needed.
-  OpenFileStep(store.trap, kSeedFile);
   FinishSeedEntry found;
-  Trapped(store.trap, [&] {
+  store.WithFile(kSeedFile, [&] {
     ItemReader in(store.files.ReadAll(kSeedFile));
     found = FinishSeedEntry{};
     for (int n = 1; n <= kSeedEntries && !in.AtEnd(); ++n) {
@@ -168,9 +153,8 @@ FinishSeedEntry FindFinishSeed(GameStore& store, int32_t key) {
 RouteStepRecord ReadRouteStep(GameStore& store, int n) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "route step " + N(n));
   // Supplied with the game and never written: no lock needed.
-  OpenFileStep(store.trap, kRouteFile);
   std::string bytes;
-  Trapped(store.trap, [&] {
+  store.WithFile(kRouteFile, [&] {
     bytes = store.files.ReadAt(kRouteFile, static_cast<int64_t>(n - 1) * kRouteRecordSize,
                                kRouteRecordSize);
   });

@@ -96,7 +96,7 @@ void Attach(CallerLine& line, const CallInfo& call) {
 std::string UpperKey(std::string key) { return Upper(std::move(key)); }
 
 void SendToCaller(CallerLine& line) {
-  line.marks.StepNumber = 1700;
+  EnterPhase(line.marks, Phase::kSend);
   if (!line.IsLocal() && line.Port) line.Port->Send(line.OutText);
   if (line.LocalDisplay == -1) line.console.Write(line.OutText);
 }
@@ -137,7 +137,7 @@ void GetKey(CallerLine& line, bool refresh_minutes) {
       return;
     }
     if (!line.IsLocal() && line.Port) {
-      line.marks.StepNumber = 1400;
+      EnterPhase(line.marks, Phase::kPortKey);
       if (line.Port->CharWaiting()) {
         line.KeyIn = UpperKey(line.Port->ReadKey());
         idle.KeyCame();
@@ -152,7 +152,7 @@ void GetKey(CallerLine& line, bool refresh_minutes) {
 }
 
 void GetLocalKey(CallerLine& line) {
-  line.marks.StepNumber = 1420;
+  EnterPhase(line.marks, Phase::kLocalKey);
   line.KeyIn = UpperKey(line.console.ReadKey());
 }
 
@@ -174,14 +174,14 @@ void ClearLowerArea(CallerLine& line) {
 }
 
 void ShowMinutesLeft(CallerLine& line) {
-  line.marks.StepNumber = 1740;
+  EnterPhase(line.marks, Phase::kMinutesLeft);
   Send(line,
        ColorCode(line, 0, 0, 0, 0) + CursorCode(line, 16, 40) + NumberText(line.MinutesLeft + 1));
   Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 16, 40) + NumberText(line.MinutesLeft));
 }
 
 void ShowStatusLine(CallerLine& line) {
-  line.marks.StepNumber = 1760;
+  EnterPhase(line.marks, Phase::kStatusLine);
   const std::string bar = "\xb3";
   line.console.WriteAt(25, 2, std::string(78, ' '), 15, 2);
   line.console.WriteAt(25, 3,

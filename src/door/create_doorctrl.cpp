@@ -135,11 +135,7 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
     // Written whole once every answer is in: a dialog broken off leaves
     // the old file as it was.
     const std::string path = DoorCtrlPath(store.Config);
-    OpenFileStep(store.trap, path);
-    Trapped(store.trap, [&] {
-      LockGuard lock(store.files, LockMode::kExclusive);
-      store.files.WriteWhole(path, text);
-    });
+    store.WithLock(path, LockMode::kExclusive, [&] { store.files.WriteWhole(path, text); });
   }
   SayLocally(line, "\r\nHit any key...", kLocalWhite);
   try {

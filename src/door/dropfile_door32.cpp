@@ -27,8 +27,7 @@ int HandleValue(const std::string& line) {
 }  // namespace
 
 void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path) {
-  OpenFileStep(store.trap, path);
-  Trapped(store.trap, [&] {
+  store.WithFile(path, [&] {
     const std::vector<std::string> lines =
         dropfile::SplitDropLines(store.files.ReadAll(path, kDropFileReadLimit));
     // Lines missing from the end count as empty.

@@ -38,16 +38,14 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 // short file is logged with its name, and hands it to `parse`.
 void ReadUnderTrap(GameStore& store, const std::string& path,
                    const std::function<void(const std::string&)>& parse) {
-  OpenFileStep(store.trap, path);
-  Trapped(store.trap, [&] { parse(store.files.ReadAll(path, kDropFileReadLimit)); });
+  store.WithFile(path, [&] { parse(store.files.ReadAll(path, kDropFileReadLimit)); });
 }
 
 // A fixed binary record at the start of the file; a file too short for the
 // fields the reader uses is "Input past end of file".
 void ReadRecordUnderTrap(GameStore& store, const std::string& path, size_t record, size_t needed,
                          const std::function<void(const std::string&)>& parse) {
-  OpenFileStep(store.trap, path);
-  Trapped(store.trap, [&] {
+  store.WithFile(path, [&] {
     const std::string bytes = store.files.ReadAt(path, 0, record);
     if (bytes.size() < needed) Raise(err::kInputPastEnd, path + " is shorter than its record");
     parse(bytes);

@@ -96,15 +96,10 @@ PortSettings ParsePortSettings(std::string_view text, int port_number, std::stri
 
 PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::string& path) {
   PortSettings s;
-  OpenFileStep(store.trap, path);
   // A file the sysop writes, but it may be replaced while another node
   // reads it: read under the shared lock like every game file.
-  Trapped(store.trap, [&] {
-    std::string text;
-    {
-      LockGuard lock(store.files, LockMode::kShared);
-      text = store.files.ReadAll(path);
-    }
+  store.WithLock(path, LockMode::kShared, [&] {
+    const std::string text = store.files.ReadAll(path);
     std::string rate = call.ConnectRate;
     s = ParsePortSettings(text, call.PortNumber, rate);
     call.ConnectRate = rate;

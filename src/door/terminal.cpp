@@ -77,8 +77,7 @@ std::string ScreenFileName(const CallerLine& line, const std::string& base) {
 
 void ShowFile(CallerLine& line, GameStore& store, const std::string& path) {
   std::string data;
-  OpenFileStep(store.trap, path);
-  Trapped(store.trap, [&] { data = store.files.ReadAll(path); });
+  store.WithFile(path, [&] { data = store.files.ReadAll(path); });
   for (const std::string& text : SplitLines(data)) {
     if (line.LocalDisplay == -1) {
       line.console.Write(text);

@@ -191,10 +191,8 @@ int StakeValue(const std::string& digits) {
 BetStore StoreBet(GameStore& store, const RaceBook& book, PlayerBook& players, int race, int horse,
                   int stake) {
   BetStore outcome = BetStore::kStored;
-  OpenFileStep(store.trap, kPlayerFile);
-  Trapped(store.trap, [&] {
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     outcome = BetStore::kStored;
-    LockGuard lock(store.files, LockMode::kExclusive);
     // A bet is for the race day it was offered on, and no other.
     if (RaceDayOnFileChanged(store, book)) {
       outcome = BetStore::kRaceDayRun;

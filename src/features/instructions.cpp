@@ -22,8 +22,7 @@ void InstructionsViewer(CallerLine& line, GameStore& store) {
   ClearRows(line, 3);
   // A supplied file the game never writes: no game lock.
   std::string text;
-  OpenFileStep(store.trap, kInstructionsFile);
-  Trapped(store.trap, [&] { text = store.files.ReadAll(kInstructionsFile); });
+  store.WithFile(kInstructionsFile, [&] { text = store.files.ReadAll(kInstructionsFile); });
   const std::string green = ColorCode(line, 1, 2, 0, 0);
   const std::string white = ColorCode(line, 1, 7, 0, 0);
   int row = kFirstRow;

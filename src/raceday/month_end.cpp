@@ -111,8 +111,7 @@ void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   ExclusiveGameLock lock(store, "tvplayer.dta");
   PlayerImage image = ReadPlayerImage(store);
   const std::string listing = FinalListing(store.clock.DateText(), image.data);
-  OpenFileStep(store.trap, "tvfinal.txt");
-  Trapped(store.trap, [&] { store.files.WriteWhole("tvfinal.txt", listing); });
+  store.WithFile("tvfinal.txt", [&] { store.files.WriteWhole("tvfinal.txt", listing); });
   MonthEndInPlace(call, players, image.data);
   WritePlayerImage(store, image);
   if (book.RaceDay.MonthEndFlag == 1) {

@@ -260,8 +260,7 @@ std::optional<Journal> DecodeJournal(const std::string& data) {
 
 std::string ReadSetupBytes(GameStore& store) {
   std::string bytes;
-  OpenFileStep(store.trap, "tvsetup.dta");
-  Trapped(store.trap, [&] { bytes = store.files.ReadAll("tvsetup.dta"); });
+  store.WithFile("tvsetup.dta", [&] { bytes = store.files.ReadAll("tvsetup.dta"); });
   return bytes;
 }
 
@@ -269,8 +268,7 @@ std::optional<Journal> ReadJournal(GameStore& store, RaceBook& book,
                                    const std::string& setup_bytes) {
   std::string data;
   bool found = false;
-  OpenFileStep(store.trap, kJournal);
-  Trapped(store.trap, [&] {
+  store.WithFile(kJournal, [&] {
     found = store.files.Exists(kJournal);
     if (found) data = store.files.ReadAll(kJournal);
   });
@@ -282,13 +280,11 @@ std::optional<Journal> ReadJournal(GameStore& store, RaceBook& book,
 }
 
 void WriteText(GameStore& store, const std::string& path, const std::string& text) {
-  OpenFileStep(store.trap, path);
-  Trapped(store.trap, [&] { store.files.WriteWhole(path, text); });
+  store.WithFile(path, [&] { store.files.WriteWhole(path, text); });
 }
 
 void RemoveJournal(GameStore& store) {
-  OpenFileStep(store.trap, kJournal);
-  Trapped(store.trap, [&] {
+  store.WithFile(kJournal, [&] {
     if (store.files.Exists(kJournal)) store.files.Remove(kJournal);
   });
 }
@@ -476,8 +472,7 @@ void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, RaceBook& boo
 }  // namespace
 
 ExclusiveGameLock::ExclusiveGameLock(GameStore& store, const std::string& file) : store_(store) {
-  OpenFileStep(store.trap, file);
-  Trapped(store.trap, [&] { store.files.Lock(LockMode::kExclusive); });
+  store.WithFile(file, [&] { store.files.Lock(LockMode::kExclusive); });
 }
 
 ExclusiveGameLock::~ExclusiveGameLock() { store_.files.Unlock(); }

@@ -22,9 +22,6 @@ namespace tv {
 namespace {
 
 constexpr size_t kAnswerLength = 255;
-// Marks the rest of the setup, so that no later failure is taken for one of
-// the path questions.
-constexpr int16_t kSetupStep = 5000;
 
 // One input item: leading blanks skipped; a quoted answer up to its closing
 // quote, any other up to the first comma, trailing blanks dropped.
@@ -50,22 +47,40 @@ std::string Ask(CallerLine& line, const std::string& prompt, const std::string& 
   return answer.empty() ? current : answer;
 }
 
-// The answer must name a file in a directory that exists; a file that does
-// not exist yet is fine. The trap prints what is wrong with it.
-bool PathAccepted(GameStore& store, int16_t step, const std::string& path) {
-  if (path.empty()) return true;
-  store.trap.marks.StepNumber = step;
-  OpenFileStep(store.trap, path);
-  const TrapOutcome outcome = Trapped(store.trap, [&] { store.files.Probe(path); });
-  store.trap.marks.StepNumber = kSetupStep;
-  return outcome != TrapOutcome::kContinueAt;
+// What a path answer may be refused for that the sysop can put right: a
+// malformed name, a directory where a file belongs, a missing directory.
+bool CanBeAnsweredAgain(int number) {
+  return number == err::kBadFileName || number == err::kPathWithoutFilename ||
+         number == err::kPathNotFound;
 }
 
-void AskPath(CallerLine& line, GameStore& store, int16_t step, const std::string& prompt,
+// The answer must name a file in a directory that exists; a file that does
+// not exist yet is fine. A refused answer is named on the local screen, and
+// the question is asked again.
+bool PathAccepted(CallerLine& line, GameStore& store, Phase question, const std::string& path) {
+  if (path.empty()) return true;
+  PhaseScope asking(store.trap.marks, question);
+  int refused = 0;
+  store.WithFile(path, [&] {
+    refused = 0;
+    try {
+      store.files.Probe(path);
+    } catch (const GameError& e) {
+      if (e.number() == err::kFileNotFound) return;
+      if (!CanBeAnsweredAgain(e.number())) throw;
+      refused = e.number();
+    }
+  });
+  if (refused == 0) return true;
+  SayLocally(line, "\r\n" + ErrorText(refused) + ", please retry.\r\n\r\n", kLocalWhite);
+  return false;
+}
+
+void AskPath(CallerLine& line, GameStore& store, Phase question, const std::string& prompt,
              std::string& setting) {
   for (;;) {
     const std::string value = Ask(line, prompt, setting);
-    if (PathAccepted(store, step, value)) {
+    if (PathAccepted(line, store, question, value)) {
       setting = value;
       return;
     }
@@ -80,7 +95,7 @@ void AskPortConfigDir(CallerLine& line, GameStore& store) {
                           store.Config.PortConfigDir);
     // Empty stays empty: the game directory (a "/" alone would be the root).
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    if (PathAccepted(store, 4960, dir + "doorctrl.ini")) {
+    if (PathAccepted(line, store, Phase::kPortConfigPath, dir + "doorctrl.ini")) {
       store.Config.PortConfigDir = dir;
       return;
     }
@@ -108,15 +123,14 @@ bool ConfirmInitialisation(CallerLine& line, GameStore& store) {
   SayLocally(line, "Do you wish to continue? (y/N) \r\n", kLocalGreen);
   for (;;) {
     GetLocalKey(line);
-    store.trap.marks.StepNumber = kSetupStep;
+    EnterPhase(store.trap.marks, Phase::kSetup);
     if (line.KeyIn == "Y") return true;
     if (line.KeyIn == "N" || line.KeyIn == "\r") return false;
   }
 }
 
 void RemoveIfPresent(GameStore& store, const std::string& path) {
-  OpenFileStep(store.trap, path);
-  Trapped(store.trap, [&] {
+  store.WithFile(path, [&] {
     if (store.files.Exists(path)) store.files.Remove(path);
   });
 }
@@ -152,7 +166,7 @@ void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, Ra
 
 void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
                 PlayerBook& players) {
-  store.trap.marks.StepNumber = kSetupStep;
+  EnterPhase(store.trap.marks, Phase::kSetup);
   line.console.Clear();
   SayLocally(line, "Trotvane Setup\r\n\r\n", kLocalYellow);
   GameConfig& c = store.Config;
@@ -160,15 +174,15 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
   c.SysopFirstName = Ask(line, "Enter the sysop's first name.", c.SysopFirstName);
   c.SysopLastName = Ask(line, "Enter the sysop's last name.", c.SysopLastName);
   // The questions are the game's own; a line under each shows a Linux path.
-  AskPath(line, store, 4900,
+  AskPath(line, store, Phase::kAnsiBulletinPath,
           "Enter the full path & file name for ANSI high scores.\r\n"
           "(for example /bbs/text/tvtop15.ans; empty: no such bulletin)",
           c.AnsiBulletinPath);
-  AskPath(line, store, 4910,
+  AskPath(line, store, Phase::kAvatarBulletinPath,
           "Enter the full path & file name for AVATAR high scores.\r\n"
           "(for example /bbs/text/tvtop15.avt; empty: no such bulletin)",
           c.AvatarBulletinPath);
-  AskPath(line, store, 4950,
+  AskPath(line, store, Phase::kAsciiBulletinPath,
           "Enter the full path & file name for ASCII high scores.\r\n"
           "(for example /bbs/text/tvtop15.asc; empty: no such bulletin)",
           c.AsciiBulletinPath);
@@ -181,8 +195,7 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
     InitialiseGame(call, line, store, book, players);
   } else {
     bool have_setup = false;
-    OpenFileStep(store.trap, "tvsetup.dta");
-    Trapped(store.trap, [&] { have_setup = store.files.Exists("tvsetup.dta"); });
+    store.WithFile("tvsetup.dta", [&] { have_setup = store.files.Exists("tvsetup.dta"); });
     if (have_setup) LoadRaceDaySetup(store, book);  // the race day stays as it was
   }
   if (book.RaceDay.NextRaceDay > 0) {
