@@ -102,7 +102,7 @@ TEST(DoorSysTest, SetsEveryCallValue) {
   CallValues com4 = alice;
   com4.port = 3;
   CallValues asks = alice;
-  asks.mode = 0;
+  asks.mode = TerminalKind::kNotChosen;
   CallValues dark = alice;
   dark.local = 0;
   const auto minutes = [&](int m) {
@@ -294,7 +294,7 @@ TEST(LastUserTest, TerminalBitsAndRates) {
            {0, 9}, {0x100, 2}, {0x20, 1}, {0x04, 0}, {0x120, 1}, {0x104, 0}, {0x124, 0}}) {
     SCOPED_TRACE(b.flags);
     FakeWorld w;
-    w.game.call.TerminalMode = 9;
+    w.game.call.TerminalMode = TerminalKind::kNoCodes;
     w.files.files["LASTUS01.DAT"] = record(b.flags, 2400);
     ReadLastUser(w.game.call, w.game.store, "LASTUS01.DAT");
     EXPECT_EQ(CallOf(w.game), Call("Alice Thorne", "Alice", "2400", 1, 45, b.mode, -1));
@@ -331,7 +331,7 @@ TEST(DropfileKeywordsTest, Keywords) {
   CallValues shown = alice;
   shown.local = -1;
   CallValues avatar = alice;
-  avatar.mode = 2;
+  avatar.mode = TerminalKind::kAvatar;
   CheckTable(ReadDropfileKeywords, "DROPFILE.001",
              {
                  {"every keyword, LOCALDIS=0", keywords({}), alice},

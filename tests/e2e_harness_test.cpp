@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/cp437.h"
-#include "door/terminal.h"
+#include "door/terminal_codes.h"
 #include "support/e2e.h"
 #include "support/screen_model.h"
 
@@ -10,13 +10,11 @@ namespace {
 
 // One screen's worth of output built from the game's own codes.
 std::string Picture(int mode) {
-  const std::string clear = mode == 1 ? "\x1b[2J" : "\x0c";
-  const std::string eol = mode == 1 ? "\x1b[K" : "\x16\x07";
-  return clear + ColorCodeFor(mode, 1, 7, 0, 0) + CursorCodeFor(mode, 9, 26) + "Nine" +
-         ColorCodeFor(mode, 0, 2, 1, 0) + CursorCodeFor(mode, 12, 40) + "Twelve" +
-         CursorCodeFor(mode, 13, 1) + "gone" + CursorCodeFor(mode, 13, 2) + eol +
-         ColorCodeFor(mode, 1, 6, 0, 1) + CursorCodeFor(mode, 25, 79) + "Z" +
-         CursorCodeFor(mode, 1, 80) + "\xdb" + CursorCodeFor(mode, 10, 26) + "\xb3";
+  const Terminal t(TerminalKindFromNumber(mode));
+  return t.EraseScreen() + t.Color(1, 7, 0, 0) + t.Cursor(9, 26) + "Nine" + t.Color(0, 2, 1, 0) +
+         t.Cursor(12, 40) + "Twelve" + t.Cursor(13, 1) + "gone" + t.Cursor(13, 2) + t.ClearEol() +
+         t.Color(1, 6, 0, 1) + t.Cursor(25, 79) + "Z" + t.Cursor(1, 80) + "\xdb" +
+         t.Cursor(10, 26) + "\xb3";
 }
 
 TEST(ScreenModel, AnsiAndAvatarPutTheSameTextInTheSameCells) {

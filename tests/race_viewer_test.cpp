@@ -125,7 +125,7 @@ struct ViewerWorld {
       console.local = true;
       game.call.ConnectRate = "LOCAL ";
     }
-    game.call.TerminalMode = 1;
+    game.call.TerminalMode = TerminalKind::kAnsi;
     game.call.MinutesLeft = 60;
     Attach(game.line, game.call);
     game.line.MinuteMarker = clock.TimeText().substr(3, 2);
@@ -188,8 +188,10 @@ struct ViewerWorld {
   }
 };
 
-std::string Ansi(int a, int f, int b, int bl) { return ColorCodeFor(1, a, f, b, bl); }
-std::string At(int r, int c) { return CursorCodeFor(1, r, c); }
+std::string Ansi(int a, int f, int b, int bl) {
+  return Terminal(TerminalKind::kAnsi).Color(a, f, b, bl);
+}
+std::string At(int r, int c) { return Terminal(TerminalKind::kAnsi).Cursor(r, c); }
 
 TEST(RaceViewer, FirstMenuQuitLeavesTheMenuScreen) {
   ViewerWorld w;
@@ -397,7 +399,7 @@ TEST(RaceViewer, EveryFrameGoesToTheCallerInOneWrite) {
 
 TEST(RaceViewer, AvatarCallerGetsTheAvatarTrack) {
   ViewerWorld w;
-  w.game.line.TerminalMode = 2;
+  w.game.line.SetTerminalMode(TerminalKind::kAvatar);
   PrepareControlTexts(w.game.line);
   w.Run("1");
   const std::string avt = Asset("tvtrack.avt");

@@ -223,7 +223,7 @@ TEST(TerminalQuestion, OnlyAVAndQAnswerIt) {
       EXPECT_THROW(AskTerminalMode(w.game), EndVisit);
     } else {
       AskTerminalMode(w.game);
-      EXPECT_EQ(w.game.line.TerminalMode, c.mode);
+      EXPECT_EQ(w.game.line.TerminalMode(), TerminalKindFromNumber(c.mode));
     }
     const std::string question =
         "\r\n\r\n\r\nThis game requires that your communications program\r\n"
@@ -241,7 +241,7 @@ TEST(TerminalQuestion, NotAskedWhenTheDropFileGaveTheMode) {
   w.MakeRemote(2);
   AskTerminalMode(w.game);
   EXPECT_EQ(w.port->sent, "");
-  EXPECT_EQ(w.game.line.TerminalMode, 2);
+  EXPECT_EQ(w.game.line.TerminalMode(), TerminalKind::kAvatar);
 }
 
 TEST(HorseRanking, BestRatioFirstUnracedLastTiesInIndexOrder) {

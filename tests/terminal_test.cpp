@@ -33,7 +33,7 @@ TEST(ColorCode, ProducesTheBytesOfEachMode) {
       {3, 1, 7, 0, 0, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ColorCodeFor(c.mode, c.a, c.fg, c.bg, c.blink), c.want)
+    EXPECT_EQ(Terminal(TerminalKindFromNumber(c.mode)).Color(c.a, c.fg, c.bg, c.blink), c.want)
         << "mode " << c.mode << " fg " << c.fg;
 }
 
@@ -52,7 +52,8 @@ TEST(CursorCode, RewritesOnlyRowNineAndColumnTwentySix) {
       {0, 5, 5, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CursorCodeFor(c.mode, c.row, c.col), c.want) << c.row << "," << c.col;
+    EXPECT_EQ(Terminal(TerminalKindFromNumber(c.mode)).Cursor(c.row, c.col), c.want)
+        << c.row << "," << c.col;
 }
 
 TEST(PrepareControlTexts, GivesEachModeItsCodes) {
@@ -67,14 +68,18 @@ TEST(PrepareControlTexts, GivesEachModeItsCodes) {
   };
   for (const auto& c : cases) {
     test::FakeWorld w;
-    w.game.line.TerminalMode = static_cast<int16_t>(c.mode);
+    w.game.line.SetTerminalMode(TerminalKindFromNumber(c.mode));
+    // Nothing before start-up prepares them, whatever the mode.
+    EXPECT_EQ(w.game.line.terminal().ClearEol(), "") << c.mode;
+    EXPECT_EQ(w.game.line.terminal().ClearScreen(), "") << c.mode;
     PrepareControlTexts(w.game.line);
-    EXPECT_EQ(w.game.line.EraseLeft, c.erase_left) << c.mode;
-    EXPECT_EQ(w.game.line.CursorLeft, c.cursor_left) << c.mode;
-    EXPECT_EQ(w.game.line.ClearEol, c.clear_eol) << c.mode;
-    EXPECT_EQ(w.game.line.ClearScreen, c.clear_screen) << c.mode;
-    EXPECT_EQ(w.game.line.Csi, "\x1b[");
-    EXPECT_EQ(w.game.line.CrLf, "\r\n");
+    const Terminal& t = w.game.line.terminal();
+    EXPECT_EQ(t.EraseLeft(), c.erase_left) << c.mode;
+    EXPECT_EQ(t.CursorLeft(), c.cursor_left) << c.mode;
+    EXPECT_EQ(t.ClearEol(), c.clear_eol) << c.mode;
+    EXPECT_EQ(t.ClearScreen(), c.clear_screen) << c.mode;
+    EXPECT_EQ(t.Csi(), "\x1b[");
+    EXPECT_EQ(t.CrLf(), "\r\n");
   }
 }
 
@@ -132,7 +137,7 @@ TEST(ScreenFileName, AnsiTakesScnEveryOtherModeAvt) {
     const char* want;
   } cases[] = {{1, "tvmenu.scn"}, {2, "tvmenu.avt"}, {5, "tvmenu.avt"}, {0, "tvmenu.avt"}};
   for (const auto& c : cases) {
-    w.game.line.TerminalMode = static_cast<int16_t>(c.mode);
+    w.game.line.SetTerminalMode(TerminalKindFromNumber(c.mode));
     EXPECT_EQ(ScreenFileName(w.game.line, "tvmenu"), c.want);
   }
 }

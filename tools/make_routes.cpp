@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/terminal.h"
+#include "door/terminal_codes.h"
 
 namespace {
 
@@ -178,6 +178,7 @@ Canvas Picture() {
 
 // Each row placed with a cursor code, then its cells in runs of one colour.
 std::string PictureAnsi(const Canvas& cv) {
+  const tv::Terminal ansi(tv::TerminalKind::kAnsi);
   std::string out;
   for (int row = kFirstRow; row <= kLastRow; ++row) {
     int first = 0, last = 0;
@@ -188,17 +189,17 @@ std::string PictureAnsi(const Canvas& cv) {
       last = col;
     }
     if (!first) continue;
-    std::string line = tv::CursorCodeFor(1, row, first);
+    std::string line = ansi.Cursor(row, first);
     Paint current{'\0', -1, -1, -1, false};
     for (int col = first; col <= last; ++col) {
       auto it = cv.find({row, col});
       const Paint p = it == cv.end() ? Paint{} : it->second;
       if (p.attr != current.attr || p.fg != current.fg || p.bg != current.bg)
-        line += tv::ColorCodeFor(1, p.attr, p.fg, p.bg, 0);
+        line += ansi.Color(p.attr, p.fg, p.bg, 0);
       current = p;
       line += p.ch;
     }
-    line += tv::ColorCodeFor(1, 0, kWhite, kBlack, 0);
+    line += ansi.Color(0, kWhite, kBlack, 0);
     out += line + "\r\n";
   }
   return out;

@@ -22,10 +22,10 @@ void TellCaller(Session& s, int number, int step) {
   const GameConfig& config = s.store.Config;
   if (step < PhaseNumber(Phase::kTerminalMode)) return;
   if (number == err::kPermissionDenied) {
-    Send(line, line.ClearScreen + ColorCode(line, 1, 7, 0, 0) +
+    Send(line, line.terminal().ClearScreen() + ColorCode(line, 1, 7, 0, 0) +
                    "Network problems: I cannot get/record needed info. Please play again later.");
   } else if (!IsPortError(number)) {
-    Send(line, line.ClearScreen + ColorCode(line, 1, 7, 0, 0) +
+    Send(line, line.terminal().ClearScreen() + ColorCode(line, 1, 7, 0, 0) +
                    "An error has occured! Please inform your sysop: " +
                    TrimRight(config.SysopFirstName) + " " + TrimRight(config.SysopLastName) + "!");
   }

@@ -133,7 +133,7 @@ void ShowLogo(Session& s) {
   EnterPhase(s.trap.marks, Phase::kLogo);
   PrepareControlTexts(s.line);
   // The mode is known now: every mode but ANSI speaks AVATAR.
-  if (s.call.Utf8 && s.line.Port) s.line.Port->SetUtf8Output(s.line.TerminalMode != 1);
+  if (s.call.Utf8 && s.line.Port) s.line.Port->SetUtf8Output(!s.line.terminal().SpeaksAnsi());
   const std::string logo = ScreenFileName(s.line, "tvlogo");
   s.trap.marks.LastFileName = logo;
   ShowFile(s.line, s.store, logo);
@@ -148,11 +148,12 @@ void CheckHorsesAndWait(Session& s) {
   s.book.RaceCount = RaceCountConst;
   if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
   PauseSeconds(s.store.clock, 4);
-  Send(s.line, CursorCode(s.line, 18, 22) + s.line.ClearEol + CursorCode(s.line, 19, 22) +
-                   s.line.ClearEol + CursorCode(s.line, 20, 22) + s.line.ClearEol);
+  Send(s.line, CursorCode(s.line, 18, 22) + s.line.terminal().ClearEol() +
+                   CursorCode(s.line, 19, 22) + s.line.terminal().ClearEol() +
+                   CursorCode(s.line, 20, 22) + s.line.terminal().ClearEol());
   Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 41) + "Press a key...");
   GetKey(s.line, false);
-  Send(s.line, CursorCode(s.line, 22, 41) + s.line.ClearEol);
+  Send(s.line, CursorCode(s.line, 22, 41) + s.line.terminal().ClearEol());
 }
 
 // After a race day the caller's record has changed on disk: take it again,
@@ -228,8 +229,8 @@ void LoadConfiguration(Session& s) {
 // Step 50: only when the drop file left the terminal mode open.
 void AskTerminalMode(Session& s) {
   EnterPhase(s.trap.marks, Phase::kTerminalMode);
-  if (s.line.TerminalMode != 0) return;
-  const std::string& n = s.line.CrLf;
+  if (s.line.TerminalMode() != TerminalKind::kNotChosen) return;
+  const std::string& n = Terminal::CrLf();
   Send(s.line, n + n + n + "This game requires that your communications program" + n +
                    "be set to either ANSI or AVATAR terminal mode." + n);
   Send(s.line, "Choose an option based on your computer's settings:" + n + n);
@@ -237,11 +238,11 @@ void AskTerminalMode(Session& s) {
   for (;;) {
     GetKey(s.line, false);
     if (s.line.KeyIn == "A") {
-      s.line.TerminalMode = 1;
+      s.line.SetTerminalMode(TerminalKind::kAnsi);
       return;
     }
     if (s.line.KeyIn == "V") {
-      s.line.TerminalMode = 2;
+      s.line.SetTerminalMode(TerminalKind::kAvatar);
       return;
     }
     if (s.line.KeyIn == "Q") ConfirmQuit(s);
@@ -275,7 +276,7 @@ void RunVisitSteps(Session& s) {
 void ReturnToBoard(Session& s) {
   CallerLine& line = s.line;
   const GameConfig& config = s.store.Config;
-  Send(line, line.ClearScreen + ColorCode(line, 1, 2, 0, 0) + CursorCode(line, 5, 1) +
+  Send(line, line.terminal().ClearScreen() + ColorCode(line, 1, 2, 0, 0) + CursorCode(line, 5, 1) +
                  "Thanks for playing " + ColorCode(line, 1, 6, 0, 0) + "Trotvane, " +
                  ColorCode(line, 1, 7, 0, 0) + TrimRight(s.call.CallerFirstName) +
                  ColorCode(line, 1, 2, 0, 0) + "!");
@@ -286,7 +287,7 @@ void ReturnToBoard(Session& s) {
                  ColorCode(line, 1, 6, 0, 0) + TrimRight(config.BBSName) +
                  ColorCode(line, 1, 2, 0, 0) + "!");
   Send(line, CursorCode(line, 7, 1) + "Returning you back to the board, please wait..." +
-                 ColorCode(line, 0, 7, 0, 0) + line.CrLf);
+                 ColorCode(line, 0, 7, 0, 0) + Terminal::CrLf());
   throw EndVisit{};
 }
 

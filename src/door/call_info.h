@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/formats.h"
+#include "door/terminal_codes.h"
 
 namespace tv {
 
@@ -28,7 +29,7 @@ struct CallInfo {
   std::string ConnectRate = std::string(kRateWidth, ' ');  // blank until the drop file is read
   int16_t PortNumber = 0;
   int16_t MinutesLeft = 0;
-  int16_t TerminalMode = 0;   // 0 not chosen, 1 ANSI, 2 or 5 AVATAR
+  TerminalKind TerminalMode = TerminalKind::kNotChosen;
   int16_t LocalDisplay = -1;  // -1: mirror output on the local screen
   bool Door32Call = false;    // the drop file was DOOR32.SYS
   int Door32Handle = -1;      // its line 2: a socket descriptor, or not

@@ -51,8 +51,9 @@ class IdleWatch {
     }
     if (!warned_ && line_.IdleMinutes >= 2 && idle >= Limit() - kMinute) {
       warned_ = true;
-      Send(line_, "\a\x1b[s" + CursorCode(line_, 25, 1) +
-                      "Are you still there? Press a key, or the game ends in a minute." + "\x1b[u");
+      Send(line_, "\a" + Terminal::SaveCursor() + CursorCode(line_, 25, 1) +
+                      "Are you still there? Press a key, or the game ends in a minute." +
+                      Terminal::RestoreCursor());
     }
   }
 
@@ -61,7 +62,8 @@ class IdleWatch {
   void KeyCame() {
     if (!warned_) return;
     warned_ = false;
-    Send(line_, "\x1b[s" + CursorCode(line_, 25, 1) + line_.ClearEol + "\x1b[u");
+    Send(line_, Terminal::SaveCursor() + CursorCode(line_, 25, 1) + line_.terminal().ClearEol() +
+                    Terminal::RestoreCursor());
     ShowStatusLine(line_);
   }
 
@@ -85,7 +87,7 @@ class IdleWatch {
 
 void Attach(CallerLine& line, const CallInfo& call) {
   line.local = call.IsLocal();
-  line.TerminalMode = call.TerminalMode;
+  line.SetTerminalMode(call.TerminalMode);
   line.LocalDisplay = call.LocalDisplay;
   line.MinutesLeft = call.MinutesLeft;
   line.IdleMinutes = call.IdleMinutes;
@@ -109,14 +111,16 @@ void Send(CallerLine& line, const std::string& text) {
 void ShowBusyElsewhere(CallerLine& line) {
   if (line.BusyShown) return;
   line.BusyShown = true;
-  Send(line, "\x1b[s" + CursorCode(line, 25, 1) +
-                 "The game is busy on another node: one moment, please..." + "\x1b[u");
+  Send(line, Terminal::SaveCursor() + CursorCode(line, 25, 1) +
+                 "The game is busy on another node: one moment, please..." +
+                 Terminal::RestoreCursor());
 }
 
 void GetKey(CallerLine& line, bool refresh_minutes) {
   if (line.BusyShown) {
     line.BusyShown = false;
-    Send(line, "\x1b[s" + CursorCode(line, 25, 1) + line.ClearEol + "\x1b[u");
+    Send(line, Terminal::SaveCursor() + CursorCode(line, 25, 1) + line.terminal().ClearEol() +
+                   Terminal::RestoreCursor());
     ShowStatusLine(line);
   }
   IdleWatch idle(line);
@@ -161,16 +165,19 @@ void SayLocally(CallerLine& line, const std::string& text, int fg) {
 }
 
 void ClearRows(CallerLine& line, int first_row) {
-  for (int row = 12; row >= first_row; --row) Send(line, CursorCode(line, row, 20) + line.ClearEol);
+  for (int row = 12; row >= first_row; --row)
+    Send(line, CursorCode(line, row, 20) + line.terminal().ClearEol());
 }
 
 void ClearWorkArea(CallerLine& line) {
   for (int row = 1; row <= 23; ++row)
-    Send(line, ColorCode(line, 0, 0, 0, 0) + CursorCode(line, row, 20) + line.ClearEol);
+    Send(line,
+         ColorCode(line, 0, 0, 0, 0) + CursorCode(line, row, 20) + line.terminal().ClearEol());
 }
 
 void ClearLowerArea(CallerLine& line) {
-  for (int row = 23; row >= 4; --row) Send(line, CursorCode(line, row, 20) + line.ClearEol);
+  for (int row = 23; row >= 4; --row)
+    Send(line, CursorCode(line, row, 20) + line.terminal().ClearEol());
 }
 
 void ShowMinutesLeft(CallerLine& line) {

@@ -10,6 +10,7 @@
 
 #include "base/trap.h"
 #include "door/call_info.h"
+#include "door/terminal_codes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/remote_port.h"
@@ -29,20 +30,11 @@ struct CallerLine {
 
   // The call as the drop file gave it (Attach), then the line's own.
   bool local = true;
-  int16_t TerminalMode = 0;   // 0 not chosen, 1 ANSI, 2 or 5 AVATAR
   int16_t LocalDisplay = -1;  // -1: mirror output on the local screen
   int16_t MinutesLeft = 0;
   int IdleMinutes = 0;                // a key wait this long ends the visit; 0: never
   std::string StatusName;             // the caller's name on the status line
   std::string StatusRate = "LOCAL ";  // the connect rate on the status line
-
-  // Control texts (set for the terminal mode once it is known).
-  std::string Csi = "\x1b[";
-  std::string CrLf = "\r\n";
-  std::string EraseLeft;
-  std::string CursorLeft;
-  std::string ClearEol;
-  std::string ClearScreen;
 
   // Output and input.
   std::string OutText;
@@ -52,6 +44,16 @@ struct CallerLine {
   bool BusyShown = false;  // the "busy on another node" line is up
 
   bool IsLocal() const { return local; }
+
+  // The caller's terminal (TerminalMode): it makes every control code sent.
+  const Terminal& terminal() const { return terminal_; }
+  TerminalKind TerminalMode() const { return terminal_.kind(); }
+  void SetTerminalMode(TerminalKind kind) { terminal_ = Terminal(kind, terminal_.HasFixedTexts()); }
+  // The fixed texts (EraseLeft, ClearEol, ClearScreen...) from now on.
+  void PrepareControlTexts() { terminal_ = Terminal(terminal_.kind(), true); }
+
+ private:
+  Terminal terminal_{TerminalKind::kNotChosen, false};
 };
 
 // Takes the call's values: local or remote, terminal mode, minutes, the

@@ -42,13 +42,13 @@ void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path) {
       case 1:
       case 3:
       case 4:
-        call.TerminalMode = 1;
+        call.TerminalMode = TerminalKind::kAnsi;
         break;  // ANSI, RIP and MaxGfx speak ANSI
       case 2:
-        call.TerminalMode = 2;
+        call.TerminalMode = TerminalKind::kAvatar;
         break;
       default:
-        call.TerminalMode = 0;
+        call.TerminalMode = TerminalKind::kNotChosen;
         break;
     }
     call.ConnectRate =

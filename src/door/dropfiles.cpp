@@ -107,7 +107,7 @@ void ReadPcboardSys(CallInfo& call, GameStore& store, const std::string& path) {
   constexpr size_t kNeeded = 126;  // through the port digit at offset 125
   ReadRecordUnderTrap(store, path, kRecord, kNeeded, [&](const std::string& r) {
     call.LocalDisplay = dropfile::Clamp16(NumericValue(r.substr(0, 2)));
-    call.TerminalMode = r[11] == 'Y' ? 1 : 0;
+    call.TerminalMode = r[11] == 'Y' ? TerminalKind::kAnsi : TerminalKind::kNotChosen;
     call.ConnectRate = Fit(Upper(TrimRight(r.substr(18, 5))), kRateWidth);
     call.CallerFirstName = Fit(NameCase(TrimRight(CleanName(r.substr(25, 15)))), kFirstNameWidth);
     call.CallerName = Fit(NameCase(TrimRight(CleanName(r.substr(84, 25)))), NameWidth);
@@ -130,7 +130,7 @@ void ReadDoorSys(CallInfo& call, GameStore& store, const std::string& path) {
     call.LocalDisplay = Equals(f.Line(6), "Y") ? -1 : 0;
     dropfile::SplitCallerName(call, CleanName(f.Line(10)));
     call.MinutesLeft = dropfile::ClampMinutes(NumericValue(f.Line(19)));
-    call.TerminalMode = Equals(f.Line(20), "GR") ? 1 : 0;
+    call.TerminalMode = Equals(f.Line(20), "GR") ? TerminalKind::kAnsi : TerminalKind::kNotChosen;
   });
 }
 
@@ -157,7 +157,7 @@ void ReadDorinfo(CallInfo& call, GameStore& store, const std::string& path) {
       if (mode == 2) mode = 1;
     }
     if (mode == 3) mode = 2;
-    call.TerminalMode = dropfile::Clamp16(mode);
+    call.TerminalMode = TerminalKindFromNumber(dropfile::Clamp16(mode));
     (void)f.Line(11);  // its first item is not used, but the line must be there
     call.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(12))));
     call.LocalDisplay = -1;
@@ -193,7 +193,8 @@ void ReadCallinfo(CallInfo& call, GameStore& store, const std::string& path) {
         break;
     }
     call.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(5))));
-    call.TerminalMode = FirstItem(f.Line(6)) == "COLOR" ? 1 : 0;
+    call.TerminalMode =
+        FirstItem(f.Line(6)) == "COLOR" ? TerminalKind::kAnsi : TerminalKind::kNotChosen;
     if (wildcat) {
       if (Equals(f.Line(28), "LOCAL")) {
         call.ConnectRate = kLocalRate;
@@ -222,9 +223,9 @@ void ReadLastUser(CallInfo& call, GameStore& store, const std::string& path) {
     call.CallerFirstName = CleanName(call.CallerFirstName);
     dropfile::SetLastName(call);
     const int flags = static_cast<uint16_t>(Word(r, 146));
-    if (flags & 0x100) call.TerminalMode = 2;
-    if (flags & 0x20) call.TerminalMode = 1;
-    if (flags & 0x04) call.TerminalMode = 0;
+    if (flags & 0x100) call.TerminalMode = TerminalKind::kAvatar;
+    if (flags & 0x20) call.TerminalMode = TerminalKind::kAnsi;
+    if (flags & 0x04) call.TerminalMode = TerminalKind::kNotChosen;
     switch (const int rate = Word(r, 1024)) {
       case 0:
         call.ConnectRate = kLocalRate;
@@ -269,8 +270,8 @@ void ReadDropfileKeywords(CallInfo& call, GameStore& store, const std::string& p
         seen |= kTime;
       } else if (starts("MODES")) {
         const std::string upper = Upper(line);
-        if (upper.find("ANSI") != std::string::npos) call.TerminalMode = 1;
-        if (upper.find("AVATAR") != std::string::npos) call.TerminalMode = 2;
+        if (upper.find("ANSI") != std::string::npos) call.TerminalMode = TerminalKind::kAnsi;
+        if (upper.find("AVATAR") != std::string::npos) call.TerminalMode = TerminalKind::kAvatar;
         seen |= kModes;
       } else if (starts("BAUD")) {
         call.ConnectRate = Fit(value_trimmed, kRateWidth);

@@ -42,7 +42,7 @@ void LocalLogin(CallInfo& call, CallerLine& line, int foreground, int background
   dropfile::SetLastName(call);
   call.ConnectRate = "LOCAL ";
   call.MinutesLeft = static_cast<int16_t>(minutes);
-  call.TerminalMode = 1;
+  call.TerminalMode = TerminalKind::kAnsi;
   call.LocalDisplay = -1;
 }
 

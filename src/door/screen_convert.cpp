@@ -3,15 +3,14 @@
 #include <charconv>
 #include <vector>
 
+#include "base/pc_colors.h"
 #include "data/text_file.h"
-#include "door/terminal.h"
+#include "door/terminal_codes.h"
 
 namespace tv {
 
 namespace {
-constexpr int kAvatar = 2;
-// ANSI colour digit -> PC colour number.
-constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+const Terminal kAvatar(TerminalKind::kAvatar);
 
 // Bytes a file line cannot hold (line ends, DOS end of file), and row 9,
 // which the game never sends as its own byte either.
@@ -139,16 +138,15 @@ class LineConverter {
       else if (v == 25)
         colour_.blink = 0;
       else if (v >= 30 && v <= 37)
-        colour_.fg = kPcColour[v - 30];
+        colour_.fg = PcColorOfAnsiDigit(v - 30);
       else if (v >= 40 && v <= 47)
-        colour_.bg = kPcColour[v - 40];
+        colour_.bg = PcColorOfAnsiDigit(v - 40);
       else
         Fail("colour code " + std::to_string(v) + " has no AVATAR form");
     }
     // The game's own AVATAR colours: bright blue shows as bright cyan (its
     // byte on black would be a tab).
-    const std::string code =
-        ColorCodeFor(kAvatar, colour_.bright, colour_.fg, colour_.bg, colour_.blink);
+    const std::string code = kAvatar.Color(colour_.bright, colour_.fg, colour_.bg, colour_.blink);
     const auto a = static_cast<unsigned char>(code[2]);
     if (a == '\n' || a == '\r')
       Fail("colour attribute " + std::to_string(a) +

@@ -1,23 +1,24 @@
-// Colour and cursor codes for ANSI and AVATAR terminals, the fixed control
-// texts, and the sending of prepared screen files.
+// Colour and cursor codes for the caller's terminal, and the sending of
+// prepared screen files.
 #pragma once
 
 #include <string>
 
+#include "door/caller_line.h"
+#include "door/terminal_codes.h"
+
 namespace tv {
 
-struct CallerLine;
 struct GameStore;
 
-// Codes for an explicitly named terminal mode (1 ANSI, 2 or 5 AVATAR,
-// anything else: no codes).
-std::string ColorCodeFor(int mode, int attribute, int foreground, int background, int blink);
-std::string CursorCodeFor(int mode, int row, int column);
-
 // Codes for the caller's terminal mode.
-std::string ColorCode(const CallerLine& line, int attribute, int foreground, int background,
-                      int blink);
-std::string CursorCode(const CallerLine& line, int row, int column);
+inline std::string ColorCode(const CallerLine& line, int attribute, int foreground, int background,
+                             int blink) {
+  return line.terminal().Color(attribute, foreground, background, blink);
+}
+inline std::string CursorCode(const CallerLine& line, int row, int column) {
+  return line.terminal().Cursor(row, column);
+}
 
 // The bright colours that most screens are written in (on black unless a
 // background is named).
@@ -34,9 +35,9 @@ inline std::string Yellow(const CallerLine& line, int background = 0) {
   return ColorCode(line, 1, 6, background, 0);
 }
 
-// Sets EraseLeft, CursorLeft, ClearEol and ClearScreen for line.TerminalMode
-// (ANSI for mode 1, AVATAR for every other mode).
-void PrepareControlTexts(CallerLine& line);
+// Sets EraseLeft, CursorLeft, ClearEol and ClearScreen for the line's
+// terminal mode (ANSI's for ANSI, AVATAR's for every other mode).
+inline void PrepareControlTexts(CallerLine& line) { line.PrepareControlTexts(); }
 
 // Sends a prepared screen file line by line to the local screen and the
 // caller; each line followed by CR LF.
@@ -44,6 +45,8 @@ void ShowFile(CallerLine& line, GameStore& store, const std::string& path);
 
 // The screen file of a pair for the caller's mode: "<base>.scn" in ANSI,
 // "<base>.avt" in every other mode.
-std::string ScreenFileName(const CallerLine& line, const std::string& base);
+inline std::string ScreenFileName(const CallerLine& line, const std::string& base) {
+  return line.terminal().ScreenFile(base);
+}
 
 }  // namespace tv

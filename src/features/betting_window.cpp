@@ -107,7 +107,8 @@ std::string ReadStake(CallerLine& line) {
       if (text.empty()) continue;
       text.pop_back();
       const int column = 61 + static_cast<int>(text.size());
-      if (column <= kLastColumn) Send(line, CursorCode(line, 12, column) + line.EraseLeft);
+      if (column <= kLastColumn)
+        Send(line, CursorCode(line, 12, column) + line.terminal().EraseLeft());
     } else if (k == "\r") {
       return text;
     }

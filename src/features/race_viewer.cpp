@@ -146,7 +146,7 @@ void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race
                  HorseName(book, L[3].FinishHorse));
   Send(line, ColorCode(line, 1, 4, 1, 0) + CursorCode(line, 8, 53) + pays + " " + kDivision + " 4");
 
-  Send(line, Green(line) + CursorCode(line, 3, 20) + line.ClearEol);
+  Send(line, Green(line) + CursorCode(line, 3, 20) + line.terminal().ClearEol());
   const int stake = players.Player.LastBetAmount[race];
   const int horse = players.Player.LastBetHorse[race];
   bool placed = false;
@@ -202,7 +202,7 @@ void ShowRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& pl
 }
 
 void DrawTrackMenu(CallerLine& line, RaceBook& book, PlayerBook& players) {
-  Send(line, CursorCode(line, 3, 25) + line.ClearEol);
+  Send(line, CursorCode(line, 3, 25) + line.terminal().ClearEol());
   for (int row : {6, 7, 8})
     Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, row, 27) + std::string(45, ' '));
   Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 10, 27) + std::string(42, ' '));
@@ -238,12 +238,12 @@ void TrackMenu(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
       }
       Send(line, White(line) + CursorCode(line, 3, 36) + "That race hasn't been run!");
       PauseSeconds(store.clock, 3);
-      Send(line, CursorCode(line, 3, 25) + line.ClearEol);
+      Send(line, CursorCode(line, 3, 25) + line.terminal().ClearEol());
     }
     for (int row = 6; row <= 10; ++row)
       Send(line, White(line, 1) + CursorCode(line, row, 40) + std::string(19, ' '));
     for (int row = 19; row <= 23; ++row)
-      Send(line, Black(line) + CursorCode(line, row, 30) + line.ClearEol);
+      Send(line, Black(line) + CursorCode(line, row, 30) + line.terminal().ClearEol());
     ShowRace(line, store, book, players, race, r);
   }
 }

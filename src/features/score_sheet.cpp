@@ -58,7 +58,7 @@ void ScoreSheet(CallerLine& line, RaceBook& book, PlayerBook& players) {
                  "NE" + White(line) + " Score Sheet");
   ShowLeader(line, book);
   Send(line, Green(line) + CursorCode(line, 5, 20) + "\xC6" + std::string(57, '\xCD') + "\xB5" +
-                 line.CrLf);
+                 Terminal::CrLf());
   const int count = std::min<int>(players.ActiveCount, static_cast<int>(players.Standings.size()));
   ListPager pager(line, kFirstRow, kPageEndRow);
   for (int n = 1; n <= count; ++n) {

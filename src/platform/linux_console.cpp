@@ -16,6 +16,7 @@
 
 #include "base/cp437.h"
 #include "base/errors.h"
+#include "base/pc_colors.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/local_render.h"
@@ -24,8 +25,6 @@
 namespace tv {
 
 namespace {
-
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 bool WriteAllFd(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -83,9 +82,9 @@ std::string ColorSgr(int fg, int bg) {
   std::string s = "\x1b[0;";
   if (fg >= 8) s += "1;";
   s += '3';
-  s += kAnsiDigit[fg & 7];
+  s += AnsiColorDigitChar(fg);
   s += ";4";
-  s += kAnsiDigit[bg & 7];
+  s += AnsiColorDigitChar(bg);
   s += 'm';
   return s;
 }

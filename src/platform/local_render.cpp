@@ -1,6 +1,7 @@
 #include "platform/local_render.h"
 
 #include "base/cp437.h"
+#include "base/pc_colors.h"
 
 namespace tv {
 
@@ -10,7 +11,6 @@ constexpr unsigned char kAvatarLead = 0x16;  // ^V
 constexpr unsigned char kFormFeed = 0x0c;    // ^L: clear screen
 constexpr unsigned char kRepeat = 0x19;      // ^Y ch n: ch, n times
 constexpr size_t kMaxCsi = 32;
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 const std::string kClearAndHome = "\x1b[2J\x1b[H";
 
 // AVATAR level-0 commands after ^V: arguments and the ANSI they become.
@@ -47,9 +47,9 @@ std::string LocalRenderer::AttributeSgr(unsigned char attribute) {
   std::string s = "\x1b[0;";
   if (attribute & 0x08) s += "1;";
   s += '3';
-  s += kAnsiDigit[attribute & 7];
+  s += AnsiColorDigitChar(attribute);
   s += ";4";
-  s += kAnsiDigit[(attribute >> 4) & 7];
+  s += AnsiColorDigitChar(attribute >> 4);
   if (attribute & 0x80) s += ";5";
   s += 'm';
   return s;

@@ -14,7 +14,7 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
-#include "door/terminal.h"
+#include "door/terminal_codes.h"
 #include "platform/files.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
@@ -79,14 +79,14 @@ std::string NoScoreFigure(int row) {
   }
 }
 
-std::string CodedBulletin(RaceBook& book, PlayerBook& players, int mode) {
-  auto color = [mode](int fg) { return ColorCodeFor(mode, 1, fg, 0, 0); };
-  auto at = [mode](int row, int col) { return CursorCodeFor(mode, row, col); };
+std::string CodedBulletin(RaceBook& book, PlayerBook& players, const Terminal& term) {
+  auto color = [&term](int fg) { return term.Color(1, fg, 0, 0); };
+  auto at = [&term](int row, int col) { return term.Cursor(row, col); };
   const std::string leader = TrimRight(book.RaceDay.LeaderName);
   const std::string& purse = book.RaceDay.LeaderPurseText;
 
   std::string t;
-  t += (mode == 1 ? "\x1b[2J" : "\x0c") + kCrLf;
+  t += term.EraseScreen() + kCrLf;
   // "TRO " at 15 to " Top Fifteen" ending at 36; the figure's "_" at 64.
   t += color(kGreen) + at(1, 15) + "TRO " + color(kYellow) + "TVA " + color(kGreen) + "NE" +
        color(kWhite) + " Top Fifteen" + Blanks(63 - 36) + color(kYellow) + "_" + kCrLf;
@@ -111,7 +111,7 @@ std::string CodedBulletin(RaceBook& book, PlayerBook& players, int mode) {
     t += kCrLf;
   }
   t += color(kYellow) + at(21, 65) + "_" + color(kYellow) + at(22, 64) + "( )" + at(22, 23) + kCrLf;
-  t += ColorCodeFor(mode, 0, kWhite, 0, 0) + kCrLf;
+  t += term.Color(0, kWhite, 0, 0) + kCrLf;
   return t;
 }
 
@@ -172,7 +172,8 @@ std::string PlainBulletin(RaceBook& book, PlayerBook& players) {
 }  // namespace
 
 std::string BulletinText(RaceBook& book, PlayerBook& players, int kind) {
-  return kind == 0 ? PlainBulletin(book, players) : CodedBulletin(book, players, kind);
+  return kind == 0 ? PlainBulletin(book, players)
+                   : CodedBulletin(book, players, Terminal(TerminalKindFromNumber(kind)));
 }
 
 std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book,

@@ -73,7 +73,7 @@ struct CallValues {
   std::string rate;   // ConnectRate, all 6
   int port = 0;
   int minutes = 0;
-  int mode = 0;
+  TerminalKind mode = TerminalKind::kNotChosen;
   int local = 0;
   bool operator==(const CallValues&) const = default;
 };
@@ -86,7 +86,8 @@ inline std::string Pad(std::string s, size_t width) {
 // Expected values with the widths filled in.
 inline CallValues Call(const std::string& name, const std::string& first, const std::string& rate,
                        int port, int minutes, int mode, int local) {
-  return {Pad(name, 25), Pad(first, 15), Pad(rate, 6), port, minutes, mode, local};
+  return {Pad(name, 25), Pad(first, 15), Pad(rate, 6), port, minutes, TerminalKindFromNumber(mode),
+          local};
 }
 
 inline CallValues CallOf(const Session& g) {
@@ -96,8 +97,8 @@ inline CallValues CallOf(const Session& g) {
 
 inline std::ostream& operator<<(std::ostream& os, const CallValues& c) {
   return os << "{name '" << c.name << "' first '" << c.first << "' rate '" << c.rate << "' port "
-            << c.port << " minutes " << c.minutes << " mode " << c.mode << " local " << c.local
-            << "}";
+            << c.port << " minutes " << c.minutes << " mode " << static_cast<int>(c.mode)
+            << " local " << c.local << "}";
 }
 
 }  // namespace tv::test

@@ -17,7 +17,7 @@ void FakeWorld::MakeLocal(int terminal_mode) { Seat("LOCAL ", terminal_mode, 30)
 
 void FakeWorld::Seat(const std::string& rate, int terminal_mode, int minutes) {
   game.call.ConnectRate = rate;
-  game.call.TerminalMode = static_cast<int16_t>(terminal_mode);
+  game.call.TerminalMode = TerminalKindFromNumber(terminal_mode);
   game.call.MinutesLeft = static_cast<int16_t>(minutes);
   game.call.CallerName = "Jim Mack                 ";
   game.call.CallerFirstName = "Jim";
