@@ -10,6 +10,7 @@
 #include "base/money_date.h"
 #include "data/game_files.h"
 #include "raceday/race_day_work.h"
+#include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
 
@@ -45,6 +46,7 @@ TEST(PayPlayer, PaysWinPlaceAndShowToTheNearestEvenDollar) {
       {"place 3 at 5:1 (7.5)", 5, 2, 3, 0, 8},
       {"fourth pays nothing", 5, 4, 3, 200, 200},
       {"fifth pays nothing", 5, 5, 3, 200, 200},
+      {"a win past the purse limit stops at it", 7, 1, 10, 2147483600, 2147483647},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -186,7 +186,10 @@ TEST(LocalVisit, GatesNamingHorsesTheFileLostAreDrawnAfreshWithStakesRefunded) {
   other.Purse = 300;
   other.BetAmount[3] = 120;
   other.BetHorse[3] = 33;
-  WriteAllPlayers(w.game.store, {other});
+  PlayerRecord rich = other;  // a refund past the purse limit stops at it
+  rich.Name = NameField("Bo Rich");
+  rich.Purse = 2147483600;
+  WriteAllPlayers(w.game.store, {other, rich});
   w.LocalGame("jim smith", {"Q", "Y"});
   RunVisitToEnd(w.game);
   EXPECT_NE(w.files.files["tverror.log"].find(
@@ -198,6 +201,7 @@ TEST(LocalVisit, GatesNamingHorsesTheFileLostAreDrawnAfreshWithStakesRefunded) {
   const PlayerRecord ann = DecodePlayer(w.files.files["tvplayer.dta"].substr(0, 128));
   EXPECT_EQ(ann.Purse, 420);
   EXPECT_EQ(ann.BetAmount[3], 0);
+  EXPECT_EQ(DecodePlayer(w.files.files["tvplayer.dta"].substr(128, 128)).Purse, 2147483647);
   LoadRaceDaySetup(w.game.store, w.game.book);
   EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);  // today + 1
   for (int r = 1; r <= 3; ++r)

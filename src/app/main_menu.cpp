@@ -39,11 +39,13 @@ void SendQuitItem(Session& s) {
 }
 
 bool HasCurrentBets(const PlayerRecord& p) {
-  return p.BetAmount[1] != 0 || p.BetAmount[2] != 0 || p.BetAmount[3] != 0;
+  return std::any_of(p.BetAmount.begin() + 1, p.BetAmount.begin() + 1 + RaceCountConst,
+                     [](int16_t stake) { return stake != 0; });
 }
 
 bool HadLastBets(const PlayerRecord& p) {
-  return p.LastBetAmount[1] > 0 || p.LastBetAmount[2] > 0 || p.LastBetAmount[3] > 0;
+  return std::any_of(p.LastBetAmount.begin() + 1, p.LastBetAmount.begin() + 1 + RaceCountConst,
+                     [](int16_t stake) { return stake > 0; });
 }
 
 // True when the caller wants to watch the race day that has been run.

@@ -1,6 +1,8 @@
 #include "base/money_date.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tv {
 
@@ -61,5 +63,10 @@ std::string NumberText(int64_t value) {
 std::string TrimmedNumber(int64_t value) { return std::to_string(value); }
 
 int64_t RoundHalfEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
+
+int32_t WithinPurseLimit(int64_t dollars) {
+  return static_cast<int32_t>(std::clamp<int64_t>(dollars, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
 
 }  // namespace tv

@@ -24,4 +24,8 @@ std::string TrimmedNumber(int64_t value);
 // Nearest whole number, halves to the even one.
 int64_t RoundHalfEven(double value);
 
+// The purse limit: money is held in 32 bits, so a sum of dollars beyond
+// them stops at the end it passed instead of wrapping round.
+int32_t WithinPurseLimit(int64_t dollars);
+
 }  // namespace tv

@@ -90,21 +90,18 @@ std::string RecordBytes(const std::string& data, int n, int size) {
   return out;
 }
 
-int32_t Saturate32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // Purse plus the open bets of races 1 to 3.
 int64_t PurseAndBets(const PlayerRecord& r) {
-  return static_cast<int64_t>(r.Purse) + r.BetAmount[1] + r.BetAmount[2] + r.BetAmount[3];
+  int64_t worth = r.Purse;
+  for (int race = 1; race <= RaceCountConst; ++race) worth += r.BetAmount[race];
+  return worth;
 }
 
 PlayerRecord FromLegacy(std::string_view b) {
   PlayerRecord r;
   r.Name = std::string(b.substr(kLegName, NameWidth));
   r.Purse = GetInt32(b, kLegPurse);
-  for (int i = 1; i <= 3; ++i) {
+  for (int i = 1; i <= RaceCountConst; ++i) {
     const size_t off = static_cast<size_t>(2 * (i - 1));
     r.BetAmount[i] = GetInt16(b, kLegBetAmount + off);
     r.BetHorse[i] = GetInt16(b, kLegBetHorse + off);
@@ -150,7 +147,7 @@ bool LegacyRecordInRange(std::string_view b) {
     if (Byte(b, kLegName + i) < 32) return false;
   for (const auto& [amount_at, horse_at] :
        {std::pair{kLegBetAmount, kLegBetHorse}, std::pair{kLegLastBetAmount, kLegLastBetHorse}}) {
-    for (size_t r = 0; r < 3; ++r) {
+    for (size_t r = 0; r < RaceCountConst; ++r) {
       const int16_t amount = GetInt16(b, amount_at + 2 * r);
       const int16_t horse = GetInt16(b, horse_at + 2 * r);
       if (amount < 0 || horse < 0 || (amount > 0 && horse == 0)) return false;
@@ -224,8 +221,9 @@ namespace {
 
 // Worth at sign-in: the purse and the open bets of races 1 to 3.
 int32_t SignInWorth(std::string_view rec) {
-  return Saturate32(static_cast<int64_t>(GetInt32(rec, kOffPurse)) + GetInt16(rec, kOffBetAmount) +
-                    GetInt16(rec, kOffBetAmount + 2) + GetInt16(rec, kOffBetAmount + 4));
+  int64_t worth = GetInt32(rec, kOffPurse);
+  for (size_t r = 0; r < RaceCountConst; ++r) worth += GetInt16(rec, kOffBetAmount + 2 * r);
+  return WithinPurseLimit(worth);
 }
 
 // A standings entry to be, one for each record in record order: its worth
@@ -380,13 +378,13 @@ void EncodeMoneyAt(std::string& out, size_t at, const PlayerRecord& r) {
 bool HasBetFields(std::string_view rec) {
   // Bet and last-bet amounts and horses of races 1 to 3.
   for (const size_t off : {kOffBetAmount, kOffBetHorse, kOffLastBetAmount, kOffLastBetHorse})
-    for (size_t i = 0; i < 6; ++i)
+    for (size_t i = 0; i < 2 * RaceCountConst; ++i)
       if (rec[off + i] != 0) return true;
   return false;
 }
 
 bool BetOnLastRaceDay(std::string_view rec) {
-  for (size_t i = 0; i < 3; ++i)
+  for (size_t i = 0; i < RaceCountConst; ++i)
     if (GetInt16(rec, kOffLastBetAmount + 2 * i) > 0) return true;
   return false;
 }

@@ -24,7 +24,7 @@ namespace {
 
 // The race on show: its result lines, key and seeds.
 struct LoadedRace {
-  std::array<RaceResultLine, GateCount + 1> lines{};
+  RaceLines lines{};
   int32_t key = 0;
   FinishSeedEntry seeds;
   bool run = false;
@@ -41,7 +41,9 @@ const std::string& HorseName(const RaceBook& book, int index) {
   return HorseOf(book, index).Name;
 }
 
-bool IsRaceKey(const std::string& key) { return key == "1" || key == "2" || key == "3"; }
+bool IsRaceKey(const std::string& key) {
+  return key.size() == 1 && key[0] >= '1' && key[0] < '1' + RaceCountConst;
+}
 
 LoadedRace LoadRace(GameStore& store, int race) {
   LoadedRace r;
@@ -149,18 +151,9 @@ void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race
   Send(line, Green(line) + CursorCode(line, 3, 20) + line.terminal().ClearEol());
   const int stake = players.Player.LastBetAmount[race];
   const int horse = players.Player.LastBetHorse[race];
-  bool placed = false;
-  for (int p = 1; p <= 3; ++p) {
-    if (L[p].FinishHorse != horse) continue;
-    placed = true;
-    int odds = 0;
-    for (int i = 1; i <= GateCount; ++i) {
-      if (L[i].GateHorse == horse) {
-        odds = L[i].GateOdds;
-        break;
-      }
-    }
-    const auto won = static_cast<int32_t>(RoundHalfEven(Payout(stake, odds, p)));
+  const bool placed = PaidPlace(L, horse) != 0;
+  if (placed) {
+    const auto won = static_cast<int32_t>(RoundHalfEven(Winnings(L, horse, stake)));
     Send(line, Green(line) + CursorCode(line, 3, 35) + "     You won $" +
                    ColorCode(line, 1, 6, 0, 1) + FormatMoney(won) + Black(line) + Green(line) +
                    "!     ");

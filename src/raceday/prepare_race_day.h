@@ -28,9 +28,6 @@ RaceDate CarryOver(int today_mmdd, int days);
 // between races.
 void NextRaceDate(GameStore& store, RaceBook& book);
 
-// Gate bonus + weather x preference + speed + skill, for a filled gate.
-int BaseScore(const RaceBook& book, int race, int gate);
-
 // "Oct. 5" for 1005.
 std::string NextRaceDayWords(int mmdd);
 // "Rain", "Light Drizzle", "Sunny" (empty for any other value).

@@ -1,6 +1,8 @@
 // The pieces of a race day and a month end, computed in memory so that the
-// files can be replaced in a safe order (run_race_day.cpp), and the texts
-// of the bulletins and the month-end listing.
+// files can be replaced in a safe order (run_race_day.cpp): the texts of
+// the bulletins and the month-end listing, the month end on whole records,
+// and the exclusive lock a race day holds. The race rules themselves are
+// in race_rules.h.
 #pragma once
 
 #include <array>
@@ -17,27 +19,6 @@ struct CallInfo;
 struct GameStore;
 struct RaceBook;
 struct PlayerBook;
-
-// The decided races: GateScore[race][gate] and FinishHorse[race][place],
-// all counted from 1.
-struct RaceOutcome {
-  std::array<std::array<int, GateCount + 1>, RaceCountConst + 1> GateScore{};
-  std::array<std::array<int, GateCount + 1>, RaceCountConst + 1> FinishHorse{};
-};
-
-// Scores every gate (two draws per gate, gates then races in order) and
-// orders each race by score, ties reordered by a fair draw.
-RaceOutcome DecideRaces(RaceBook& book);
-// The finishing order of every race from the scores already in `out`.
-void OrderFinish(RaceBook& book, RaceOutcome& out);
-// The five lines of the result file of `race`.
-std::array<RaceResultLine, 6> ResultLines(const RaceDaySetup& setup, const RaceOutcome& out,
-                                          int race);
-// Wins and races of the horses that ran.
-void CountRacesRun(RaceBook& book, const RaceOutcome& out);
-// Pays one record's bets on the decided races and moves them to the
-// last-bet fields.
-void PayPlayer(const RaceDaySetup& setup, const RaceOutcome& out, PlayerRecord& p);
 
 // Bulletin texts: kind 1 ANSI, 2 AVATAR, 0 plain text.
 std::string BulletinText(RaceBook& book, PlayerBook& players, int kind);
@@ -56,11 +37,6 @@ std::string FinalListing(const std::string& date, std::string_view records);
 void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& records);
 // Zeroes every horse's wins and races (the first race day of a year).
 void ResetHorseYear(RaceBook& book);
-
-// Finds the caller's record by name (appending a new one when a month end
-// run elsewhere dropped it), marks it active, and sets Player,
-// MyRecordNumber and PlayerCount. Returns true when `players` changed.
-bool PlaceCaller(const CallInfo& call, PlayerBook& players, std::vector<PlayerRecord>& records);
 
 // The exclusive game lock for a scope, taken under the error trap so that
 // another node holding it is retried, not fatal at once. `file` names what

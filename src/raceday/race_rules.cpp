@@ -4,17 +4,248 @@
 #include <numeric>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/money_date.h"
 #include "data/race_book.h"
 
 namespace tv {
 
+// ---- Scoring.
+
 int GateBonus(int gate) { return gate == 1 ? 1 : (gate == GateCount ? -1 : 0); }
 
+int BaseScore(const RaceBook& book, int race, int gate) {
+  const GateEntry& e = GateOf(book, race, gate);
+  const HorseRecord& h = HorseOf(book, e.HorseIndex);
+  return GateBonus(gate) + book.RaceDay.Weather * h.WeatherPreference + h.Speed +
+         JockeyOf(book, e.JockeyIndex).Skill;
+}
+
+int FilledGates(const RaceDaySetup& s, int race) {
+  int n = 0;
+  while (n < GateCount && s.Gates[race][n + 1].HorseIndex != 0) ++n;
+  return n;
+}
+
+// ---- The finishing order.
+
+namespace {
+
+// A race day runs only on horses and jockeys the files hold.
+void RequireRunnable(const RaceBook& book, const GateEntry& e) {
+  if (!HasHorse(book, e.HorseIndex) || !HasJockey(book, e.JockeyIndex))
+    Raise(err::kSubscriptOutOfRange);
+}
+
+void RequireHorse(const RaceBook& book, int index) {
+  if (!HasHorse(book, index)) Raise(err::kSubscriptOutOfRange);
+}
+
+}  // namespace
+
+RaceOutcome DecideRaces(RaceBook& book) {
+  RaceOutcome out;
+  const RaceDaySetup& s = book.RaceDay;
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    for (int gate = 1; gate <= GateCount; ++gate) {
+      const GateEntry& e = s.Gates[r][gate];
+      if (e.HorseIndex == 0) break;
+      const int r1 = book.Rng.Int(-2, 2);
+      RequireRunnable(book, e);
+      const int r2 = book.Rng.Int(-2, 2);
+      out.GateScore[r][gate] = r1 + BaseScore(book, r, gate) + r2;
+    }
+  }
+  OrderFinish(book, out);
+  return out;
+}
+
+void OrderFinish(RaceBook& book, RaceOutcome& out) {
+  const RaceDaySetup& s = book.RaceDay;
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    const int n = FilledGates(s, r);
+    if (n == 0) continue;
+    // 58 down to 42 with the stated ranges; wider when a horse or jockey
+    // file holds values outside them, so that every horse gets a place.
+    int high = 58, low = 42;
+    for (int gate = 1; gate <= n; ++gate) {
+      high = std::max(high, out.GateScore[r][gate]);
+      low = std::min(low, out.GateScore[r][gate]);
+    }
+    int next = 1;
+    for (int score = high; score >= low; --score) {
+      std::vector<int> tie;
+      for (int gate = 1; gate <= n; ++gate) {
+        if (out.GateScore[r][gate] != score) continue;
+        out.FinishHorse[r][next++] = s.Gates[r][gate].HorseIndex;
+        tie.push_back(s.Gates[r][gate].HorseIndex);
+      }
+      const int tied = static_cast<int>(tie.size());
+      if (tied < 2) continue;
+      for (int k = tied; k >= 1; --k) {
+        int slot;
+        do {
+          slot = book.Rng.Int(1, tied);
+        } while (tie[static_cast<size_t>(slot - 1)] == 0);
+        out.FinishHorse[r][next - k] = tie[static_cast<size_t>(slot - 1)];
+        tie[static_cast<size_t>(slot - 1)] = 0;
+      }
+    }
+  }
+}
+
+void CountRacesRun(RaceBook& book, const RaceOutcome& out) {
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    const int n = FilledGates(book.RaceDay, r);
+    if (n == 0) continue;
+    RequireHorse(book, out.FinishHorse[r][1]);
+    ++book.Horses[static_cast<size_t>(out.FinishHorse[r][1])].Wins;
+    for (int gate = 1; gate <= n; ++gate) {
+      RequireHorse(book, book.RaceDay.Gates[r][gate].HorseIndex);
+      ++book.Horses[static_cast<size_t>(book.RaceDay.Gates[r][gate].HorseIndex)].Races;
+    }
+  }
+}
+
+RaceLines ResultLines(const RaceDaySetup& s, const RaceOutcome& out, int race) {
+  RaceLines lines{};
+  for (int p = 1; p <= GateCount; ++p) {
+    lines[p].FinishHorse = out.FinishHorse[race][p];
+    lines[p].GateHorse = s.Gates[race][p].HorseIndex;
+    lines[p].GateScore = out.GateScore[race][p];
+    lines[p].GateOdds = s.Gates[race][p].Odds;
+  }
+  return lines;
+}
+
+// ---- The odds.
+
+namespace {
+
+constexpr int kLowOffset = -4;
+constexpr int kHighOffset = 4;
+
+// A common denominator for every term of the chance sum: P / 9 has at
+// most 9^5 below it, a tie term 1 / (T x 9^T) at most 5 x 9^5 for T up to
+// five; 60 x 9^5 covers them all, so the sum is exact in integers.
+constexpr int64_t kPow9[6] = {1, 9, 81, 729, 6561, 59049};
+constexpr int64_t kChanceDenominator = 60 * kPow9[5];
+static_assert(kPow9[1] == kHighOffset - kLowOffset + 1, "nine offsets, each 1/9");
+
+// Odds for x = floor(1 / chance), clamped to 1..75.
+int OddsFor(int x) {
+  struct Row {
+    int up_to;
+    int odds;
+  };
+  static constexpr Row kTable[] = {{3, 2},   {6, 3},   {10, 4},  {14, 5},  {18, 6},
+                                   {22, 7},  {26, 8},  {30, 9},  {34, 10}, {38, 11},
+                                   {42, 12}, {46, 14}, {50, 15}, {60, 20}, {75, 30}};
+  x = std::clamp(x, 1, 75);
+  for (const Row& r : kTable)
+    if (x <= r.up_to) return r.odds;
+  return 30;
+}
+
+// The chance of gate g, as a numerator over kChanceDenominator.
+int64_t ChanceNumerator(const std::array<int, GateCount + 1>& base, int g) {
+  int64_t sum = 0;
+  for (int d = kHighOffset; d >= kLowOffset; --d) {
+    const int mine = base[static_cast<size_t>(g)] + d;
+    // P as a fraction over 9^(ties so far - 1).
+    int64_t p_num = 1;
+    int p_pow = 0;
+    int ties = 1;
+    for (int j = 1; j <= GateCount; ++j) {
+      if (j == g) continue;
+      const int other = base[static_cast<size_t>(j)];
+      if (other + kHighOffset < mine) continue;  // never catches g
+      if (other + kLowOffset > mine) {           // always beats g
+        p_num = 0;
+        continue;
+      }
+      // Here other - 4 <= mine <= other + 4: j ties g at E = mine - other.
+      const int e = mine - other;
+      ++ties;
+      p_num *= (kHighOffset + e);
+      ++p_pow;
+    }
+    if (ties > 1) sum += kChanceDenominator / (ties * kPow9[ties]);
+    // P / 9 = p_num / 9^(p_pow + 1).
+    sum += p_num * (kChanceDenominator / kPow9[p_pow + 1]);
+  }
+  return sum;
+}
+
+}  // namespace
+
+std::array<int, GateCount + 1> ComputeOdds(const std::array<int, GateCount + 1>& base_scores) {
+  std::array<int, GateCount + 1> odds{};
+  for (int g = 1; g <= GateCount; ++g) {
+    const int64_t num = ChanceNumerator(base_scores, g);
+    const int64_t x = num > 0 ? kChanceDenominator / num : 0;
+    odds[static_cast<size_t>(g)] = OddsFor(static_cast<int>(std::min<int64_t>(x, 75)));
+  }
+  return odds;
+}
+
+void PostOdds(RaceBook& book) {
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    std::array<int, GateCount + 1> base{};
+    for (int gate = 1; gate <= GateCount; ++gate)
+      base[static_cast<size_t>(gate)] = BaseScore(book, r, gate);
+    const std::array<int, GateCount + 1> odds = ComputeOdds(base);
+    for (int gate = 1; gate <= GateCount; ++gate)
+      GateOf(book, r, gate).Odds = odds[static_cast<size_t>(gate)];
+  }
+}
+
+// ---- Paying.
+
+int PaidPlace(const RaceLines& race, int horse) {
+  if (horse == 0) return 0;
+  for (int place = 1; place <= kPaidPlaces; ++place)
+    if (race[static_cast<size_t>(place)].FinishHorse == horse) return place;
+  return 0;
+}
+
 double Payout(int stake, int odds, int place) {
-  static constexpr double kShare[4] = {0, 1.0, 2.0, 4.0};  // win, place, show
-  if (place < 1 || place > 3) return 0;
+  static constexpr double kShare[kPaidPlaces + 1] = {0, 1.0, 2.0, 4.0};  // win, place, show
+  if (place < 1 || place > kPaidPlaces) return 0;
   return static_cast<double>(stake) * odds / kShare[place];
 }
+
+double Winnings(const RaceLines& race, int horse, int stake) {
+  const int place = PaidPlace(race, horse);
+  if (place == 0) return 0;
+  int odds = 0;
+  for (int gate = 1; gate <= GateCount; ++gate) {
+    if (race[static_cast<size_t>(gate)].GateHorse != horse) continue;
+    odds = race[static_cast<size_t>(gate)].GateOdds;
+    break;
+  }
+  return Payout(stake, odds, place);
+}
+
+int32_t PurseAfterWinnings(int32_t purse, double winnings) {
+  return WithinPurseLimit(RoundHalfEven(static_cast<double>(purse) + winnings));
+}
+
+void PayPlayer(const RaceDaySetup& s, const RaceOutcome& out, PlayerRecord& p) {
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    if (s.Gates[r][1].HorseIndex == 0 || p.BetHorse[r] == 0) continue;
+    p.Purse = PurseAfterWinnings(p.Purse,
+                                 Winnings(ResultLines(s, out, r), p.BetHorse[r], p.BetAmount[r]));
+  }
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    p.LastBetAmount[r] = p.BetAmount[r];
+    p.LastBetHorse[r] = p.BetHorse[r];
+    p.BetAmount[r] = 0;
+    p.BetHorse[r] = 0;
+  }
+}
+
+// ---- The calendar.
 
 namespace {
 // A month and day as a place in a year of twelve 31-day months: the order
@@ -47,6 +278,8 @@ int MonthEndFlagWhenRun(int drawn_flag, const RaceDayTiming& timing) {
   if (timing.later_month && drawn_flag == 0) return 2;
   return drawn_flag;
 }
+
+// ---- The ranking.
 
 void RankHorses(RaceBook& book) {
   const int n = book.HorseCount;

@@ -1,19 +1,81 @@
-// The rules the races are run and paid by, as functions of values: what a
-// bet pays, when a race day is due, how the horses rank.
+// The rules the races are run and paid by: how a gate scores, how a race
+// finishes, the odds the bookies post, which places pay and what, the
+// purse a payout makes, when a race day is due and how the horses rank.
+// The race day, the race viewer and the statistics take them from here.
 #pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "data/records.h"
 
 namespace tv {
 
 struct RaceBook;
 
-// What a bet of `stake` at `odds` pays for finishing in `place`: stake x
-// odds for a win, half of that for second, a quarter for third, nothing
-// else. Not rounded: the purse it is added to is.
-double Payout(int stake, int odds, int place);
+// ---- Scoring.
 
 // The draw's edge in a horse's score: the inside gate 1 gains a point, the
 // outside gate loses one. The odds are set with it and the race run with it.
 int GateBonus(int gate);
+// Gate bonus + weather x preference + speed + skill: a gate's score without
+// the two random terms. Blank records count for a gate the files cannot
+// back; a race day checks its gates before it runs them.
+int BaseScore(const RaceBook& book, int race, int gate);
+// Gates filled from gate 1 up to the first empty one.
+int FilledGates(const RaceDaySetup& setup, int race);
+
+// ---- The finishing order.
+
+// The decided races: GateScore[race][gate] and FinishHorse[race][place],
+// all counted from 1.
+struct RaceOutcome {
+  std::array<std::array<int, GateCount + 1>, RaceCountConst + 1> GateScore{};
+  std::array<std::array<int, GateCount + 1>, RaceCountConst + 1> FinishHorse{};
+};
+
+// Scores every gate of the race day on offer (two draws per gate, gates
+// then races in order) and orders each race by score, ties reordered by a
+// fair draw. A gate naming a horse or jockey the files do not hold raises.
+RaceOutcome DecideRaces(RaceBook& book);
+// The finishing order of every race from the scores already in `out`.
+void OrderFinish(RaceBook& book, RaceOutcome& out);
+// Wins and races of the horses that ran.
+void CountRacesRun(RaceBook& book, const RaceOutcome& out);
+
+// A run race as its result file holds it: [place].FinishHorse, and the
+// horse and odds of [gate].
+using RaceLines = std::array<RaceResultLine, GateCount + 1>;
+RaceLines ResultLines(const RaceDaySetup& setup, const RaceOutcome& out, int race);
+
+// ---- The odds.
+
+// Posted odds for the five base scores of a race ([1..5]).
+std::array<int, GateCount + 1> ComputeOdds(const std::array<int, GateCount + 1>& base_scores);
+// Every gate of the race day on offer gets its posted odds.
+void PostOdds(RaceBook& book);
+
+// ---- Paying.
+
+// Win, place and show pay; a horse further back pays nothing.
+inline constexpr int kPaidPlaces = 3;
+// The paid place (1 to kPaidPlaces) that `horse` finished in, or 0: also
+// for no horse (0), which an empty place must not match.
+int PaidPlace(const RaceLines& race, int horse);
+// What a bet of `stake` at `odds` pays for finishing in `place`: stake x
+// odds for a win, half of that for second, a quarter for third. Not
+// rounded: the purse it is added to is.
+double Payout(int stake, int odds, int place);
+// What a bet of `stake` on `horse` won in `race`.
+double Winnings(const RaceLines& race, int horse, int stake);
+// The purse after winnings are added: to the nearest dollar, halves to the
+// even one, within the purse limit.
+int32_t PurseAfterWinnings(int32_t purse, double winnings);
+// Pays one record's bets on the decided races and moves them to the
+// last-bet fields.
+void PayPlayer(const RaceDaySetup& setup, const RaceOutcome& out, PlayerRecord& p);
+
+// ---- The calendar.
 
 // Where the next race day (a month and day without a year) stands against
 // today: it is taken in the year that puts it nearest today, so a December
@@ -31,6 +93,8 @@ bool IsRaceDayDue(int today_mmdd, int next_race_day);
 // when it is run in a later month (a missed race day closes the month too)
 // or a later year (it closes the year).
 int MonthEndFlagWhenRun(int drawn_flag, const RaceDayTiming& timing);
+
+// ---- The ranking.
 
 // The horse ranking: RankTag[1] is the horse with the best win ratio.
 // Horses that have not raced rank last; equal ratios keep index order.

@@ -21,8 +21,6 @@ struct PlayerBook;
 void PrepareRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book);
 // The date `days` days after `today_mmdd`, as MMDD (the carry-over table).
 int NextRaceDate(int today_mmdd, int days, int year);
-// Posted odds for the five base scores of a race ([1..5]).
-std::array<int, 6> ComputeOdds(const std::array<int, 6>& base_scores);
 // The main screen's date and weather lines.
 void NextRaceDayText(const CallInfo& call, CallerLine& line, RaceBook& book);
 void WeatherText(CallerLine& line, RaceBook& book);

@@ -39,7 +39,8 @@ void RefundStakes(GameStore& store) {
   std::vector<PlayerRecord> records = ReadAllPlayers(store);
   for (PlayerRecord& p : records)
     for (int r = 1; r <= RaceCountConst; ++r) {
-      p.Purse += p.BetAmount[static_cast<size_t>(r)];
+      p.Purse =
+          WithinPurseLimit(static_cast<int64_t>(p.Purse) + p.BetAmount[static_cast<size_t>(r)]);
       p.BetAmount[static_cast<size_t>(r)] = 0;
       p.BetHorse[static_cast<size_t>(r)] = 0;
     }
