@@ -96,7 +96,7 @@ void BM_RunRaceDay(benchmark::State& state) {
     w.files.WriteWhole("tvplayer.dta", players);
     w.files.WriteWhole("tvsetup.dta", setup);
     state.ResumeTiming();
-    RunRaceDay(w.g.call, w.g.line, w.g.store, w.g.book, w.g.players);
+    RunRaceDay(w.g.call, w.g.store, w.g.book, w.g.players);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/error_trap.h"
+#include "app/run_mode.h"
 #include "app/startup.h"
 #include "base/errors.h"
 #include "support/dropfile_samples.h"
@@ -158,7 +159,7 @@ TEST(DoorSysTest, StartUpLogsAMissingOrShortFileByName) {
     test::StartWorld w;
     w.files.dirs.insert("/bbs/Node1");
     if (c.present) w.files.files[path] = EditedFixture("DOOR.SYS", {}, "\n", 19);
-    w.game.call.Args = {path, "-n1"};
+    w.game.mode = ParseRunMode({path, "-n1"});
     RunVisitToEnd(w.game);
     const std::string& log = w.files.files["tverror.log"];
     EXPECT_TRUE(log.starts_with(ErrorText(c.number) + " error # " + std::to_string(c.number) +
@@ -352,18 +353,15 @@ struct Dispatch {
   FakeWorld w;
   std::vector<std::string> reads;
 
-  explicit Dispatch(const std::vector<std::string>& args) {
+  std::string tail;
+
+  explicit Dispatch(const std::vector<std::string>& args) : tail(CommandTail(args)) {
     w.files.fault = [this](const std::string& op, const std::string& path) {
       if (op == "read" || op == "readat") reads.push_back(path);
     };
-    const std::string tail = CommandTail(args);
-    w.game.call.CommandTailAsTyped = tail;
-    w.game.call.DropFilePath = tail;
-    w.game.call.CommandTail = tail;
-    for (char& c : w.game.call.CommandTail)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     w.game.trap.marks.StepNumber = 20;
   }
+  bool Read() { return ReadDropFiles(w.game.call, w.game.store, tail); }
 };
 
 TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
@@ -371,7 +369,7 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     SCOPED_TRACE("a DOOR.SYS path and a switch read only DOOR.SYS");
     Dispatch d({"/bbs/dropfiles/node1/DOOR.SYS", "/n1"});
     d.w.files.files["/bbs/dropfiles/node1/DOOR.SYS"] = EditedFixture("DOOR.SYS", {});
-    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
+    EXPECT_TRUE(d.Read());
     EXPECT_EQ(d.reads, std::vector<std::string>{"/bbs/dropfiles/node1/DOOR.SYS"});
     EXPECT_EQ(CallOf(d.w.game), Call("Alice May Thorne", "Alice", "19200", 1, 60, 1, -1));
   }
@@ -381,7 +379,7 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     ASSERT_GT(path.size(), 40u);
     Dispatch d({path});
     d.w.files.files[path] = EditedFixture("DOOR.SYS", {});
-    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
+    EXPECT_TRUE(d.Read());
     EXPECT_EQ(d.reads, std::vector<std::string>{path});
   }
   {
@@ -396,7 +394,7 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
                .Word(1030, 45)
                .bytes();
     d.w.files.files["DROPFILE.DAT"] = both;
-    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
+    EXPECT_TRUE(d.Read());
     EXPECT_EQ(d.reads.size(), 2u);
     EXPECT_EQ(CallOf(d.w.game), Call("Bob Stone", "Bob", "2400", 3, 20, 1, -1));
   }
@@ -404,13 +402,13 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     SCOPED_TRACE("DOOR32.SYS comes after the other keys");
     Dispatch d({"/bbs/door32.sys"});
     d.w.files.files["/bbs/door32.sys"] = EditedFixture("DOOR32.SYS", {});
-    EXPECT_TRUE(ReadDropFiles(d.w.game.call, d.w.game.store));
+    EXPECT_TRUE(d.Read());
     EXPECT_TRUE(d.w.game.call.Door32Call);
   }
   {
     SCOPED_TRACE("no key: nothing is read");
     Dispatch d({"/bbs/info.txt"});
-    EXPECT_FALSE(ReadDropFiles(d.w.game.call, d.w.game.store));
+    EXPECT_FALSE(d.Read());
     EXPECT_TRUE(d.reads.empty());
   }
 }

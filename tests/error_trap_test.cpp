@@ -271,7 +271,7 @@ TEST(Trap, FailuresOutsideTheGamesNumbersAreLoggedToo) {
 TEST(Setup, TheFirstSetupRunsWithoutAConfigurationFile) {
   StartWorld w;
   w.files.files.erase("tvconfig.dta");
-  w.game.call.Args = {"SETUP"};
+  w.game.mode = ParseRunMode({"SETUP"});
   RunVisitToEnd(w.game);  // the setup dialog ends when its scripted input does
   EXPECT_NE(FirstLine(w.files.files["tverror.log"]),
             "File not found error # 53 occured at program counter 10");

@@ -191,7 +191,7 @@ TEST(FaultCountdown, ASetupThatStartsTheGameAfresh) {
   s.name = "setup";
   s.initial = GameFiles(1223, 0);
   s.prepare = [](StartWorld& w) {
-    w.game.call.Args = {"SETUP"};
+    w.game.mode = ParseRunMode({"SETUP"});
     w.console.lines = {"Test BBS",    "Ada",         "Sysop", "bbs/top.ans",
                        "bbs/top.avt", "bbs/top.asc", "",      "2"};
     w.console.PushKeys("YNx");

@@ -264,7 +264,7 @@ class PrepareRaceDayTest : public ::testing::Test {
 TEST_F(PrepareRaceDayTest, FifteenHorsesAllRunAndJockeysNeverRepeat) {
   std::vector<int> previous;
   for (int day = 0; day < 20; ++day) {
-    PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
+    PrepareRaceDay(w.game.store, w.game.book);
     std::vector<int> horses = Column(&GateEntry::HorseIndex);
     const std::vector<int> order = horses;
     std::sort(horses.begin(), horses.end());
@@ -281,7 +281,7 @@ TEST_F(PrepareRaceDayTest, FifteenHorsesAllRunAndJockeysNeverRepeat) {
 
 TEST_F(PrepareRaceDayTest, DrawsInOrderAndSavesTheDay) {
   Random replay(20261230);
-  PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
+  PrepareRaceDay(w.game.store, w.game.book);
   const Session& g = w.game;
 
   // Horses gate by gate, redrawn on a repeat; then jockeys; then weather.
@@ -336,34 +336,26 @@ TEST_F(PrepareRaceDayTest, DrawsInOrderAndSavesTheDay) {
     }
 }
 
-TEST_F(PrepareRaceDayTest, ProgressLinesOnlyForTheSysopsSetup) {
-  const std::string lines =
-      "Selecting New Horses...\r\nSelecting New Jockeys...\r\nPredicting Weather...\r\n"
-      "Calculating Next Race Day...\r\nCalculating Odds...\r\nWriting New TVSETUP.DTA...\r\n";
-  struct Case {
-    std::string tail;
-    bool shown;
-  };
-  const Case cases[] = {{"SETUP", true},
-                        {"setup", true},
-                        {"/BBS/NODE1/DOOR.SYS", false},
-                        {"/BBS/SETUP/DOOR.SYS", false},
-                        {"LOCAL", false}};
-  for (const Case& c : cases) {
-    w.console.local_only.clear();
-    w.console.output.clear();
-    w.game.call.CommandTail = c.tail;
-    PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
-    EXPECT_EQ(w.console.local_only, c.shown ? lines : "") << c.tail;
-    EXPECT_EQ(w.console.output, "") << c.tail;  // never sent to a caller
-  }
+TEST_F(PrepareRaceDayTest, ProgressStagesGoOnlyToTheProgressCallback) {
+  const std::vector<std::string> stages = {
+      "Selecting New Horses...",      "Selecting New Jockeys...", "Predicting Weather...",
+      "Calculating Next Race Day...", "Calculating Odds...",      "Writing New TVSETUP.DTA..."};
+  std::vector<std::string> told;
+  PrepareRaceDay(w.game.store, w.game.book,
+                 [&](std::string_view stage) { told.emplace_back(stage); });
+  EXPECT_EQ(told, stages);
+  // Without a callback the drawing is silent, and neither says a word to
+  // the console or a caller.
+  PrepareRaceDay(w.game.store, w.game.book);
+  EXPECT_EQ(w.console.local_only, "");
+  EXPECT_EQ(w.console.output, "");
 }
 
 TEST_F(PrepareRaceDayTest, TooFewHorsesStopsInsteadOfDrawingForever) {
   w.game.book.HorseCount = 14;
   w.game.book.Horses.resize(15);
   try {
-    PrepareRaceDay(w.game.call, w.game.console, w.game.store, w.game.book);
+    PrepareRaceDay(w.game.store, w.game.book);
     FAIL() << "no error";
   } catch (const GameError& e) {
     EXPECT_EQ(e.number(), err::kNotEnoughHorses);
@@ -387,7 +379,7 @@ TEST(MainScreenTexts, DateAndWeather) {
   for (const DateCase& d : dates) {
     w.port->sent.clear();
     w.game.book.RaceDay.NextRaceDay = d.mmdd;
-    NextRaceDayText(w.game.call, w.game.line, w.game.book);
+    NextRaceDayText(w.game.line, w.game.book);
     EXPECT_EQ(w.port->sent, white + "\x1b[16;63H" + d.text);
   }
   const std::pair<int, std::string> weathers[] = {{-1, "Rain"}, {0, "Light Drizzle"}, {1, "Sunny"}};
@@ -397,16 +389,6 @@ TEST(MainScreenTexts, DateAndWeather) {
     WeatherText(w.game.line, w.game.book);
     EXPECT_EQ(w.port->sent, white + "\x1b[18;62H" + text);
   }
-}
-
-TEST(MainScreenTexts, SetupPrintsTheDateLocally) {
-  test::FakeWorld w;
-  w.MakeLocal(1);
-  w.game.call.CommandTail = "SETUP";
-  w.game.book.RaceDay.NextRaceDay = 102;
-  NextRaceDayText(w.game.call, w.game.line, w.game.book);
-  EXPECT_EQ(w.console.local_only, "Next race day: Jan. 2\r\n");
-  EXPECT_EQ(w.console.output, "");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ struct RaceDayWorld : FakeWorld {
     files.files = other.files;
     files.inodes = other.inodes;
   }
-  void Run() { RunRaceDay(game.call, game.line, game.store, game.book, game.players); }
+  void Run() { RunRaceDay(game.call, game.store, game.book, game.players); }
 };
 
 }  // namespace tv::test

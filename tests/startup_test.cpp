@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/run_mode.h"
 #include "app/session.h"
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "door/call_info.h"
 #include "door/caller_line.h"
+#include "door/dropfiles.h"
 #include "raceday/race_rules.h"
 #include "support/startup_world.h"
 
@@ -56,6 +58,42 @@ TEST(CommandTail, StopsAtTheFirstSwitchArgument) {
   for (const Case& c : cases) EXPECT_EQ(CommandTail(c.args), c.tail);
 }
 
+TEST(RunModeTest, ParsedOnceFromTheTail) {
+  struct Case {
+    std::vector<std::string> args;
+    RunKind kind;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{}, RunKind::kUsage, ""},
+      {{"SETUP"}, RunKind::kSetup, "SETUP"},
+      {{"setup", "--cp437"}, RunKind::kSetup, "setup"},
+      {{" Local"}, RunKind::kLocal, "Local"},
+      {{"LOCAL", "X"}, RunKind::kUsage, "LOCAL X"},
+      {{"raceday"}, RunKind::kRaceDay, "raceday"},
+      {{"SETUPX"}, RunKind::kUsage, "SETUPX"},
+      {{"/BBS/SETUP/DOOR.SYS"}, RunKind::kDropFile, "/BBS/SETUP/DOOR.SYS"},
+      {{"/bbs/Node1/door.sys", "/n1"}, RunKind::kDropFile, "/bbs/Node1/door.sys"},
+      {{"/bbs/node.dat/info"}, RunKind::kUsage, "/bbs/node.dat/info"},
+      {{"/bbs/raceday/dorinfo1.def"}, RunKind::kDropFile, "/bbs/raceday/dorinfo1.def"},
+  };
+  for (const Case& c : cases) {
+    const RunMode mode = ParseRunMode(c.args);
+    EXPECT_EQ(mode.kind, c.kind) << c.tail;
+    EXPECT_EQ(mode.tail, c.tail);
+    EXPECT_EQ(mode.args, c.args);
+  }
+  // Every format of the reader table makes a drop-file run: none can be
+  // forgotten by the command line.
+  for (const DropFileReader& r : DropFileReaders()) {
+    const std::string name = std::string("node7") + r.key;
+    EXPECT_EQ(ParseRunMode({"/bbs/" + name}).kind, RunKind::kDropFile) << r.key;
+    std::string lower = name;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(ParseRunMode({"/bbs/" + lower}).kind, RunKind::kDropFile) << r.key;
+  }
+}
+
 TEST(Switches, AfterTheTailSetTheCharacterSetsAndTheIdleLimit) {
   struct Case {
     std::vector<std::string> args;
@@ -85,7 +123,7 @@ TEST(Usage, ATailThatNamesNothingPrintsTheUsageAndTouchesNoFile) {
   for (const auto& args : tails) {
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
     FakeWorld w;
-    w.game.call.Args = args;
+    w.game.mode = ParseRunMode(args);
     RunVisitToEnd(w.game);
     EXPECT_EQ(w.console.output, kUsage);
     EXPECT_EQ(w.console.clears, 1);
@@ -99,7 +137,7 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
     SCOPED_TRACE(word);
     StartWorld w;
     w.LocalGame("jim smith", {"Q", "Y"});
-    w.game.call.Args = {word};
+    w.game.mode = ParseRunMode({word});
     RunVisitToEnd(w.game);
 
     const std::string& rec = w.files.files["tvplayer.dta"];

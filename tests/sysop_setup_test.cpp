@@ -27,7 +27,6 @@ struct Setup : ::testing::Test {
   RaceDayWorld w;
   GameConfig& c = w.game.store.Config;
   void SetUp() override {
-    w.game.call.CommandTail = "SETUP";
     w.files.dirs.insert("bbs");
     w.files.dirs.insert("ports");
     c.AnsiBulletinPath = "bbs/top.ans";
@@ -48,7 +47,7 @@ struct Setup : ::testing::Test {
     w.console.lines = std::deque<std::string>(answers.begin(), answers.end());
     w.console.PushKeys(key);
     try {
-      SysopSetup(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+      SysopSetup(w.game.line, w.game.store, w.game.book, w.game.players);
     } catch (const EndVisit&) {
     } catch (const FakeConsole::ScriptEnded&) {
     } catch (const GameError& e) {
@@ -140,7 +139,13 @@ TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
   EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText, "$ 5000");
   EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans and bbs/top.asc\r\n"),
             std::string::npos);
-  EXPECT_NE(w.console.local_only.find("Next race day: Dec. 24"), std::string::npos);
+  // The drawing's stages and the date, on the local screen only.
+  EXPECT_NE(w.console.local_only.find(
+                "Selecting New Horses...\r\nSelecting New Jockeys...\r\nPredicting Weather...\r\n"
+                "Calculating Next Race Day...\r\nCalculating Odds...\r\n"
+                "Writing New TVSETUP.DTA...\r\n"),
+            std::string::npos);
+  EXPECT_NE(w.console.local_only.find("\r\nNext race day: Dec. 24\r\n"), std::string::npos);
 }
 
 TEST_F(Setup, TooFewHorsesStopsBeforeAnythingIsDrawn) {
@@ -150,7 +155,7 @@ TEST_F(Setup, TooFewHorsesStopsBeforeAnythingIsDrawn) {
   w.console.lines = {"", "", "", "", "", "", "", ""};
   w.console.PushKeys("Y");
   try {
-    SysopSetup(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+    SysopSetup(w.game.line, w.game.store, w.game.book, w.game.players);
     FAIL() << "setup went on";
   } catch (const GameError& e) {
     EXPECT_EQ(e.number(), err::kNotEnoughHorses);
@@ -162,7 +167,7 @@ TEST_F(Setup, TooFewHorsesStopsBeforeAnythingIsDrawn) {
 TEST_F(Setup, TheEndOfTheAnswersIsAnErrorNotALoop) {
   w.console.lines = {"", "", ""};
   try {
-    SysopSetup(w.game.call, w.game.line, w.game.store, w.game.book, w.game.players);
+    SysopSetup(w.game.line, w.game.store, w.game.book, w.game.players);
     FAIL() << "setup went on";
   } catch (const GameError& e) {
     EXPECT_EQ(e.number(), err::kInputPastEnd);

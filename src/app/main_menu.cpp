@@ -155,7 +155,7 @@ Level Dispatch(Session& s) {
 }  // namespace
 
 MenuRoutines& MenuRoutineTable() {
-  static MenuRoutines table{[](Session& s) { NextRaceDayText(s.call, s.line, s.book); },
+  static MenuRoutines table{[](Session& s) { NextRaceDayText(s.line, s.book); },
                             [](Session& s) { WeatherText(s.line, s.book); },
                             [](Session& s) { PlayerBox(s.line, s.book, s.players); },
                             [](Session& s) { HorseReviews(s.line, s.book); },

@@ -25,13 +25,13 @@ void RunRaceDayEvent(Session& s) {
   LoadHorsesAndJockeys(s.store, s.book);
   EnterPhase(s.trap.marks, Phase::kRaceDay);
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
-  RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book);
+  RedrawUnrunnableRaceDay(s.store, s.book);
   std::string said = "No race day due.";
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     // Checked again under the lock: a caller on another node may have run
     // it meanwhile, and then nothing is paid twice.
     const int before = s.book.RaceDay.NextRaceDay;
-    RunRaceDay(s.call, s.line, s.store, s.book, s.players);
+    RunRaceDay(s.call, s.store, s.book, s.players);
     LoadRaceDaySetup(s.store, s.book);
     if (s.book.RaceDay.NextRaceDay != before) said = "Race day run.";
   }

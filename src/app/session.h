@@ -2,6 +2,7 @@
 // whole; every routine below takes the parts it uses.
 #pragma once
 
+#include "app/run_mode.h"
 #include "base/trap.h"
 #include "data/game_store.h"
 #include "data/player_book.h"
@@ -50,6 +51,7 @@ struct Session {
 
   Console& console;
   VisitTrap trap;
+  RunMode mode;
   CallInfo call;
   CallerLine line;
   GameStore store;

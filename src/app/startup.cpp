@@ -9,6 +9,7 @@
 
 #include "app/error_trap.h"
 #include "app/main_menu.h"
+#include "app/run_mode.h"
 #include "app/session.h"
 #include "app/startup_steps.h"
 #include "base/errors.h"
@@ -35,65 +36,17 @@ namespace {
 // logged as untrapped.
 constexpr int kInternalError = 51;
 
-// The keys, looked for in the file name, that make the tail a drop-file
-// path (the readers decide which one runs; this only tells a game run from
-// the usage text).
-bool NamesDropFile(const std::string& upper_tail) {
-  static const char* const kKeys[] = {"PCBOARD.SYS", "DOOR.SYS", "DOOR32.SYS", ".DEF",
-                                      ".BBS",        ".DAT",     "DROPFILE"};
-  const size_t slash = upper_tail.find_last_of('/');
-  const std::string name = slash == std::string::npos ? upper_tail : upper_tail.substr(slash + 1);
-  return std::any_of(std::begin(kKeys), std::end(kKeys),
-                     [&](const char* key) { return name.find(key) != std::string::npos; });
-}
-
-bool IsUsageTail(const std::string& upper_tail) {
-  return upper_tail != "SETUP" && upper_tail != "LOCAL" && upper_tail != "RACEDAY" &&
-         !NamesDropFile(upper_tail);
-}
-
-std::string UpperTail(const std::vector<std::string>& args) {
-  return Upper(SkipLeadingBlanks(CommandTail(args)));
-}
-
-[[noreturn]] void ShowUsage(Session& s) {
-  s.line.console.Clear();
-  s.line.console.Write(
-      "\r\n"
-      "Syntax: TROTVANE LOCAL\r\n"
-      "    or: TROTVANE SETUP\r\n"
-      "    or: TROTVANE pathname\\dropfile.nam\r\n"
-      "\r\n"
-      "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DORINFOx.DEF,\r\n"
-      "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS\r\n"
-      "                        or RBSINFOx.DEF  (x, xx & xxx = node number)\r\n"
-      "\r\n"
-      "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n"
-      "\r\n"
-      "   switches after the drop file:\r\n"
-      "      --utf8          the caller's screens in UTF-8 instead of CP437\r\n"
-      "      --cp437         raw CP437 on the local console, whatever the locale\r\n"
-      "      --idle=MINUTES  end the visit after MINUTES without a key (10; 0: never)\r\n"
-      "\r\n");
-  throw EndVisit{};
-}
-
 // Step 20: who the caller is.
 void IdentifyCaller(Session& s) {
   EnterPhase(s.trap.marks, Phase::kIdentify);
-  s.call.CommandTailAsTyped = SkipLeadingBlanks(CommandTail(s.call.Args));
-  s.call.CommandTail = Upper(s.call.CommandTailAsTyped);
-  ReadSwitches(s.call.Args, s.call);
+  ReadSwitches(s.mode.args, s.call);
   if (s.call.RawCp437Console) s.console.SetRawCp437(true);
-  s.call.DropFilePath = s.call.CommandTailAsTyped;
-  s.trap.marks.LastFileName = s.call.CommandTailAsTyped;
-  const bool matched = ReadDropFiles(s.call, s.store);
-  if (s.call.CommandTail == "SETUP") SysopSetup(s.call, s.line, s.store, s.book, s.players);
-  if (s.call.CommandTail == "LOCAL") {
+  s.trap.marks.LastFileName = s.mode.tail;
+  if (s.mode.kind == RunKind::kDropFile) ReadDropFiles(s.call, s.store, s.mode.tail);
+  if (s.mode.kind == RunKind::kSetup) SysopSetup(s.line, s.store, s.book, s.players);
+  if (s.mode.kind == RunKind::kLocal) {
     s.line.console.Clear();
     LocalLogin(s.call, s.line, 10, 0, 30);
-  } else if (!matched) {
-    ShowUsage(s);
   }
 }
 
@@ -176,12 +129,15 @@ void DecideRaceDay(Session& s) {
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
   // The standings come from the sign-in's one read of the players, unless
   // stakes were refunded or a race day run since.
-  if (RedrawUnrunnableRaceDay(s.call, s.console, s.store, s.book)) {
+  if (RedrawUnrunnableRaceDay(s.store, s.book)) {
     RefreshPlayer(s.store, s.players);
     BuildStandingsAtSignIn(s.store, s.players);
   }
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
-    RunRaceDay(s.call, s.line, s.store, s.book, s.players);
+    Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 30) +
+                     "Please wait while the race results" + CursorCode(s.line, 23, 31) +
+                     "are down-linked via satellite...");
+    RunRaceDay(s.call, s.store, s.book, s.players);
     EnterPhase(s.trap.marks, Phase::kRaceDay);
     ReloadPlayerAfterRaceDay(s);
   } else {
@@ -222,7 +178,7 @@ void SeedGenerator(Session& s) {
 // it starts from the defaults and writes the file itself.
 void LoadConfiguration(Session& s) {
   EnterPhase(s.trap.marks, Phase::kConfig);
-  if (!(UpperTail(s.call.Args) == "SETUP" && ConfigMissing(s))) LoadConfig(s.store);
+  if (!(s.mode.kind == RunKind::kSetup && ConfigMissing(s))) LoadConfig(s.store);
   EnterPhase(s.trap.marks, Phase::kConfigRead);
 }
 
@@ -249,11 +205,7 @@ void AskTerminalMode(Session& s) {
   }
 }
 
-void RunVisitSteps(Session& s) {
-  const std::string tail = UpperTail(s.call.Args);
-  if (tail == "RACEDAY") RunRaceDayEvent(s);
-  // The usage text needs nothing from the game directory.
-  if (IsUsageTail(tail)) ShowUsage(s);
+void RunCallerVisit(Session& s) {
   PrepareBasics(s);
   SeedGenerator(s);
   LoadConfiguration(s);
@@ -302,7 +254,7 @@ void ClosingSteps(Session& s) {
 
 void RunVisit(Session& s) {
   try {
-    RunVisitSteps(s);
+    RunTheMode(s);
   } catch (const EndWithFarewell&) {
     ReturnToBoard(s);
   }
@@ -394,18 +346,18 @@ int ProgramMain(int argc, char** argv) {
   InstallSignalHandlers();
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
-    const std::string tail = UpperTail(args);
+    RunMode mode = ParseRunMode(std::move(args));
     SystemClock clock;
     PosixFileSystem files;
     // Lock waits on the game's clock: queued output leaves while one waits.
     files.set_lock_wait(clock);
     // Without a controlling terminal, SETUP, LOCAL and the usage text use
     // standard input and output; a call from the BBS never does.
-    std::unique_ptr<Console> console = OpenLocalConsole(clock, !NamesDropFile(tail));
+    std::unique_ptr<Console> console = OpenLocalConsole(clock, !mode.FromBbs());
     Session s(Platform{clock, *console, files});
-    s.call.Args = args;
-    if (tail != "SETUP" && !IsUsageTail(tail) && NoGameHere(s)) return 0;
-    if (!IsUsageTail(tail)) RemoveStaleTemps(s);
+    s.mode = std::move(mode);
+    if (s.mode.NeedsGame() && NoGameHere(s)) return 0;
+    if (s.mode.UsesGame()) RemoveStaleTemps(s);
     RunVisitToEnd(s);
     console->Restore();
   } catch (...) {

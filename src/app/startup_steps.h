@@ -13,6 +13,10 @@ void SeedGenerator(Session& s);
 // Steps 10 and 15: tvconfig.dta.
 void LoadConfiguration(Session& s);
 
+// A caller's visit (a drop file, LOCAL) and the sysop's SETUP, which share
+// start-up up to step 20: start-up, then the main menu.
+void RunCallerVisit(Session& s);
+
 // `trotvane RACEDAY`: the due race day without a caller (for the BBS's
 // nightly event or cron), run under the same lock as a caller's; one line
 // names the next race day. Ends the visit (EndVisit).

@@ -1,10 +1,9 @@
-// What the command line and the drop file (or the local login) say about
-// the call: read once at start-up, then only read.
+// What the command line's switches and the drop file (or the local login)
+// say about the call: read once at start-up, then only read.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "base/formats.h"
 #include "door/terminal_codes.h"
@@ -12,12 +11,7 @@
 namespace tv {
 
 struct CallInfo {
-  // Command line.
-  std::vector<std::string> Args;   // argv[1..]
-  std::string CommandTail;         // upper-cased, switches removed
-  std::string CommandTailAsTyped;  // letter case kept
-  std::string DropFilePath;        // opened as typed, full length
-  // Switches.
+  // The command line's switches.
   bool Utf8 = false;             // --utf8: the caller's output as UTF-8
   bool RawCp437Console = false;  // --cp437: raw bytes on the local console
   int IdleMinutes = 10;          // --idle=MINUTES: the inactivity limit, 0 off

@@ -291,26 +291,37 @@ void ReadDropfileKeywords(CallInfo& call, GameStore& store, const std::string& p
   });
 }
 
-bool ReadDropFiles(CallInfo& call, GameStore& store) {
-  struct Key {
-    const char* text;
-    void (*reader)(CallInfo&, GameStore&, const std::string&);
-  };
-  // Tested in this order; a name holding two keys runs both readers, the
-  // later one overwriting what the earlier set.
-  static constexpr Key kKeys[] = {
-      {"PCBOARD.SYS", ReadPcboardSys}, {"DOOR.SYS", ReadDoorSys},
-      {".DEF", ReadDorinfo},           {".BBS", ReadCallinfo},
-      {".DAT", ReadLastUser},          {"DROPFILE", ReadDropfileKeywords},
-      {"DOOR32.SYS", ReadDoor32Sys},
-  };
-  const std::string name = FileNamePart(TrimRight(call.CommandTail));
-  const std::string path =
-      TrimRight(call.DropFilePath.empty() ? call.CommandTailAsTyped : call.DropFilePath);
+namespace {
+
+// Tested in this order; a name holding two keys runs both readers.
+constexpr DropFileReader kReaders[] = {
+    {"PCBOARD.SYS", ReadPcboardSys}, {"DOOR.SYS", ReadDoorSys}, {".DEF", ReadDorinfo},
+    {".BBS", ReadCallinfo},          {".DAT", ReadLastUser},    {"DROPFILE", ReadDropfileKeywords},
+    {"DOOR32.SYS", ReadDoor32Sys},
+};
+
+bool Holds(const std::string& upper_name, const DropFileReader& r) {
+  return upper_name.find(r.key) != std::string::npos;
+}
+
+}  // namespace
+
+std::span<const DropFileReader> DropFileReaders() { return kReaders; }
+
+bool NamesDropFile(const std::string& tail) {
+  const std::string name = Upper(FileNamePart(TrimRight(tail)));
+  for (const DropFileReader& r : kReaders)
+    if (Holds(name, r)) return true;
+  return false;
+}
+
+bool ReadDropFiles(CallInfo& call, GameStore& store, const std::string& tail) {
+  const std::string path = TrimRight(tail);
+  const std::string name = Upper(FileNamePart(path));
   bool matched = false;
-  for (const Key& key : kKeys) {
-    if (name.find(key.text) == std::string::npos) continue;
-    key.reader(call, store, path);
+  for (const DropFileReader& r : kReaders) {
+    if (!Holds(name, r)) continue;
+    r.read(call, store, path);
     matched = true;
   }
   return matched;

@@ -2,6 +2,7 @@
 // the port and the terminal mode, from whatever file the BBS wrote.
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace tv {
@@ -10,9 +11,26 @@ struct CallInfo;
 struct CallerLine;
 struct GameStore;
 
-// Step 20's drop-file tests on call.CommandTail, in table order; every reader
-// whose key matches runs on call.DropFilePath. True when any matched.
-bool ReadDropFiles(CallInfo& call, GameStore& store);
+// One drop-file format: the key its file name holds (upper-cased), and the
+// reader that takes the file's path as typed.
+struct DropFileReader {
+  const char* key;
+  void (*read)(CallInfo& call, GameStore& store, const std::string& path);
+};
+
+// Every format the game reads, in the order the keys are tested. A new
+// format is one more row here: the command line, the start-up and the
+// fuzz target all take it from this table.
+std::span<const DropFileReader> DropFileReaders();
+
+// True when the file name of `tail` (its last component, in any letter
+// case) holds a key of the table.
+bool NamesDropFile(const std::string& tail);
+
+// Step 20's drop-file tests: every reader whose key the file name of `tail`
+// holds runs on it, in table order, the later one overwriting what the
+// earlier set. True when any matched.
+bool ReadDropFiles(CallInfo& call, GameStore& store, const std::string& tail);
 
 void ReadPcboardSys(CallInfo& call, GameStore& store, const std::string& path);
 void ReadDoorSys(CallInfo& call, GameStore& store, const std::string& path);

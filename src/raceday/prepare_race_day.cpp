@@ -4,8 +4,8 @@
 #include "raceday/prepare_race_day.h"
 
 #include <algorithm>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "base/errors.h"
 #include "data/game_files.h"
@@ -21,8 +21,8 @@ namespace tv {
 
 namespace {
 
-void Progress(Console& console, bool shown, const char* text) {
-  if (shown) console.WriteColored(std::string(text) + "\r\n", 7, 0);
+void Progress(const RaceDayProgress& progress, std::string_view stage) {
+  if (progress) progress(stage);
 }
 
 // Every gate of every race gets a different index from 1 to `count` in
@@ -103,34 +103,25 @@ void NextRaceDate(GameStore& store, RaceBook& book) {
   book.RaceDay.MonthEndFlag = d.month_end_flag;
 }
 
-bool IsSetupRun(const CallInfo& call) {
-  std::istringstream words(UpperKey(call.CommandTail));
-  std::string w;
-  while (words >> w)
-    if (w == "SETUP") return true;
-  return false;
-}
-
-void PrepareRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book) {
-  DrawNextRaceDay(call, console, store, book);
-  Progress(console, IsSetupRun(call), "Writing New TVSETUP.DTA...");
+void PrepareRaceDay(GameStore& store, RaceBook& book, const RaceDayProgress& progress) {
+  DrawNextRaceDay(store, book, progress);
+  Progress(progress, "Writing New TVSETUP.DTA...");
   SaveRaceDaySetup(store, book);
 }
 
-void DrawNextRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book) {
-  const bool progress = IsSetupRun(call);
+void DrawNextRaceDay(GameStore& store, RaceBook& book, const RaceDayProgress& progress) {
   for (auto& race : book.RaceDay.Gates)
     for (GateEntry& e : race) e.HorseIndex = e.JockeyIndex = 0;
 
-  Progress(console, progress, "Selecting New Horses...");
+  Progress(progress, "Selecting New Horses...");
   DrawHorses(book);
-  Progress(console, progress, "Selecting New Jockeys...");
+  Progress(progress, "Selecting New Jockeys...");
   DrawDistinct(book, &GateEntry::JockeyIndex, JockeyCount);
-  Progress(console, progress, "Predicting Weather...");
+  Progress(progress, "Predicting Weather...");
   book.RaceDay.Weather = book.Rng.Int(-1, 1);
-  Progress(console, progress, "Calculating Next Race Day...");
+  Progress(progress, "Calculating Next Race Day...");
   NextRaceDate(store, book);
-  Progress(console, progress, "Calculating Odds...");
+  Progress(progress, "Calculating Odds...");
   for (auto& race : book.RaceDay.Gates)
     for (GateEntry& e : race) e.Odds = 0;
   PostOdds(book);
@@ -157,13 +148,9 @@ std::string WeatherWords(int weather) {
   }
 }
 
-void NextRaceDayText(const CallInfo& call, CallerLine& line, RaceBook& book) {
-  const std::string text = NextRaceDayWords(book.RaceDay.NextRaceDay);
-  if (IsSetupRun(call)) {
-    line.console.WriteColored("Next race day: " + text + "\r\n", 7, 0);
-    return;
-  }
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 16, 63) + text);
+void NextRaceDayText(CallerLine& line, RaceBook& book) {
+  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 16, 63) +
+                 NextRaceDayWords(book.RaceDay.NextRaceDay));
 }
 
 void WeatherText(CallerLine& line, RaceBook& book) {

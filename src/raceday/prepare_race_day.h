@@ -4,16 +4,16 @@
 
 #include <string>
 
+#include "raceday/raceday.h"
+
 namespace tv {
 
-class Console;
-struct CallInfo;
 struct GameStore;
 struct RaceBook;
 
 // PrepareRaceDay without the save: the next race day drawn into
 // book.RaceDay only (a race day journals it before it writes anything).
-void DrawNextRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book);
+void DrawNextRaceDay(GameStore& store, RaceBook& book, const RaceDayProgress& progress);
 
 // A race-day date as 100 x month + day, and how far it lies from the day
 // it was drawn: 0 same month, 2 a later month, 1 January of the next year.
@@ -32,8 +32,5 @@ void NextRaceDate(GameStore& store, RaceBook& book);
 std::string NextRaceDayWords(int mmdd);
 // "Rain", "Light Drizzle", "Sunny" (empty for any other value).
 std::string WeatherWords(int weather);
-
-// True when the command line holds the word SETUP (the sysop's run).
-bool IsSetupRun(const CallInfo& call);
 
 }  // namespace tv

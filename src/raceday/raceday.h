@@ -3,26 +3,31 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/records.h"
 
 namespace tv {
 
-class Console;
 struct CallInfo;
 struct CallerLine;
 struct GameStore;
 struct RaceBook;
 struct PlayerBook;
 
+// Told each stage of drawing a race day ("Selecting New Horses..."), for
+// a run that shows them (the sysop's setup); empty: nothing is shown.
+using RaceDayProgress = std::function<void(std::string_view stage)>;
+
 // Draws and saves the next race day into book.RaceDay / tvsetup.dta.
-void PrepareRaceDay(const CallInfo& call, Console& console, GameStore& store, RaceBook& book);
+void PrepareRaceDay(GameStore& store, RaceBook& book, const RaceDayProgress& progress = {});
 // The date `days` days after `today_mmdd`, as MMDD (the carry-over table).
 int NextRaceDate(int today_mmdd, int days, int year);
 // The main screen's date and weather lines.
-void NextRaceDayText(const CallInfo& call, CallerLine& line, RaceBook& book);
+void NextRaceDayText(CallerLine& line, RaceBook& book);
 void WeatherText(CallerLine& line, RaceBook& book);
 
 // Runs the due race day: results, payouts, standings, bulletins, month end,
@@ -30,21 +35,22 @@ void WeatherText(CallerLine& line, RaceBook& book);
 // A race day whose gates name horses or jockeys the files no longer hold
 // is drawn afresh from today, every stake on it refunded and a note logged.
 // True when the race day on file changed (here or by another node).
-bool RedrawUnrunnableRaceDay(const CallInfo& call, Console& console, GameStore& store,
-                             RaceBook& book);
+bool RedrawUnrunnableRaceDay(GameStore& store, RaceBook& book);
 
 // Takes up what another node (or the nightly event) did meanwhile: a race
 // day run elsewhere (the new race day, the horses' records, the standings)
 // and the caller's record as the file holds it now.
 void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players);
 
-void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
-                PlayerBook& players);
+// `call` names the caller signed in, if any (players.SignedIn): the race
+// day places them in the standings it makes.
+void RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                const RaceDayProgress& progress = {});
 void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
 
 // The sysop setup; never returns.
-[[noreturn]] void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store,
-                             RaceBook& book, PlayerBook& players);
+[[noreturn]] void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book,
+                             PlayerBook& players);
 
 }  // namespace tv

@@ -49,8 +49,7 @@ void RefundStakes(GameStore& store) {
 
 }  // namespace
 
-bool RedrawUnrunnableRaceDay(const CallInfo& call, Console& console, GameStore& store,
-                             RaceBook& book) {
+bool RedrawUnrunnableRaceDay(GameStore& store, RaceBook& book) {
   bool is_jockey = false;
   if (MissingIndexOf(book, is_jockey) == 0) return false;
   ExclusiveGameLock lock(store, "tvsetup.dta");
@@ -66,7 +65,7 @@ bool RedrawUnrunnableRaceDay(const CallInfo& call, Console& console, GameStore& 
           NumberText(is_jockey ? static_cast<int>(book.Jockeys.size()) - 1 : book.HorseCount) +
           "; every stake on it refunded");
   RefundStakes(store);
-  PrepareRaceDay(call, console, store, book);
+  PrepareRaceDay(store, book);
   return true;
 }
 

@@ -110,9 +110,9 @@ bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& 
 // Everything the race day writes, decided before anything is written
 // (steps 2 to 10): the races and the horses, the payouts in the image (paid
 // here), the standings, the leader and the bulletins, the next race day.
-RaceDayJournal DecideRaceDay(const CallInfo& call, Console& console, GameStore& store,
-                             RaceBook& book, PlayerBook& players, const std::string& setup_bytes,
-                             PlayerImage& image) {
+RaceDayJournal DecideRaceDay(const CallInfo& call, const RaceDayProgress& progress,
+                             GameStore& store, RaceBook& book, PlayerBook& players,
+                             const std::string& setup_bytes, PlayerImage& image) {
   RaceDayJournal j;
   j.setup_bytes = setup_bytes;
   j.month_end_flag = book.RaceDay.MonthEndFlag;
@@ -121,7 +121,7 @@ RaceDayJournal DecideRaceDay(const CallInfo& call, Console& console, GameStore& 
   // Drawn now, in the generator's order as before; the race day run keeps
   // its gates for the results and the payouts.
   const RaceDaySetup running = book.RaceDay;
-  DrawNextRaceDay(call, console, store, book);
+  DrawNextRaceDay(store, book, progress);
   j.next = book.RaceDay;
   book.RaceDay = running;
 
@@ -288,7 +288,7 @@ bool PlayersPaidAlready(const RaceDayJournal& j, const PlayerImage& image) {
 // The race day under the exclusive lock; true when the standings are
 // to be made from `paid`, the players as it left them.
 bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                      Console& console, PlayerImage& paid) {
+                      const RaceDayProgress& progress, PlayerImage& paid) {
   ExclusiveGameLock lock(store, "tvplayer.dta");
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
@@ -305,7 +305,7 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   std::optional<RaceDayJournal> j = ReadJournal(store, setup_bytes, book.Horses.size() - 1);
   const bool paid_already = j && PlayersPaidAlready(*j, paid);
   if (!j) {
-    j = DecideRaceDay(call, console, store, book, players, setup_bytes, paid);
+    j = DecideRaceDay(call, progress, store, book, players, setup_bytes, paid);
     WriteJournal(store, *j);
   } else if (!paid_already) {
     // Not paid yet: paid now, on the journal's races.
@@ -322,11 +322,8 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
 
 }  // namespace
 
-void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
-                PlayerBook& players) {
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 22, 30) +
-                 "Please wait while the race results" + CursorCode(line, 23, 31) +
-                 "are down-linked via satellite...");
+void RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                const RaceDayProgress& progress) {
   // A sign-in's read of the players is of no use now, and the race day
   // reads them anew.
   std::string().swap(players.SignInRecords);
@@ -334,7 +331,7 @@ void RunRaceDay(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
   // The whole table for the caller's screens, made after the lock is let
   // go; the nightly event has nobody to show it to. A month end leaves the
   // caller alone in it.
-  if (RunRaceDayLocked(call, store, book, players, line.console, paid) && players.SignedIn)
+  if (RunRaceDayLocked(call, store, book, players, progress, paid) && players.SignedIn)
     BuildStandingsAfterRaceDay(players, paid.data);
 }
 

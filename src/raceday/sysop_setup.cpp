@@ -9,11 +9,11 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
-#include "door/call_info.h"
 #include "door/caller_line.h"
 #include "door/port.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "raceday/prepare_race_day.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
 
@@ -22,6 +22,8 @@ namespace tv {
 namespace {
 
 constexpr size_t kAnswerLength = 255;
+// The drawing's stages and the next race day, in the console's plain grey.
+constexpr int kLocalGrey = 7;
 
 // One input item: leading blanks skipped; a quoted answer up to its closing
 // quote, any other up to the first comma, trailing blanks dropped.
@@ -135,8 +137,7 @@ void RemoveIfPresent(GameStore& store, const std::string& path) {
   });
 }
 
-void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
-                    PlayerBook& players) {
+void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   SayLocally(line, "\r\n", kLocalYellow);
   SayLocally(line, "Setting up for next race day. Please wait...\r\n", kLocalYellow);
   CountHorses(store, book);
@@ -147,7 +148,9 @@ void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, Ra
   book.RaceDay.LeaderPurseText = "$ 5000";
 
   ExclusiveGameLock lock(store, "tvsetup.dta");
-  PrepareRaceDay(call, line.console, store, book);
+  PrepareRaceDay(store, book, [&](std::string_view stage) {
+    line.console.WriteColored(std::string(stage) + "\r\n", kLocalGrey, 0);
+  });
   for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, {});
   SayLocally(line,
              "Initializing " + store.Config.AnsiBulletinPath + " and " +
@@ -164,8 +167,7 @@ void InitialiseGame(const CallInfo& call, CallerLine& line, GameStore& store, Ra
 
 }  // namespace
 
-void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBook& book,
-                PlayerBook& players) {
+void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   EnterPhase(store.trap.marks, Phase::kSetup);
   line.console.Clear();
   SayLocally(line, "Trotvane Setup\r\n\r\n", kLocalYellow);
@@ -192,7 +194,7 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
 
   book.TodayMMDD = store.clock.TodayMMDD();
   if (ConfirmInitialisation(line, store)) {
-    InitialiseGame(call, line, store, book, players);
+    InitialiseGame(line, store, book, players);
   } else {
     bool have_setup = false;
     store.WithFile("tvsetup.dta", [&] { have_setup = store.files.Exists("tvsetup.dta"); });
@@ -200,7 +202,8 @@ void SysopSetup(const CallInfo& call, CallerLine& line, GameStore& store, RaceBo
   }
   if (book.RaceDay.NextRaceDay > 0) {
     SayLocally(line, "\r\n", kLocalWhite);
-    NextRaceDayText(call, line, book);  // on the local screen in a setup run
+    line.console.WriteColored(
+        "Next race day: " + NextRaceDayWords(book.RaceDay.NextRaceDay) + "\r\n", kLocalGrey, 0);
   }
   CreateDoorCtrl(line, store);
 }

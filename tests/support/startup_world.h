@@ -71,7 +71,7 @@ struct StartWorld : FakeWorld {
   // A local game for the named player: the login, "Press a key...", then
   // the given menu keys.
   void LocalGame(const std::string& name, const std::vector<std::string>& menu_keys) {
-    game.call.Args = {"LOCAL"};
+    game.mode = ParseRunMode({"LOCAL"});
     console.lines.push_back(name);
     console.keys.push_back("\r");
     for (const std::string& k : menu_keys) console.keys.push_back(k);

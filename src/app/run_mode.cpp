@@ -1,0 +1,95 @@
+// The run modes in one table: a new command is one row here (and its name
+// in RunKind).
+#include "app/run_mode.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/session.h"
+#include "app/startup.h"
+#include "app/startup_steps.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "door/dropfiles.h"
+
+namespace tv {
+
+namespace {
+
+struct ModeRow {
+  RunKind kind;
+  const char* word;   // the whole tail that chooses it; nullptr: no word
+  bool needs_game;    // false: runs where there is no game yet
+  const char* usage;  // its lines in the usage text, or nullptr
+  void (*run)(Session&);
+};
+
+[[noreturn]] void ShowUsage(Session& s) {
+  s.line.console.Clear();
+  s.line.console.Write(UsageText());
+  throw EndVisit{};
+}
+
+constexpr ModeRow kModes[] = {
+    {RunKind::kUsage, nullptr, false, nullptr, ShowUsage},
+    // The sysop's first setup is what makes the game directory.
+    {RunKind::kSetup, "SETUP", false, nullptr, RunCallerVisit},
+    {RunKind::kLocal, "LOCAL", true, nullptr, RunCallerVisit},
+    {RunKind::kRaceDay, "RACEDAY", true,
+     "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n",
+     RunRaceDayEvent},
+    {RunKind::kDropFile, nullptr, true, nullptr, RunCallerVisit},
+};
+
+const ModeRow& RowOf(RunKind kind) {
+  const auto* row = std::find_if(std::begin(kModes), std::end(kModes),
+                                 [&](const ModeRow& r) { return r.kind == kind; });
+  if (row == std::end(kModes)) throw std::logic_error("a run mode without its row");
+  return *row;
+}
+
+}  // namespace
+
+bool RunMode::NeedsGame() const { return RowOf(kind).needs_game; }
+
+RunMode ParseRunMode(std::vector<std::string> args) {
+  RunMode mode;
+  mode.args = std::move(args);
+  mode.tail = SkipLeadingBlanks(CommandTail(mode.args));
+  const std::string upper = Upper(mode.tail);
+  for (const ModeRow& r : kModes)
+    if (r.word != nullptr && upper == r.word) mode.kind = r.kind;
+  if (mode.kind == RunKind::kUsage && NamesDropFile(mode.tail)) mode.kind = RunKind::kDropFile;
+  return mode;
+}
+
+void RunTheMode(Session& s) {
+  RowOf(s.mode.kind).run(s);
+  // Every runner ends the visit itself.
+  throw EndVisit{};
+}
+
+std::string UsageText() {
+  std::string text =
+      "\r\n"
+      "Syntax: TROTVANE LOCAL\r\n"
+      "    or: TROTVANE SETUP\r\n"
+      "    or: TROTVANE pathname\\dropfile.nam\r\n"
+      "\r\n"
+      "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DORINFOx.DEF,\r\n"
+      "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS\r\n"
+      "                        or RBSINFOx.DEF  (x, xx & xxx = node number)\r\n"
+      "\r\n";
+  for (const ModeRow& r : kModes)
+    if (r.usage != nullptr) text += r.usage;
+  text +=
+      "\r\n"
+      "   switches after the drop file:\r\n"
+      "      --utf8          the caller's screens in UTF-8 instead of CP437\r\n"
+      "      --cp437         raw CP437 on the local console, whatever the locale\r\n"
+      "      --idle=MINUTES  end the visit after MINUTES without a key (10; 0: never)\r\n"
+      "\r\n";
+  return text;
+}
+
+}  // namespace tv

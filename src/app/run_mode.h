@@ -1,0 +1,45 @@
+// What the command line asks the program to do, decided once, before
+// anything else runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tv {
+
+struct Session;
+
+enum class RunKind {
+  kUsage,     // the tail names nothing: the usage text
+  kSetup,     // SETUP: the sysop's setup
+  kLocal,     // LOCAL: a visit from the local keyboard
+  kRaceDay,   // RACEDAY: the due race day without a caller
+  kDropFile,  // a drop file's path: a caller sent by the BBS
+};
+
+struct RunMode {
+  RunKind kind = RunKind::kUsage;
+  std::vector<std::string> args;  // argv[1..]; the switches are read from them
+  std::string tail;               // the command tail as typed, leading blanks skipped
+
+  // A call from the BBS: the local console never falls back to standard
+  // input and output.
+  bool FromBbs() const { return kind == RunKind::kDropFile; }
+  // Outside a game directory the program says so and stops.
+  bool NeedsGame() const;
+  // Runs in the game directory, under its lock (everything but the usage).
+  bool UsesGame() const { return kind != RunKind::kUsage; }
+};
+
+// The run mode of argv[1..]: a word of the mode table when the whole tail
+// is that word (in any letter case), else a drop file when the tail's file
+// name holds a drop-file key, else the usage.
+RunMode ParseRunMode(std::vector<std::string> args);
+
+// Runs s.mode to its end: throws EndVisit, or a GameError for the trap.
+[[noreturn]] void RunTheMode(Session& s);
+
+// The usage text, on the local screen only.
+std::string UsageText();
+
+}  // namespace tv
