@@ -1,28 +1,36 @@
 // The player file's work as whole processes: the real trotvane program
 // against floor programs (bench/floor/) that do only the reads, writes and
 // syncs nobody can avoid, run in turn, pair by pair, on the same game
-// directory, at 1,000 and 100,000 players. Prints the medians and the
-// ratios of each row:
+// directory, at 1,000, 100,000 and 500,000 players. Prints the medians and
+// the ratios of each row; every figure is what a caller waits for:
 //
-//   sign-in   from the start of the process to its first byte on the
-//             caller's line (the logo), for a known caller found last;
-//             floor: read the file, find the name, write its record, sync
-//             (the game makes the standings from the same read after the
-//             logo, while the caller reads it: not in this figure)
+//   sign-in   a known caller, found last: from the start of the process to
+//             the logo, and from the key that leaves the logo to the main
+//             menu drawn (the logo's four-second pause left out); floor:
+//             read the file, find the name, write its record, sync
+//   nodes     the longest exclusive hold of the lock in one sign-in (under
+//             strace), and sixteen nodes signing in at the same instant:
+//             the last one's wait against one alone plus sixteen holds
 //   bet       from the key that confirms a stake to the first byte of the
 //             purse redrawn, in a visit; floor: a 128-byte record written
 //             and synced for a key, a byte back
 //   race day  trotvane RACEDAY from start to exit, also above a race day
 //             of no players; floor: read the file, write a temporary file
-//             in large writes, fsync, rename, fsync the directory
+//             in large writes, fsync, rename, fsync the directory. And the
+//             caller's visit that runs it, to the question whether to
+//             watch the races, whole (floor: the sign-in's and the
+//             rewrite's) and above a visit at one player (floor: the
+//             rewrite)
 //   month end the same with the month closing
-//   memory    the peak resident size of the race day against twice the
-//             player file and 8 MB
-//   frames    writes per animation frame on the caller's line, under
-//             strace when it is installed
+//   memory    the peak resident size of a sign-in, a race-day and a
+//             month-end visit and the nightly event, each started from a
+//             small launcher (bench/process/peak_launcher.cpp): a child of
+//             this large process would report this one's peak as its own
+//   frames    writes per animation frame on the caller's line (strace)
 //
-//   whole_process_bench [--runs N] [--players 1000,100000]
-//                       [--rows signin,bet,raceday,monthend,frames] [--game PROGRAM]
+//   whole_process_bench [--runs N] [--players 1000,100000,500000]
+//                       [--rows signin,nodes,bet,raceday,monthend,memory,frames]
+//                       [--game PROGRAM]
 //
 // --game times another build of trotvane (an older one, say) against the
 // same floors.
@@ -44,6 +52,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -144,6 +153,12 @@ class GameDir {
               "com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
               "initfossil=true\r\nflowcontrol=cts\r\n");
     WriteFile(dir_ / "door.sys", DoorSys(Upper(PlayerName(players > 0 ? players : 1))));
+    // Sixteen nodes' drop files: the last sixteen players.
+    for (int i = 0; i < 16; ++i) {
+      fs::create_directory(dir_ / ("node" + std::to_string(i)));
+      WriteFile(dir_ / ("node" + std::to_string(i)) / "door.sys",
+                DoorSys(Upper(PlayerName(std::max(1, players - i)))));
+    }
     Reset(false, 0);
   }
   ~GameDir() {
@@ -181,11 +196,19 @@ class GameDir {
   fs::path dir_;
 };
 
+std::string kGame = TROTVANE_BINARY;  // --game: another build to compare
+const std::string kFloorDir = TROTVANE_FLOOR_DIR;
+const std::string kLauncher = TROTVANE_LAUNCHER;
+
 // A process in the game directory with its standard input and output on
 // pipes, as a BBS starts a door.
 class Process {
  public:
-  Process(const fs::path& cwd, const std::vector<std::string>& argv) {
+  // With `peak_file`, the program runs under the launcher, which writes
+  // its peak resident size there when it ends.
+  Process(const fs::path& cwd, std::vector<std::string> argv, const fs::path& peak_file = {}) {
+    launched_ = !peak_file.empty();
+    if (launched_) argv.insert(argv.begin(), {kLauncher, peak_file.string()});
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) Die("pipe");
     start_ = Clock::now();
@@ -246,6 +269,11 @@ class Process {
     return Clock::now();
   }
   size_t seen() const { return seen_.size(); }
+  bool Saw(const std::string& text) const { return SawAfter(text, 0); }
+  bool SawAfter(const std::string& text, size_t from) const {
+    return seen_.find(text, from) != std::string::npos;
+  }
+  int output() const { return from_; }
   // Waits for the exit: the wall time from the start, the peak memory.
   double Wait(long* max_rss_kb = nullptr) {
     int status = 0;
@@ -258,21 +286,19 @@ class Process {
     return ms;
   }
   void Kill() {
-    kill(pid_, SIGKILL);
+    kill(pid_, launched_ ? SIGTERM : SIGKILL);  // the launcher ends its child
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
   }
 
  private:
+  bool launched_ = false;
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
   Clock::time_point start_;
   std::string seen_;
 };
-
-std::string kGame = TROTVANE_BINARY;  // --game: another build to compare
-const std::string kFloorDir = TROTVANE_FLOOR_DIR;
 
 struct Row {
   std::string name;
@@ -291,13 +317,35 @@ void Print(const Row& r) {
   std::fflush(stdout);
 }
 
-// ---- Sign-in.
+// ---- Sign-in: what the caller waits for up to the main menu.
 
-double SignInGame(const GameDir& dir) {
-  Process p(dir.path(), {kGame, "door.sys"});
+// The main menu's last item drawn, and the question a race day puts to a
+// caller with bets on it.
+const std::string kMenuDrawn = "]uit to Bench BBS";
+const std::string kViewQuestion = "now? (";
+const std::string kBusyLine = "The game is busy on another node";
+
+// The caller's wait in a visit, to `until`: from the start of the process
+// to the logo (the sign-in), and from the key that leaves the logo to
+// `until` (what start-up does after it: a race day, the main screen). The
+// logo's pause of four seconds, before it asks for that key, is the
+// caller's time to read it and is left out. `start` is when the caller
+// arrived (several nodes started at once share one).
+double CallerWait(Process& p, const std::string& until, Clock::time_point start) {
   const Clock::time_point first = p.WaitForAnything();
-  if (first == Clock::time_point{}) Die("no output from the game at sign-in\n" + dir.Log());
-  const double ms = Ms(first - p.start());
+  if (first == Clock::time_point{}) Die("no output from the game at sign-in");
+  if (p.WaitFor("Press a key...") == Clock::time_point{}) Die("no logo");
+  const size_t mark = p.seen();
+  const Clock::time_point key = Clock::now();
+  p.Send(" ");
+  const Clock::time_point end = p.WaitFor(until, mark, 120000);
+  if (end == Clock::time_point{}) Die("the visit never showed \"" + until + "\"");
+  return Ms(first - start) + Ms(end - key);
+}
+
+double SignInGame(const GameDir& dir, const fs::path& peak = {}) {
+  Process p(dir.path(), {kGame, "door.sys"}, peak);
+  const double ms = CallerWait(p, kMenuDrawn, p.start());
   p.Kill();
   return ms;
 }
@@ -312,7 +360,7 @@ double SignInFloor(const GameDir& dir) {
 }
 
 Row SignIn(const GameDir& dir, int runs) {
-  Row row{"sign-in, " + std::to_string(dir.players()) + " players", {}, {}, {}, ""};
+  Row row{"sign-in to the menu, " + std::to_string(dir.players()), {}, {}, {}, ""};
   SignInGame(dir);  // warm-up: the program and the files in the page cache
   SignInFloor(dir);
   for (int i = 0; i < runs; ++i) {
@@ -325,6 +373,90 @@ Row SignIn(const GameDir& dir, int runs) {
     row.ratio.push_back(g / f);
   }
   return row;
+}
+
+// The longest hold of the exclusive game lock in one sign-in, from the
+// system calls that take and let go the lock (strace).
+double LongestExclusiveHold(const GameDir& dir) {
+  const fs::path trace = dir.path() / "lock.trace";
+  dir.Reset(false, 0);
+  {
+    Process p(dir.path(), {"/usr/bin/strace", "-f", "-ttt", "-e", "trace=flock,fcntl", "-o",
+                           trace.string(), kGame, "door.sys"});
+    if (p.WaitFor("Press a key...") == Clock::time_point{}) Die("no logo under strace");
+    p.Kill();
+  }
+  std::ifstream in(trace);
+  double held_at = -1, longest = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string pid, when;
+    words >> pid >> when;
+    const double t = std::atof(when.c_str());
+    const bool ok = line.find("= 0") != std::string::npos;
+    if (ok && line.find("flock(") != std::string::npos && line.find("LOCK_EX") != std::string::npos)
+      held_at = t;
+    if (line.find("LOCK_UN") != std::string::npos && held_at >= 0) {
+      longest = std::max(longest, (t - held_at) * 1000.0);
+      held_at = -1;
+    }
+  }
+  return longest;
+}
+
+// Sixteen nodes signing in known callers at the same instant: the caller
+// who waits longest, against one sign-in alone and sixteen exclusive
+// holds.
+void SixteenAtOnce(const GameDir& dir, int runs, double alone, double hold) {
+  constexpr int kNodes = 16;
+  std::vector<double> last;
+  bool busy = false;
+  for (int run = 0; run < runs; ++run) {
+    dir.Reset(false, 0);
+    std::vector<std::unique_ptr<Process>> nodes;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < kNodes; ++i)
+      nodes.push_back(std::make_unique<Process>(
+          dir.path(), std::vector<std::string>{kGame, "node" + std::to_string(i) + "/door.sys"}));
+    // Every node watched at once: each one's logo, its key, its menu.
+    std::vector<double> waits(kNodes, -1);
+    std::vector<Clock::time_point> first(kNodes), key(kNodes);
+    std::vector<size_t> mark(kNodes, 0);
+    const Clock::time_point until = Clock::now() + std::chrono::seconds(120);
+    for (int done = 0; done < kNodes;) {
+      if (Clock::now() > until) Die("sixteen sign-ins did not all reach the menu");
+      std::vector<pollfd> fds;
+      for (auto& p : nodes) fds.push_back({p->output(), POLLIN, 0});
+      poll(fds.data(), fds.size(), 50);
+      for (int i = 0; i < kNodes; ++i) {
+        Process& p = *nodes[static_cast<size_t>(i)];
+        if (waits[i] >= 0 || !(fds[static_cast<size_t>(i)].revents & (POLLIN | POLLHUP))) continue;
+        if (!p.Read(0)) Die("a node ended before its menu\n" + dir.Log());
+        if (first[i] == Clock::time_point{}) first[i] = Clock::now();
+        if (key[i] == Clock::time_point{} && p.Saw("Press a key...")) {
+          mark[i] = p.seen();
+          key[i] = Clock::now();
+          p.Send(" ");
+        } else if (key[i] != Clock::time_point{} && p.SawAfter(kMenuDrawn, mark[i])) {
+          waits[i] = Ms(first[i] - start) + Ms(Clock::now() - key[i]);
+          ++done;
+        }
+      }
+    }
+    const double worst = *std::max_element(waits.begin(), waits.end());
+    for (auto& p : nodes) {
+      busy = busy || p->Saw(kBusyLine);
+      p->Kill();
+    }
+    if (!dir.Log().empty()) Die("an error was logged by sixteen sign-ins\n" + dir.Log());
+    last.push_back(worst);
+  }
+  const double bound = alone + kNodes * hold;
+  std::printf(
+      "%-28s last %9.3f ms   alone %9.3f ms + 16 x hold %.3f ms = %.3f ms   ratio %6.2f  %s\n",
+      ("16 sign-ins at once, " + std::to_string(dir.players())).c_str(), Median(last), alone, hold,
+      bound, Median(last) / bound, busy ? "BUSY LINE SHOWN" : "no busy line");
+  std::fflush(stdout);
 }
 
 // ---- Bets: three in a visit, each timed from the confirming key.
@@ -427,58 +559,138 @@ Row Bets(const GameDir& dir, int runs) {
 
 // ---- Race days.
 
-double RaceDayGame(const GameDir& dir, int flag, long* rss_kb) {
-  dir.Reset(true, flag);
-  Process p(dir.path(), {kGame, "RACEDAY"});
-  while (p.Read(1000)) {
-  }
-  const double ms = p.Wait(rss_kb);
+// The flag of tvsetup.dta's header for a race day that closes the month.
+constexpr int kMonthEnd = 2;
+
+void ExpectRaceDayRun(const GameDir& dir) {
   const std::string setup = ReadFile(dir.path() / "tvsetup.dta");
   if (setup.find("," + std::to_string(MonthDay(0)) + ",") != std::string::npos ||
       !dir.Log().empty())
     Die("the race day did not run\n" + dir.Log());
+}
+
+// trotvane RACEDAY, the nightly event, from start to exit.
+double RaceDayGame(const GameDir& dir, int flag, const fs::path& peak = {}) {
+  dir.Reset(true, flag);
+  Process p(dir.path(), {kGame, "RACEDAY"}, peak);
+  while (p.Read(1000)) {
+  }
+  const double ms = p.Wait();
+  ExpectRaceDayRun(dir);
   return ms;
 }
 
-double RaceDayFloor(const GameDir& dir) {
+// A caller's visit that runs the race day: the caller's wait up to the
+// question whether to watch the races.
+double RaceDayVisit(const GameDir& dir, int flag, const fs::path& peak = {}) {
+  dir.Reset(true, flag);
+  Process p(dir.path(), {kGame, "door.sys"}, peak);
+  const double ms = CallerWait(p, kViewQuestion, p.start());
+  p.Kill();
+  ExpectRaceDayRun(dir);
+  return ms;
+}
+
+double RewriteFloor(const GameDir& dir) {
   dir.Reset(true, 0);
   Process p(dir.path(), {kFloorDir + "/rewrite_floor", "tvplayer.dta"});
   return p.Wait();
 }
 
-std::vector<Row> RaceDays(const GameDir& dir, const GameDir& empty, int flag, int runs) {
-  const std::string what = flag ? "month end, " : "race day, ";
-  Row raw{what + std::to_string(dir.players()) + " players", {}, {}, {}, ""};
-  Row above{what + std::to_string(dir.players()) + ", above 0", {}, {}, {}, ""};
-  Row memory{what + "peak memory", {}, {}, {}, ""};
-  long rss = 0;
-  RaceDayGame(dir, flag, &rss);  // warm-up
-  RaceDayFloor(dir);
-  std::vector<double> none;
+Row Paired(const std::string& name, int runs, const std::function<double()>& game,
+           const std::function<double()>& floor) {
+  Row row{name, {}, {}, {}, ""};
+  game();  // warm-up
+  floor();
   for (int i = 0; i < runs; ++i) {
-    none.push_back(RaceDayGame(empty, flag, nullptr));
-    const double g = RaceDayGame(dir, flag, &rss);
-    const double f = RaceDayFloor(dir);
-    raw.game.push_back(g);
-    raw.floor.push_back(f);
-    raw.ratio.push_back(g / f);
-    memory.game.push_back(static_cast<double>(rss) / 1024.0);
+    const double g = game();
+    const double f = floor();
+    row.game.push_back(g);
+    row.floor.push_back(f);
+    row.ratio.push_back(g / f);
   }
-  const double zero = Median(none);
+  return row;
+}
+
+// The game's figures less a fixed part (what the same work costs at one
+// player, or none), against the same floors.
+Row Above(const Row& raw, const std::string& name, double zero, const std::string& what) {
+  Row above{name, {}, raw.floor, {}, ""};
   for (size_t i = 0; i < raw.game.size(); ++i) {
     above.game.push_back(raw.game[i] - zero);
-    above.floor.push_back(raw.floor[i]);
     above.ratio.push_back((raw.game[i] - zero) / raw.floor[i]);
   }
   char note[160];
-  std::snprintf(note, sizeof note, "(a race day of no players: %.3f ms)", zero);
+  std::snprintf(note, sizeof note, "(%s: %.3f ms)", what.c_str(), zero);
   above.note = note;
-  const double bound = 2.0 * static_cast<double>(dir.file_size()) / (1024.0 * 1024.0) + 8.0;
-  std::snprintf(note, sizeof note, "peak %.1f MB, bound 2 x %.1f MB + 8 MB = %.1f MB",
-                Median(memory.game), static_cast<double>(dir.file_size()) / (1024.0 * 1024.0),
-                bound);
-  memory.note = note;
-  return {raw, above, memory};
+  return above;
+}
+
+// The nightly event and a caller's visit running the race day (`flag` 0)
+// or the month end: whole, and above the same at one player (the visit)
+// or none (the event); the floor rewrites the player file (the visit's
+// floor signs in first).
+std::vector<Row> RaceDays(const GameDir& dir, const GameDir& one, const GameDir& empty, int flag,
+                          int runs) {
+  const std::string what = flag ? "month end" : "race day";
+  const std::string n = std::to_string(dir.players());
+  std::vector<double> none, single;
+  RaceDayGame(empty, flag);  // warm-ups
+  RaceDayVisit(one, flag);
+  for (int i = 0; i < std::max(3, runs / 2); ++i) {
+    none.push_back(RaceDayGame(empty, flag));
+    single.push_back(RaceDayVisit(one, flag));
+  }
+  const Row event = Paired(
+      "RACEDAY " + what + ", " + n, runs, [&] { return RaceDayGame(dir, flag); },
+      [&] { return RewriteFloor(dir); });
+  std::vector<double> rewrites;  // the rewrite part of each visit's floor
+  const Row visit = Paired(
+      what + " visit, " + n, runs, [&] { return RaceDayVisit(dir, flag); },
+      [&] {
+        dir.Reset(true, flag);
+        const double signin = SignInFloor(dir);
+        rewrites.push_back(RewriteFloor(dir));
+        return signin + rewrites.back();
+      });
+  Row rewrite_only{visit.name, visit.game, {rewrites.begin() + 1, rewrites.end()}, {}, ""};
+  return {event, Above(event, "RACEDAY " + what + ", above 0", Median(none), "no players"), visit,
+          Above(rewrite_only, what + " visit, above 1", Median(single), "a 1-player visit")};
+}
+
+// ---- Peak memory, through the launcher.
+
+double PeakMiB(const std::function<void(const fs::path&)>& run, const fs::path& file) {
+  std::vector<double> peaks;
+  for (int i = 0; i < 3; ++i) {
+    fs::remove(file);
+    run(file);
+    // The launcher writes the figure once its child has gone.
+    for (int wait = 0; wait < 200 && !fs::exists(file); ++wait) usleep(10000);
+    peaks.push_back(std::atof(ReadFile(file).c_str()) / 1024.0);
+  }
+  return Median(peaks);
+}
+
+void PeakMemory(const GameDir& dir) {
+  const fs::path file = fs::temp_directory_path() / ("tv_peak_" + std::to_string(getpid()));
+  const double signin = PeakMiB(
+      [&](const fs::path& f) {
+        dir.Reset(false, 0);
+        SignInGame(dir, f);
+      },
+      file);
+  const double raceday = PeakMiB([&](const fs::path& f) { RaceDayVisit(dir, 0, f); }, file);
+  const double monthend =
+      PeakMiB([&](const fs::path& f) { RaceDayVisit(dir, kMonthEnd, f); }, file);
+  const double event = PeakMiB([&](const fs::path& f) { RaceDayGame(dir, 0, f); }, file);
+  fs::remove(file);
+  std::printf(
+      "%-28s sign-in %.1f MiB, race-day visit %.1f MiB, month-end visit %.1f MiB, "
+      "RACEDAY %.1f MiB (player file %.1f MiB)\n",
+      ("peak memory, " + std::to_string(dir.players())).c_str(), signin, raceday, monthend, event,
+      static_cast<double>(dir.file_size()) / (1024.0 * 1024.0));
+  std::fflush(stdout);
 }
 
 // ---- Frames: the writes of one animation on the caller's line.
@@ -489,7 +701,7 @@ void Frames(const GameDir& dir) {
     return;
   }
   // A race day first, so that there are races to watch.
-  RaceDayGame(dir, 0, nullptr);
+  RaceDayGame(dir, 0);
   const fs::path trace = dir.path() / "strace.out";
   Process p(dir.path(),
             {"/usr/bin/strace", "-f", "-s", "65536", "-e", "trace=write,nanosleep,clock_nanosleep",
@@ -544,8 +756,10 @@ std::vector<std::string> Split(const std::string& s) {
 
 int main(int argc, char** argv) {
   int runs = 9;
-  std::vector<int> sizes = {1000, 100000};
-  std::set<std::string> rows = {"signin", "bet", "raceday", "monthend", "frames"};
+  std::vector<int> sizes = {1000, 100000, 500000};
+  const std::string all = "signin,nodes,bet,raceday,monthend,memory,frames";
+  std::set<std::string> rows;
+  for (const std::string& r : Split(all)) rows.insert(r);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
@@ -560,25 +774,41 @@ int main(int argc, char** argv) {
       rows = std::set<std::string>(v.begin(), v.end());
     } else {
       std::fprintf(stderr,
-                   "usage: whole_process_bench [--runs N] [--players 1000,100000] "
-                   "[--rows signin,bet,raceday,monthend,frames] [--game PROGRAM]\n");
+                   "usage: whole_process_bench [--runs N] [--players 1000,100000,500000] "
+                   "[--rows %s] [--game PROGRAM]\n",
+                   all.c_str());
       return 2;
     }
   }
   signal(SIGPIPE, SIG_IGN);
+  const bool strace = system("command -v strace >/dev/null 2>&1") == 0;
   std::printf(
       "medians of %d runs, game and floor in turn; ratio = median of game/floor pair by pair\n",
       runs);
   GameDir empty(0);
+  GameDir one(1);
   for (const int n : sizes) {
     GameDir dir(n);
-    if (rows.count("signin")) Print(SignIn(dir, runs));
+    if (rows.count("signin") || rows.count("nodes")) {
+      const Row signin = SignIn(dir, runs);
+      Print(signin);
+      if (rows.count("nodes")) {
+        if (strace) {
+          const double hold = LongestExclusiveHold(dir);
+          std::printf("%-28s %.3f ms\n", ("exclusive hold, " + std::to_string(n)).c_str(), hold);
+          SixteenAtOnce(dir, std::max(1, runs / 3), Median(signin.game), hold);
+        } else {
+          std::printf("%-28s skipped: strace is not installed\n", "sixteen sign-ins at once");
+        }
+      }
+    }
     if (rows.count("bet")) Print(Bets(dir, runs));
     if (rows.count("raceday"))
-      for (const Row& r : RaceDays(dir, empty, 0, runs)) Print(r);
+      for (const Row& r : RaceDays(dir, one, empty, 0, runs)) Print(r);
     if (rows.count("monthend"))
-      for (const Row& r : RaceDays(dir, empty, 2, runs)) Print(r);
-    if (rows.count("frames") && n == sizes.front()) Frames(dir);
+      for (const Row& r : RaceDays(dir, one, empty, kMonthEnd, runs)) Print(r);
+    if (rows.count("memory")) PeakMemory(dir);
+    if (rows.count("frames") && strace && n == sizes.front()) Frames(dir);
   }
   return 0;
 }
