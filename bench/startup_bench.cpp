@@ -62,7 +62,7 @@ void BM_StartupPlayerSteps(benchmark::State& state) {
   for (auto _ : state) {
     ConvertLegacyPlayerFile(g.store);
     SignInPlayer(g.store, g.players, dir.last_name());
-    BuildStandingsAtSignIn(g.players);  // from the sign-in's one read
+    EnsureStandings(g.store, g.players);  // as the score sheet makes them
     benchmark::DoNotOptimize(g.players.Standings.data());
   }
   if (g.players.MyRecordNumber != n || static_cast<int>(g.players.Standings.size()) != n)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <set>
 
 #include "base/errors.h"
 #include "data/game_files.h"
@@ -196,27 +198,106 @@ TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
   EXPECT_EQ(CountPlayers(w.game.store), 2);
 }
 
-TEST(SignInPlayer, ReadsDecidesAndWritesUnderOneExclusiveHold) {
-  // Otherwise two nodes signing in two new callers could both append at
-  // the same record number. The record goes in through its redo slot.
-  FakeWorld w;
-  w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900)});
-  std::vector<std::pair<std::string, int>> seen;  // operation and path, lock taken so far
-  w.files.fault = [&](const std::string& op, const std::string& path) {
-    if (op == "read" || op == "writewhole" || op == "writeat") {
-      EXPECT_EQ(w.files.lock_depth(), 1) << op;
-      EXPECT_EQ(w.files.lock_mode(), LockMode::kExclusive) << op;
-      seen.emplace_back(op + " " + path, w.files.lock_attempts);
+TEST(SignInPlayer, SearchesUnderTheSharedLockAndWritesUnderOneExclusiveHold) {
+  // Other nodes go on while the file is searched; the exclusive hold reads
+  // at most the caller's own record and writes it through its redo slot.
+  for (const std::string caller : {"Jim Mack", "Ann Lee"}) {
+    SCOPED_TRACE(caller);
+    FakeWorld w;
+    w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Bob Ray", 700)});
+    std::vector<std::pair<std::string, int>> seen;  // operation, path, mode; locks taken so far
+    w.files.fault = [&](const std::string& op, const std::string& path) {
+      if (path == "trotvane.lck" || w.files.lock_depth() == 0) return;
+      const bool shared = w.files.lock_mode() == LockMode::kShared;
+      seen.emplace_back(op + " " + path + (shared ? " shared" : " exclusive"),
+                        w.files.lock_attempts);
+    };
+    SignInPlayer(w.game.store, w.game.players, caller);
+    std::vector<std::string> writes, exclusive_reads;
+    std::set<int> write_holds;
+    for (const auto& [what, lock] : seen) {
+      if (what.starts_with("writeat")) {
+        writes.push_back(what);
+        write_holds.insert(lock);
+      } else if (what.starts_with("read") && what.ends_with(" exclusive")) {
+        exclusive_reads.push_back(what);
+      }
     }
+    EXPECT_EQ(writes, (std::vector<std::string>{"writeat tvplayer.rdo exclusive",
+                                                "writeat tvplayer.dta exclusive"}));
+    EXPECT_EQ(write_holds.size(), 1u);
+    // The known caller's record is read again, fresh, to be written back.
+    EXPECT_EQ(exclusive_reads, caller == "Ann Lee"
+                                   ? std::vector<std::string>{"readat tvplayer.dta exclusive"}
+                                   : std::vector<std::string>{});
+    EXPECT_EQ(w.files.lock_depth(), 0);
+    EXPECT_EQ(w.game.players.MyRecordNumber, caller == "Ann Lee" ? 1 : 3);
+  }
+}
+
+TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
+  // Between the shared search and the exclusive hold another node signs
+  // in, or a race day replaces the file: the caller still gets one record.
+  const PlayerRecord ann = Player("Ann Lee", 900), jim = Player("Jim Mack", 700),
+                     sue = Player("Sue Bell", 600);
+  struct Case {
+    const char* what;
+    std::vector<PlayerRecord> before;
+    std::function<void(FakeFileSystem&)> meanwhile;
+    int want_record;
+    std::vector<std::string> want_names;
   };
-  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].first, "read tvplayer.dta");
-  EXPECT_EQ(seen[1].first, "writeat tvplayer.rdo");
-  EXPECT_EQ(seen[2].first, "writeat tvplayer.dta");
-  EXPECT_EQ(seen[0].second, seen[2].second);
-  EXPECT_EQ(w.files.lock_depth(), 0);
-  EXPECT_EQ(w.game.players.MyRecordNumber, 2);
+  const std::vector<Case> cases = {
+      {"another node appended the same new caller",
+       {ann},
+       [&](FakeFileSystem& f) { f.Append("tvplayer.dta", EncodePlayer(jim)); },
+       2,
+       {"Ann Lee", "Jim Mack"}},
+      {"another node appended another new caller",
+       {ann},
+       [&](FakeFileSystem& f) { f.Append("tvplayer.dta", EncodePlayer(sue)); },
+       3,
+       {"Ann Lee", "Sue Bell", "Jim Mack"}},
+      {"a month end replaced the file and moved the caller",
+       {ann, sue, jim},
+       [&](FakeFileSystem& f) {
+         f.WriteWhole("tvplayer.dta", FileOf({jim, ann}));
+       },
+       1,
+       {"Jim Mack", "Ann Lee"}},
+      {"a month end replaced the file without the caller",
+       {ann, jim},
+       [&](FakeFileSystem& f) { f.WriteWhole("tvplayer.dta", FileOf({ann})); },
+       2,
+       {"Ann Lee", "Jim Mack"}},
+      {"the setup removed the file",
+       {ann, jim},
+       [&](FakeFileSystem& f) { f.Remove("tvplayer.dta"); },
+       1,
+       {"Jim Mack"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeWorld w;
+    w.files.files["tvplayer.dta"] = FileOf(c.before);
+    int locks = 0;
+    bool inside = false;
+    w.files.fault = [&](const std::string& op, const std::string&) {
+      if (op != "lock" || inside || ++locks != 2) return;
+      inside = true;  // the other node's operations are not faulted
+      c.meanwhile(w.files);
+      inside = false;
+    };
+    SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+    EXPECT_EQ(w.game.players.MyRecordNumber, c.want_record);
+    EXPECT_EQ(w.game.players.PlayerCount, static_cast<int>(c.want_names.size()));
+    w.files.fault = nullptr;
+    const std::vector<PlayerRecord> now = ReadAllPlayers(w.game.store);
+    std::vector<std::string> names;
+    for (const PlayerRecord& p : now) names.push_back(TrimRight(p.Name));
+    EXPECT_EQ(names, c.want_names);
+    EXPECT_EQ(now[static_cast<size_t>(c.want_record - 1)].ActiveFlag, 1);
+  }
 }
 
 TEST(SignInPlayer, WaitsOutAnotherNodesLock) {

@@ -193,6 +193,7 @@ TEST_F(RunFixture, PaysEveryPlayerMovesBetsAndCountsOnlyActivePlayers) {
   EXPECT_EQ(players[1].LastBetAmount[2], 10);
   EXPECT_EQ(players[1].ActiveFlag, 0);
   // Listed, but not counted as active.
+  EnsureStandings(w.game.store, w.game.players);  // as the score sheet makes them
   EXPECT_EQ(w.game.players.Standings.size(), 3u);
   EXPECT_EQ(w.game.players.ActiveCount, 2);
   EXPECT_TRUE(std::is_sorted(
@@ -241,6 +242,7 @@ TEST_F(RunFixture, ARaceDayAnotherNodeRanMeanwhileIsNotRunAgain) {
   EXPECT_EQ(w.files.files["tvplayer.dta"], players_before);
   EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1223);
   EXPECT_EQ(w.game.players.MyRecordNumber, 3);
+  EnsureStandings(w.game.store, w.game.players);
   EXPECT_EQ(w.game.players.Standings.size(), 3u);
 }
 

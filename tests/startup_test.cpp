@@ -147,6 +147,7 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
     EXPECT_EQ(rec.substr(27, 4), "\xf4\x01\x00\x00"s);  // 500 dollars
     EXPECT_EQ(rec[71], 1);                              // active
     EXPECT_EQ(w.game.players.MyRecordNumber, 1);
+    EnsureStandings(w.game.store, w.game.players);  // as the score sheet makes them
     EXPECT_EQ(w.game.players.Standings.size(), 1u);
 
     const std::string logo =

@@ -191,7 +191,7 @@ const std::string kPressKey22 = kYellow + At(22, 43) + "Press a key...";
 TEST(ScoreSheetTest, FifteenToAPage) {
   ScoreWorld w(16);
   w.Keys("  ");
-  ScoreSheet(w.game.line, w.game.book, w.game.players);
+  ScoreSheet(w.game.line, w.game.store, w.game.book, w.game.players);
   const std::string& sent = w.Sent();
   const std::string head = kGreen + At(1, 35) + "TRO " + kYellow + "TVA " + kGreen + "NE" + kWhite +
                            " Score Sheet" + kGreen + At(2, 34) +
@@ -209,7 +209,7 @@ TEST(ScoreSheetTest, FifteenToAPage) {
 TEST(ScoreSheetTest, QuitEndsTheListAtOnce) {
   ScoreWorld w(16);
   w.Keys("q");
-  ScoreSheet(w.game.line, w.game.book, w.game.players);
+  ScoreSheet(w.game.line, w.game.store, w.game.book, w.game.players);
   const std::string& sent = w.Sent();
   EXPECT_TRUE(sent.ends_with(ScoreLine(20, 15) + kListPrompt));
   EXPECT_EQ(sent.find("Press a key..."), std::string::npos);
@@ -231,7 +231,7 @@ TEST(ScoreSheetTest, LeaderLineIsCentred) {
     w.game.book.RaceDay.LeaderName = c.name;
     w.game.book.RaceDay.LeaderPurseText = c.purse;
     w.Keys(" ");
-    ScoreSheet(w.game.line, w.game.book, w.game.players);
+    ScoreSheet(w.game.line, w.game.store, w.game.book, w.game.players);
     EXPECT_NE(w.Sent().find(kWhite + At(3, c.column) + TrimRight(c.name)), std::string::npos);
   }
 }

@@ -317,6 +317,10 @@ void Print(const Row& r) {
   std::fflush(stdout);
 }
 
+void Expect(Process& p, const std::string& text, size_t from) {
+  if (p.WaitFor(text, from) == Clock::time_point{}) Die("the game never showed \"" + text + "\"");
+}
+
 // ---- Sign-in: what the caller waits for up to the main menu.
 
 // The main menu's last item drawn, and the question a race day puts to a
@@ -383,8 +387,19 @@ double LongestExclusiveHold(const GameDir& dir) {
   {
     Process p(dir.path(), {"/usr/bin/strace", "-f", "-ttt", "-e", "trace=flock,fcntl", "-o",
                            trace.string(), kGame, "door.sys"});
+    // The visit ends as a caller ends it: a game left running by a
+    // killed strace would log a lost carrier later.
     if (p.WaitFor("Press a key...") == Clock::time_point{}) Die("no logo under strace");
-    p.Kill();
+    size_t mark = p.seen();
+    p.Send(" ");
+    Expect(p, kMenuDrawn, mark);
+    mark = p.seen();
+    p.Send("Q");
+    Expect(p, "You want to quit?", mark);
+    p.Send("Y");
+    while (p.Read(1000)) {
+    }
+    p.Wait();
   }
   std::ifstream in(trace);
   double held_at = -1, longest = 0;
@@ -476,9 +491,6 @@ void ToMainMenu(Process& p) {
   if (p.WaitFor("Main Menu", mark) == Clock::time_point{}) Die("no main menu");
 }
 
-void Expect(Process& p, const std::string& text, size_t from) {
-  if (p.WaitFor(text, from) == Clock::time_point{}) Die("the game never showed \"" + text + "\"");
-}
 
 std::vector<double> BetsInAVisit(const GameDir& dir) {
   std::vector<double> out;

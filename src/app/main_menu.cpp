@@ -163,7 +163,7 @@ MenuRoutines& MenuRoutineTable() {
                             [](Session& s) { RaceResults(s.line, s.store, s.book, s.players); },
                             [](Session& s) { BetStatistics(s.line, s.store, s.book); },
                             [](Session& s) { HorseRankings(s.line, s.book); },
-                            [](Session& s) { ScoreSheet(s.line, s.book, s.players); },
+                            [](Session& s) { ScoreSheet(s.line, s.store, s.book, s.players); },
                             [](Session& s) { InstructionsViewer(s.line, s.store); }};
   return table;
 }

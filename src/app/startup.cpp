@@ -55,7 +55,6 @@ void SignIn(Session& s) {
   EnterPhase(s.trap.marks, Phase::kSignIn);
   ConvertLegacyPlayerFile(s.store);
   SignInPlayer(s.store, s.players, s.call.CallerName);
-  s.players.Standings.resize(static_cast<size_t>(std::max(s.players.PlayerCount, 0)));
 }
 
 // Step 40.
@@ -127,12 +126,10 @@ void ReloadPlayerAfterRaceDay(Session& s) {
 void DecideRaceDay(Session& s) {
   EnterPhase(s.trap.marks, Phase::kRaceDay);
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
-  // The standings come from the sign-in's one read of the players, unless
-  // stakes were refunded or a race day run since.
-  if (RedrawUnrunnableRaceDay(s.store, s.book)) {
+  // The standings are made when a screen shows them, from the file as it
+  // is then (stakes refunded, a race day run since).
+  if (RedrawUnrunnableRaceDay(s.store, s.book))
     RefreshPlayer(s.store, s.players);
-    BuildStandingsAtSignIn(s.store, s.players);
-  }
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 30) +
                      "Please wait while the race results" + CursorCode(s.line, 23, 31) +
@@ -140,8 +137,6 @@ void DecideRaceDay(Session& s) {
     RunRaceDay(s.call, s.store, s.book, s.players);
     EnterPhase(s.trap.marks, Phase::kRaceDay);
     ReloadPlayerAfterRaceDay(s);
-  } else {
-    BuildStandingsAtSignIn(s.players);
   }
   EnterPhase(s.trap.marks, Phase::kRaceDay);
   RankHorses(s.book);

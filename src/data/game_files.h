@@ -87,8 +87,9 @@ void SaveHorses(GameStore& store, RaceBook& book);
 void ConvertLegacyPlayerFile(GameStore& store);
 // Finds or appends the caller's record, stakes a broke player, marks the
 // record active, writes it (that record alone); sets Player,
-// MyRecordNumber, PlayerCount, and keeps the read in SignInRecords for the
-// standings (BuildStandingsAtSignIn(players)).
+// MyRecordNumber, PlayerCount. The file is searched in chunks under the
+// shared lock; the exclusive one is held only to check what changed since
+// and write. The standings are left to be made when a screen shows them.
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 PlayerRecord ReadPlayer(GameStore& store, int n);
 // The caller's record (players.Player.Name) as the file holds it now, for
@@ -150,8 +151,11 @@ RouteStepRecord ReadRouteStep(GameStore& store, int n);
 // already read (the sign-in's).
 void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players);
 void BuildStandingsAtSignIn(PlayerBook& players, std::string_view records);
-// From the sign-in's read (players.SignInRecords), which is then let go.
-void BuildStandingsAtSignIn(PlayerBook& players);
+// The standings as players.StandingsDue says, made now from the player file
+// if they are still to be made: at sign-in (the active players by purse and
+// open bets), or after this visit's race day (everyone by purse and the
+// bets placed since, which is the purse the race day paid).
+void EnsureStandings(GameStore& store, PlayerBook& players);
 // Every player by purse, the active ones counted.
 void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records);
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view records);

@@ -9,6 +9,11 @@
 
 namespace tv {
 
+// What the standings are to be made from when a screen shows them: the
+// table as it stands, or the player file as start-up or a race day of this
+// visit reads it (made then, not while the caller waits for the menu).
+enum class StandingsSource { kTable, kAtSignIn, kAfterRaceDay };
+
 struct PlayerBook {
   PlayerRecord Player;  // the caller's record
   // A caller signed in (SignInPlayer); the nightly race day has none. A
@@ -18,9 +23,7 @@ struct PlayerBook {
   int PlayerCount = 0;
   std::vector<StandingEntry> Standings;  // [0..PlayerCount-1], sorted
   int ActiveCount = 0;
-  // The sign-in's one read of the player file (whole records), kept until
-  // the standings are made from it, once the caller sees the logo.
-  std::string SignInRecords;
+  StandingsSource StandingsDue = StandingsSource::kTable;
 };
 
 }  // namespace tv

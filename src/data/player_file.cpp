@@ -581,50 +581,147 @@ void WriteAllPlayers(GameStore& store, const std::vector<PlayerRecord>& records)
 
 // ---- Signing in.
 
+namespace {
+
+// Records a chunked read takes at a time: the search's memory stays the
+// same at any number of players.
+constexpr int64_t kChunkRecords = 8192;
+
+// Where a search of the player file ended: the record (from 1) holding the
+// name or 0, and the file it searched.
+struct NameSearch {
+  int found = 0;
+  bool exists = false;
+  int64_t length = 0;
+  FileIdentity id;
+};
+
+// Searches the whole records from record `from` (from 1) on, in chunks,
+// with a whole redo slot laid over (under the shared lock it may still be
+// waiting to go in; past the end it is a new player's record).
+int SearchRecords(GameStore& store, const std::string& wanted, int64_t from, int64_t length) {
+  const std::optional<PendingRecord> p = store.files.Pending(kPlayerFile, kRedoFile);
+  const int64_t count = length / PlayerRecordSize;
+  for (int64_t first = from; first <= count; first += kChunkRecords) {
+    const int64_t n = std::min(kChunkRecords, count - first + 1);
+    const int64_t base = RecordOffset(static_cast<int>(first));
+    std::string chunk =
+        store.files.ReadAt(kPlayerFile, base, static_cast<size_t>(n) * PlayerRecordSize);
+    chunk.resize(static_cast<size_t>(n) * PlayerRecordSize, '\0');
+    if (p && p->offset >= base &&
+        p->offset + static_cast<int64_t>(p->data.size()) <=
+            base + static_cast<int64_t>(chunk.size()))
+      chunk.replace(static_cast<size_t>(p->offset - base), p->data.size(), p->data);
+    if (const int at = FindName(chunk, wanted); at > 0) return static_cast<int>(first) + at - 1;
+  }
+  if (p && p->offset >= count * PlayerRecordSize && p->offset % PlayerRecordSize == 0 &&
+      p->data.size() == PlayerRecordSize && RecordName(p->data) == ExactNameField(wanted))
+    return static_cast<int>(p->offset / PlayerRecordSize) + 1;
+  return 0;
+}
+
+NameSearch SearchName(GameStore& store, const std::string& wanted) {
+  NameSearch s;
+  s.exists = store.files.Exists(kPlayerFile);
+  if (!s.exists) return s;
+  s.id = store.files.Identity(kPlayerFile);
+  s.length = store.files.Length(kPlayerFile);
+  s.found = SearchRecords(store, wanted, 1, s.length);
+  return s;
+}
+
+// The new record, or the caller's record as found, made ready to sign in:
+// a broke player staked again, the record marked active.
+PlayerRecord SignedInRecord(std::string_view found, const std::string& wanted) {
+  PlayerRecord r;
+  if (!found.empty()) {
+    r = DecodePlayer(found);
+  } else {
+    r.Name = NameField(wanted);
+    r.Purse = kNewPlayerPurse;
+  }
+  if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
+  r.ActiveFlag = 1;
+  return r;
+}
+
+// A damaged file (a partial last record) signs in on the whole image: the
+// partial record becomes what the game reads it as (a whole record filled
+// out with zero bytes when it is counted, nothing when it is not), and the
+// file is replaced whole.
+void SignInDamaged(GameStore& store, PlayerBook& players, const std::string& wanted) {
+  std::string data = ReadPlayerFileRaw(store);
+  MakeWholeRecords(data);
+  const int count = static_cast<int>(data.size() / PlayerRecordSize);
+  int found = FindName(data, wanted);
+  const PlayerRecord r =
+      SignedInRecord(found > 0 ? std::string_view(data).substr(
+                                     static_cast<size_t>(RecordOffset(found)), PlayerRecordSize)
+                               : std::string_view(),
+                     wanted);
+  if (found == 0) found = count + 1;
+  players.PlayerCount = std::max(count, found);
+  data.resize(static_cast<size_t>(players.PlayerCount) * PlayerRecordSize, '\0');
+  EncodePlayerAt(data, static_cast<size_t>(RecordOffset(found)), r);
+  ReplacePlayerFile(store, data);
+  players.Player = r;
+  players.MyRecordNumber = found;
+}
+
+}  // namespace
+
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
   const std::string wanted = TrimRight(caller_name);
-  // One read of the file serves the name search and the standings. One
-  // exclusive hold for read, decide and write: two nodes signing in two
-  // new callers at once can never both take the same new record number.
-  std::string data;
+  // "" when no field can hold the name: it is never found, and a new
+  // record gets it cut to the field.
+  const std::string field = ExactNameField(wanted);
+  // The search, the long part, under the shared lock: other nodes sign in
+  // and bet meanwhile.
+  NameSearch seen;
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] { seen = SearchName(store, wanted); });
+  // The exclusive hold only checks what may have changed since and writes
+  // the record. Records in place keep their names and only a whole
+  // rewrite (a new file) moves them, so for the same file the search
+  // holds, up to the records appended since: two nodes signing in one new
+  // name still make one record.
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     store.files.RecoverRecord(kPlayerFile, kRedoFile);
-    data = ReadPlayerFileRaw(store);
-    // A damaged file's partial last record becomes what the game reads it
-    // as (a whole record filled out with zero bytes when it is counted,
-    // nothing when it is not): that sign-in replaces the file whole.
-    const bool partial = data.size() % PlayerRecordSize != 0;
-    MakeWholeRecords(data);
-    const int count = static_cast<int>(data.size() / PlayerRecordSize);
-    int found = FindName(data, wanted);
-    PlayerRecord r;
-    if (found > 0) {
-      r = DecodePlayer(std::string_view(data).substr(static_cast<size_t>(RecordOffset(found)),
-                                                     PlayerRecordSize));
-      players.PlayerCount = count;
-    } else {
-      r = PlayerRecord{};
-      r.Name = NameField(wanted);
-      r.Purse = kNewPlayerPurse;
-      found = count + 1;
-      players.PlayerCount = count + 1;
+    NameSearch now;
+    now.exists = store.files.Exists(kPlayerFile);
+    now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
+    now.id = now.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
+    if (now.length % PlayerRecordSize != 0) {
+      SignInDamaged(store, players, wanted);
+      players.SignedIn = true;
+      return;
     }
-    // A broke player is staked again.
-    if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
-    r.ActiveFlag = 1;
-    const std::string bytes = EncodePlayer(r);
-    if (!partial) store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(found), bytes);
-    if (data.size() < static_cast<size_t>(found) * PlayerRecordSize)
-      data.resize(static_cast<size_t>(found) * PlayerRecordSize, '\0');
-    data.replace(static_cast<size_t>(RecordOffset(found)), PlayerRecordSize, bytes);
-    if (partial) ReplacePlayerFile(store, data);
+    const bool same_file = now.exists == seen.exists && now.id == seen.id;
+    std::string found_bytes;
+    int found = -1;  // not known yet
+    bool read = false;
+    if (same_file && seen.found > 0) {
+      found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(seen.found), PlayerRecordSize);
+      read = found_bytes.size() == PlayerRecordSize && RecordName(found_bytes) == field;
+      if (read) found = seen.found;
+    } else if (same_file && now.length >= seen.length) {
+      found = SearchRecords(store, wanted, seen.length / PlayerRecordSize + 1, now.length);
+    }
+    if (found < 0) found = now.exists ? SearchRecords(store, wanted, 1, now.length) : 0;
+    if (found > 0 && !read)
+      found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(found), PlayerRecordSize);
+    const int count = static_cast<int>(now.length / PlayerRecordSize);
+    const PlayerRecord r =
+        SignedInRecord(found > 0 ? std::string_view(found_bytes) : std::string_view(), wanted);
+    if (found == 0) found = count + 1;
+    store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r));
+    players.PlayerCount = std::max(count, found);
     players.Player = r;
     players.MyRecordNumber = found;
     players.SignedIn = true;
   });
-  // The standings come from this read too, but later: they cost as much
-  // as the read, and the caller need not wait for them to see the logo.
-  players.SignInRecords = std::move(data);
+  // The standings wait for a screen that shows them.
+  players.StandingsDue = StandingsSource::kAtSignIn;
+  players.Standings.clear();
 }
 
 // ---- Standings.
@@ -641,13 +738,25 @@ void BuildStandingsAtSignIn(GameStore& store, PlayerBook& players) {
   std::string data;
   store.WithLock(kPlayerFile, LockMode::kShared, [&] { data = ReadPlayerFileWhole(store); });
   MakeWholeRecords(data);
-  std::string().swap(players.SignInRecords);  // a fresher read replaces it
   BuildStandingsAtSignIn(players, data);
+  players.StandingsDue = StandingsSource::kTable;
 }
 
-void BuildStandingsAtSignIn(PlayerBook& players) {
-  BuildStandingsAtSignIn(players, players.SignInRecords);
-  std::string().swap(players.SignInRecords);
+void EnsureStandings(GameStore& store, PlayerBook& players) {
+  if (players.StandingsDue == StandingsSource::kTable) return;
+  if (players.StandingsDue == StandingsSource::kAtSignIn) {
+    BuildStandingsAtSignIn(store, players);
+  } else {
+    std::string data;
+    store.WithLock(kPlayerFile, LockMode::kShared, [&] { data = ReadPlayerFileWhole(store); });
+    MakeWholeRecords(data);
+    const std::vector<StandingKey> keys =
+        CollectKeys(players, data, [](std::string_view rec, bool) {
+          return StandingKey{SignInWorth(rec), true};
+        });
+    FillStandings(players, data, keys);
+  }
+  players.StandingsDue = StandingsSource::kTable;
 }
 
 void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {

@@ -14,7 +14,7 @@ void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBoo
 // Sets line.ScreenUntouched.
 void RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 void BetStatistics(CallerLine& line, GameStore& store, RaceBook& book);
-void ScoreSheet(CallerLine& line, RaceBook& book, PlayerBook& players);
+void ScoreSheet(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 void HorseRankings(CallerLine& line, RaceBook& book);
 void InstructionsViewer(CallerLine& line, GameStore& store);
 

@@ -52,7 +52,8 @@ void ListPager::Finish() {
   GetKey(line_, false);
 }
 
-void ScoreSheet(CallerLine& line, RaceBook& book, PlayerBook& players) {
+void ScoreSheet(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+  EnsureStandings(store, players);
   ClearWorkArea(line);
   Send(line, Green(line) + CursorCode(line, 1, 35) + "TRO " + Yellow(line) + "TVA " + Green(line) +
                  "NE" + White(line) + " Score Sheet");

@@ -82,6 +82,7 @@ void MonthEndInPlace(const CallInfo& call, PlayerBook& players, std::string& rec
   // each record).
   const std::string field = ExactNameField(TrimRight(call.CallerName));
   players.Standings.clear();
+  players.StandingsDue = StandingsSource::kTable;  // the caller alone
   players.ActiveCount = 0;
   players.MyRecordNumber = 0;
   // The records that stay move forward over those that go.

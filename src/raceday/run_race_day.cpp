@@ -209,6 +209,7 @@ void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& playe
   players.PlayerCount = image.count();
   if (j.month_end_flag > 0) {
     players.Standings.clear();
+    players.StandingsDue = StandingsSource::kTable;
     players.ActiveCount = 0;
     if (players.MyRecordNumber > 0) {
       players.Standings.push_back({players.Player.Name, players.Player.Purse});
@@ -244,7 +245,8 @@ void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, RaceBook& boo
   if (PlaceCallerInImage(call, players, image))
     WritePlayer(store, players.MyRecordNumber, players.Player);
   players.PlayerCount = image.count();
-  BuildStandingsAtSignIn(players, image.data);
+  players.Standings.clear();
+  players.StandingsDue = StandingsSource::kAtSignIn;
 }
 
 }  // namespace
@@ -260,7 +262,8 @@ void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players) {
     LoadRaceDaySetup(store, book);
     LoadHorsesAndJockeys(store, book);
     RankHorses(book);
-    BuildStandingsAtSignIn(store, players);
+    players.Standings.clear();
+    players.StandingsDue = StandingsSource::kAtSignIn;
   }
   RefreshPlayer(store, players);
 }
@@ -324,15 +327,14 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
 
 void RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
                 const RaceDayProgress& progress) {
-  // A sign-in's read of the players is of no use now, and the race day
-  // reads them anew.
-  std::string().swap(players.SignInRecords);
   PlayerImage paid;
-  // The whole table for the caller's screens, made after the lock is let
-  // go; the nightly event has nobody to show it to. A month end leaves the
-  // caller alone in it.
-  if (RunRaceDayLocked(call, store, book, players, progress, paid) && players.SignedIn)
-    BuildStandingsAfterRaceDay(players, paid.data);
+  // The whole table for the caller's screens is made when one shows it; the
+  // nightly event has nobody to show it to. A month end leaves the caller
+  // alone in it.
+  if (RunRaceDayLocked(call, store, book, players, progress, paid) && players.SignedIn) {
+    players.Standings.clear();
+    players.StandingsDue = StandingsSource::kAfterRaceDay;
+  }
 }
 
 }  // namespace tv

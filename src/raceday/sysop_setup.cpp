@@ -158,6 +158,7 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
              kLocalYellow);
   players.PlayerCount = 0;
   players.Standings.clear();
+  players.StandingsDue = StandingsSource::kTable;
   players.ActiveCount = 0;
   WriteBulletins(store, book, players);
   RemoveIfPresent(store, "tvplayer.dta");
