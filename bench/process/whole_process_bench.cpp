@@ -491,7 +491,6 @@ void ToMainMenu(Process& p) {
   if (p.WaitFor("Main Menu", mark) == Clock::time_point{}) Die("no main menu");
 }
 
-
 std::vector<double> BetsInAVisit(const GameDir& dir) {
   std::vector<double> out;
   dir.Reset(false, 0);

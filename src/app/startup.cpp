@@ -128,8 +128,7 @@ void DecideRaceDay(Session& s) {
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
   // The standings are made when a screen shows them, from the file as it
   // is then (stakes refunded, a race day run since).
-  if (RedrawUnrunnableRaceDay(s.store, s.book))
-    RefreshPlayer(s.store, s.players);
+  if (RedrawUnrunnableRaceDay(s.store, s.book)) RefreshPlayer(s.store, s.players);
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 30) +
                      "Please wait while the race results" + CursorCode(s.line, 23, 31) +
