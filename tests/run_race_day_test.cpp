@@ -57,7 +57,7 @@ TEST(PayPlayer, PaysWinPlaceAndShowToTheNearestEvenDollar) {
     PlayerRecord p = Player("Bettor", c.purse);
     p.BetAmount[1] = static_cast<int16_t>(c.stake);
     p.BetHorse[1] = 12;
-    PayPlayer(race.setup, race.out, p);
+    PayPlayer(ResultsOf(race.setup, race.out), p);
     EXPECT_EQ(p.Purse, c.expected);
     EXPECT_EQ(p.LastBetAmount[1], c.stake);
     EXPECT_EQ(p.LastBetHorse[1], 12);
@@ -73,7 +73,7 @@ TEST(PayPlayer, NoBetIsNeverPaidEvenWhereAPlaceIsEmpty) {
   p.BetAmount[1] = 5;  // a stake without a horse
   p.LastBetAmount[2] = 9;
   p.BetAmount[4] = 7;  // reserved elements stay as they are
-  PayPlayer(race.setup, race.out, p);
+  PayPlayer(ResultsOf(race.setup, race.out), p);
   EXPECT_EQ(p.Purse, 100);
   EXPECT_EQ(p.LastBetAmount[2], 0);
   EXPECT_EQ(p.BetAmount[4], 7);

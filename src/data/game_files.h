@@ -138,8 +138,8 @@ void SaveRaceDaySetup(GameStore& store, RaceBook& book);
 bool RaceDayOnFileChanged(GameStore& store, const RaceBook& book);  // from book.RaceDay
 
 // Lines [1..5] of tvresult.rc<race>.
-std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race);
-void WriteRaceResult(GameStore& store, int race, const std::array<RaceResultLine, 6>& lines);
+RaceLines ReadRaceResult(GameStore& store, int race);
+void WriteRaceResult(GameStore& store, int race, const RaceLines& lines);
 
 // The entry whose key matches; when none does, the last entry read (the
 // 120th of a whole file).

@@ -103,9 +103,9 @@ void SaveRaceDaySetup(GameStore& store, RaceBook& book) {
   ++book.SetupLoads;
 }
 
-std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race) {
+RaceLines ReadRaceResult(GameStore& store, int race) {
   const std::string name = ResultFile(race);
-  std::array<RaceResultLine, 6> lines{};
+  RaceLines lines{};
   store.WithLock(name, LockMode::kShared, [&] {
     ItemReader in(store.files.ReadAll(name));
     lines = {};
@@ -120,7 +120,7 @@ std::array<RaceResultLine, 6> ReadRaceResult(GameStore& store, int race) {
   return lines;
 }
 
-void WriteRaceResult(GameStore& store, int race, const std::array<RaceResultLine, 6>& lines) {
+void WriteRaceResult(GameStore& store, int race, const RaceLines& lines) {
   const std::string name = ResultFile(race);
   std::string out;
   for (int p = 1; p <= kResultLines; ++p) {

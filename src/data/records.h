@@ -72,6 +72,10 @@ struct RaceResultLine {
   int GateOdds = 0;
 };
 
+// A run race as its result file holds it: [place].FinishHorse, and the
+// horse, score and odds of [gate].
+using RaceLines = std::array<RaceResultLine, GateCount + 1>;
+
 struct FinishSeedEntry {
   int32_t FinishKey = 0;
   std::array<int16_t, 16> Seeds{};  // [1..15]

@@ -41,7 +41,7 @@ int32_t FinishKeyFromPlaces(const std::array<int, GateCount + 1>& place_of_gate)
   return key;
 }
 
-int32_t FinishKeyOf(const std::array<RaceResultLine, GateCount + 1>& lines) {
+int32_t FinishKeyOf(const RaceLines& lines) {
   int32_t key = 0;
   int found = 0;
   for (int gate = 1; gate <= GateCount; ++gate) {

@@ -60,7 +60,7 @@ class RaceAnimation {
 int32_t FinishKeyFromPlaces(const std::array<int, GateCount + 1>& place_of_gate);
 // The key of a race from its result lines: for each gate the first place
 // holding that gate's horse, the digits packed in gate order.
-int32_t FinishKeyOf(const std::array<RaceResultLine, GateCount + 1>& lines);
+int32_t FinishKeyOf(const RaceLines& lines);
 // Runs a whole race under `seed` and gives the key of the order it ends in.
 int32_t FinishKeyForSeed(uint32_t seed);
 // Every key of the 120 finishing orders, ascending.

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/money_date.h"
+#include "data/game_files.h"
 #include "data/race_book.h"
 
 namespace tv {
@@ -107,15 +108,17 @@ void CountRacesRun(RaceBook& book, const RaceOutcome& out) {
   }
 }
 
-RaceLines ResultLines(const RaceDaySetup& s, const RaceOutcome& out, int race) {
-  RaceLines lines{};
-  for (int p = 1; p <= GateCount; ++p) {
-    lines[p].FinishHorse = out.FinishHorse[race][p];
-    lines[p].GateHorse = s.Gates[race][p].HorseIndex;
-    lines[p].GateScore = out.GateScore[race][p];
-    lines[p].GateOdds = s.Gates[race][p].Odds;
-  }
-  return lines;
+RaceDayResults ResultsOf(const RaceDaySetup& s, const RaceOutcome& out) {
+  RaceDayResults results{};
+  for (int r = 1; r <= RaceCountConst; ++r)
+    for (int p = 1; p <= GateCount; ++p) {
+      RaceResultLine& line = results[r][p];
+      line.FinishHorse = out.FinishHorse[r][p];
+      line.GateHorse = s.Gates[r][p].HorseIndex;
+      line.GateScore = out.GateScore[r][p];
+      line.GateOdds = s.Gates[r][p].Odds;
+    }
+  return results;
 }
 
 // ---- The odds.
@@ -231,17 +234,32 @@ int32_t PurseAfterWinnings(int32_t purse, double winnings) {
   return WithinPurseLimit(RoundHalfEven(static_cast<double>(purse) + winnings));
 }
 
-void PayPlayer(const RaceDaySetup& s, const RaceOutcome& out, PlayerRecord& p) {
+void PayPlayer(const RaceDayResults& results, PlayerRecord& p) {
   for (int r = 1; r <= RaceCountConst; ++r) {
-    if (s.Gates[r][1].HorseIndex == 0 || p.BetHorse[r] == 0) continue;
-    p.Purse = PurseAfterWinnings(p.Purse,
-                                 Winnings(ResultLines(s, out, r), p.BetHorse[r], p.BetAmount[r]));
+    const RaceLines& race = results[static_cast<size_t>(r)];
+    if (race[1].GateHorse == 0 || p.BetHorse[r] == 0) continue;
+    const double won = Winnings(race, p.BetHorse[r], p.BetAmount[r]);
+    p.Purse = PurseAfterWinnings(p.Purse, won);
   }
   for (int r = 1; r <= RaceCountConst; ++r) {
     p.LastBetAmount[r] = p.BetAmount[r];
     p.LastBetHorse[r] = p.BetHorse[r];
     p.BetAmount[r] = 0;
     p.BetHorse[r] = 0;
+  }
+}
+
+// Every record of the image paid on the decided races, in place: its
+// purse and bets only, the fields PayPlayer works on. A record without
+// bets or last bets is left as it is: paying it changes nothing.
+void PayImage(const RaceDayResults& results, PlayerImage& image) {
+  PlayerRecord p;
+  for (int n = 1; n <= image.count(); ++n) {
+    const std::string_view rec = image.record(n);
+    if (!HasBetFields(rec)) continue;
+    DecodeMoneyInto(rec, p);
+    PayPlayer(results, p);
+    EncodeMoneyAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
   }
 }
 

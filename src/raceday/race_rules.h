@@ -11,6 +11,7 @@
 
 namespace tv {
 
+struct PlayerImage;
 struct RaceBook;
 
 // ---- Scoring.
@@ -43,10 +44,9 @@ void OrderFinish(RaceBook& book, RaceOutcome& out);
 // Wins and races of the horses that ran.
 void CountRacesRun(RaceBook& book, const RaceOutcome& out);
 
-// A run race as its result file holds it: [place].FinishHorse, and the
-// horse and odds of [gate].
-using RaceLines = std::array<RaceResultLine, GateCount + 1>;
-RaceLines ResultLines(const RaceDaySetup& setup, const RaceOutcome& out, int race);
+// The lines of every race of a decided race day, [race] from 1.
+using RaceDayResults = std::array<RaceLines, RaceCountConst + 1>;
+RaceDayResults ResultsOf(const RaceDaySetup& setup, const RaceOutcome& out);
 
 // ---- The odds.
 
@@ -71,9 +71,11 @@ double Winnings(const RaceLines& race, int horse, int stake);
 // The purse after winnings are added: to the nearest dollar, halves to the
 // even one, within the purse limit.
 int32_t PurseAfterWinnings(int32_t purse, double winnings);
-// Pays one record's bets on the decided races and moves them to the
-// last-bet fields.
-void PayPlayer(const RaceDaySetup& setup, const RaceOutcome& out, PlayerRecord& p);
+// Pays one record's bets on the run races and moves them to the last-bet
+// fields.
+void PayPlayer(const RaceDayResults& results, PlayerRecord& p);
+// Every record of a player file's image paid so, in place.
+void PayImage(const RaceDayResults& results, PlayerImage& image);
 
 // ---- The calendar.
 

@@ -68,20 +68,6 @@ void WriteText(GameStore& store, const std::string& path, const std::string& tex
   store.WithFile(path, [&] { store.files.WriteWhole(path, text); });
 }
 
-// Every record of the image paid on the decided races, in place: its
-// purse and bets only, the fields PayPlayer works on. A record without
-// bets or last bets is left as it is: paying it changes nothing.
-void PayImage(const RaceDaySetup& setup, const RaceOutcome& outcome, PlayerImage& image) {
-  PlayerRecord p;
-  for (int n = 1; n <= image.count(); ++n) {
-    const std::string_view rec = image.record(n);
-    if (!HasBetFields(rec)) continue;
-    DecodeMoneyInto(rec, p);
-    PayPlayer(setup, outcome, p);
-    EncodeMoneyAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
-  }
-}
-
 // The caller's record in the image: found by name and marked active, or
 // appended (PlaceCaller on whole records). True when the image changed.
 bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& image) {
@@ -107,12 +93,12 @@ bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& 
   return true;
 }
 
-// Everything the race day writes, decided before anything is written
-// (steps 2 to 10): the races and the horses, the payouts in the image (paid
-// here), the standings, the leader and the bulletins, the next race day.
-RaceDayJournal DecideRaceDay(const CallInfo& call, const RaceDayProgress& progress,
-                             GameStore& store, RaceBook& book, PlayerBook& players,
-                             const std::string& setup_bytes, PlayerImage& image) {
+// What the race day decides before its payouts (steps 2 to 5, 11): the
+// races and the horses' counts, the next race day, and which players it
+// pays, as they are before the payouts.
+RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, GameStore& store,
+                                   RaceBook& book, const std::string& setup_bytes,
+                                   const PlayerImage& unpaid) {
   RaceDayJournal j;
   j.setup_bytes = setup_bytes;
   j.month_end_flag = book.RaceDay.MonthEndFlag;
@@ -124,13 +110,18 @@ RaceDayJournal DecideRaceDay(const CallInfo& call, const RaceDayProgress& progre
   DrawNextRaceDay(store, book, progress);
   j.next = book.RaceDay;
   book.RaceDay = running;
+  j.players_existed = unpaid.exists;
+  j.players = unpaid.id;
+  j.count_before = unpaid.count();
+  j.print_before = LastBetPrint(unpaid.data, static_cast<size_t>(unpaid.count()));
+  return j;
+}
 
-  j.players_existed = image.exists;
-  j.players = image.id;
+// What follows from the paid players (steps 6 to 10): the records the file
+// will hold, the standings, the leader and the bulletins, the horses' year.
+void DecideAfterPayouts(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                        const PlayerImage& image, RaceDayJournal& j) {
   const auto count = static_cast<size_t>(image.count());
-  j.count_before = image.count();
-  j.print_before = LastBetPrint(image.data, count);
-  PayImage(book.RaceDay, j.outcome, image);
   if (book.RaceDay.MonthEndFlag > 0) {
     // The records a month end keeps, in their order: those with a stake on
     // this race day, and the caller's.
@@ -160,7 +151,6 @@ RaceDayJournal DecideRaceDay(const CallInfo& call, const RaceDayProgress& progre
   if (book.RaceDay.MonthEndFlag == 1) ResetHorseYear(book);
   for (size_t i = 1; i < book.Horses.size(); ++i)
     j.horse_counts.emplace_back(book.Horses[i].Wins, book.Horses[i].Races);
-  return j;
 }
 
 // The paid image written: at a month end the listing first (the purses it
@@ -220,13 +210,14 @@ void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& playe
 
 // What follows the players (steps 4, 5, 9, 10 and 11 on disk): the
 // results, the horses, the bulletins and, last, the next race day.
-void WriteTheRest(GameStore& store, RaceBook& book, const RaceDayJournal& j) {
+void WriteTheRest(GameStore& store, RaceBook& book, const RaceDayJournal& j,
+                  const RaceDayResults& results) {
   for (size_t i = 0; i < j.horse_counts.size(); ++i) {
     book.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
     book.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
   }
   for (int r = 1; r <= RaceCountConst; ++r)
-    WriteRaceResult(store, r, ResultLines(book.RaceDay, j.outcome, r));
+    WriteRaceResult(store, r, results[static_cast<size_t>(r)]);
   SaveHorses(store, book);
   for (const auto& [path, text] : j.bulletins) WriteBulletinFile(store, path, text);
   book.RaceDay = j.next;
@@ -238,9 +229,7 @@ void WriteTheRest(GameStore& store, RaceBook& book, const RaceDayJournal& j) {
 
 // Another node ran this race day while we waited: take up what start-up
 // needs from the files, from one read of the players.
-void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, RaceBook& book,
-                           PlayerBook& players) {
-  LoadHorsesAndJockeys(store, book);
+void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, PlayerBook& players) {
   PlayerImage image = ReadPlayerImage(store);
   if (PlaceCallerInImage(call, players, image))
     WritePlayer(store, players.MyRecordNumber, players.Player);
@@ -298,28 +287,33 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   const RaceDayTiming timing = TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);
   // Decided once, with the race day: a replay takes it from the journal.
   book.RaceDay.MonthEndFlag = MonthEndFlagWhenRun(book.RaceDay.MonthEndFlag, timing);
+  // The tvsetup.dta being run, which its journal names; the horses as the
+  // files hold them now, whoever ran the race day.
+  const std::string setup_bytes = timing.due ? ReadSetupBytes(store) : std::string();
+  LoadHorsesAndJockeys(store, book);
   if (!timing.due) {
-    RefreshAfterOtherNode(call, store, book, players);
+    RefreshAfterOtherNode(call, store, players);
     return false;
   }
-  const std::string setup_bytes = ReadSetupBytes(store);
-  LoadHorsesAndJockeys(store, book);
   paid = ReadPlayerImage(store);
   std::optional<RaceDayJournal> j = ReadJournal(store, setup_bytes, book.Horses.size() - 1);
-  const bool paid_already = j && PlayersPaidAlready(*j, paid);
-  if (!j) {
-    j = DecideRaceDay(call, progress, store, book, players, setup_bytes, paid);
+  const bool decided_before = j.has_value();
+  const bool paid_already = decided_before && PlayersPaidAlready(*j, paid);
+  if (!decided_before) j = DecideBeforePayouts(progress, store, book, setup_bytes, paid);
+  const RaceDayResults results = ResultsOf(book.RaceDay, j->outcome);
+  // Paid now on the races decided, here or in the journal, unless the
+  // file holds the payouts already.
+  if (!paid_already) PayImage(results, paid);
+  if (!decided_before) {
+    DecideAfterPayouts(call, store, book, players, paid, *j);
     WriteJournal(store, *j);
-  } else if (!paid_already) {
-    // Not paid yet: paid now, on the journal's races.
-    PayImage(book.RaceDay, j->outcome, paid);
   }
   if (paid_already) {
     TakeUpPaidPlayers(call, store, players, *j, paid);
   } else {
     WritePaidPlayers(call, store, players, *j, paid);
   }
-  WriteTheRest(store, book, *j);
+  WriteTheRest(store, book, *j, results);
   return j->month_end_flag == 0;
 }
 
