@@ -300,6 +300,53 @@ TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
   }
 }
 
+TEST(SignInPlayer, PastThePlayerLimitOnlyANewCallerIsTurnedAway) {
+  struct Case {
+    const char* caller;
+    int limit;
+    bool full;
+    int record;
+  } cases[] = {
+      {"Jim Mack", 2, true, 0},  // new, and the file holds the most it may
+      {"Jim Mack", 3, false, 3},
+      {"Bob Ray", 2, false, 2},
+      {"Bob Ray", 1, false, 2},  // a file past the limit still plays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caller) + " " + std::to_string(c.limit));
+    FakeWorld w;
+    const std::string before = FileOf({Player("Ann Lee", 900), Player("Bob Ray", 700)});
+    w.files.files["tvplayer.dta"] = before;
+    w.game.players.PlayerLimit = c.limit;
+    SignInPlayer(w.game.store, w.game.players, c.caller);
+    EXPECT_EQ(w.game.players.GameFull, c.full);
+    EXPECT_EQ(w.game.players.SignedIn, !c.full);
+    EXPECT_EQ(w.game.players.MyRecordNumber, c.record);
+    EXPECT_EQ(w.files.files["tvplayer.dta"].size(), before.size() + (c.record == 3 ? 128u : 0u));
+    EXPECT_EQ(w.files.files.count("tverror.log") > 0, c.full);
+  }
+}
+
+TEST(SignInPlayer, AFilePastTheWholeReadLimitIsReadWholeAllTheSame) {
+  // Once the 524,289th player was appended, every sign-in and race day
+  // ended in error 7 for everyone.
+  const size_t records = kReadLimit / PlayerRecordSize + 1;
+  std::string file;
+  file.reserve(records * PlayerRecordSize);
+  const std::string ann = EncodePlayer(Player("Ann Lee", 900));
+  for (size_t i = 1; i < records; ++i) file += ann;
+  file += EncodePlayer(Player("Jim Mack", 700));
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] = std::move(file);
+  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+  EXPECT_EQ(w.game.players.MyRecordNumber, static_cast<int>(records));
+  EnsureStandings(w.game.store, w.game.players);
+  EXPECT_EQ(w.game.players.Standings.size(), records);
+  const PlayerImage image = ReadPlayerImage(w.game.store);  // what a race day reads
+  EXPECT_EQ(image.count(), static_cast<int>(records));
+  EXPECT_FALSE(w.files.files.count("tverror.log"));
+}
+
 TEST(SignInPlayer, WaitsOutAnotherNodesLock) {
   FakeWorld w;
   w.files.files["tvplayer.dta"] = "";

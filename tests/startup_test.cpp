@@ -132,6 +132,32 @@ TEST(Usage, ATailThatNamesNothingPrintsTheUsageAndTouchesNoFile) {
   }
 }
 
+TEST(LocalVisit, ANewCallerPastThePlayerLimitIsToldSoAndEveryoneElsePlays) {
+  PlayerRecord ann;
+  ann.Name = NameField("Ann Lee");
+  const std::string file = EncodePlayer(ann);
+  for (const std::string caller : {"jim smith", "ann lee"}) {
+    SCOPED_TRACE(caller);
+    StartWorld w;
+    w.files.files["tvplayer.dta"] = file;
+    w.game.players.PlayerLimit = 1;
+    w.LocalGame(caller, {" ", "Q", "Y"});
+    RunVisitToEnd(w.game);
+    const bool turned_away = caller == "jim smith";
+    const std::string& shown = w.console.output;
+    EXPECT_EQ(shown.find("Sorry, the game is full: it takes no new players.") != std::string::npos,
+              turned_away);
+    EXPECT_NE(shown.find("Thanks for playing"), std::string::npos);
+    EXPECT_EQ(w.files.files["tvplayer.dta"].size(), 128u);  // nobody appended
+    EXPECT_EQ(w.files.files["tvplayer.dta"][71], turned_away ? 0 : 1);
+    const std::string log = w.files.files.count("tverror.log") ? w.files.files["tverror.log"] : "";
+    EXPECT_EQ(log.find("Player file full: tvplayer.dta holds 1 players") != std::string::npos,
+              turned_away)
+        << log;
+    EXPECT_EQ(log.find("error #"), std::string::npos) << log;
+  }
+}
+
 TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
   for (const std::string word : {"LOCAL", "local"}) {
     SCOPED_TRACE(word);

@@ -94,6 +94,18 @@ void ShowLogo(Session& s) {
   StartupMarks(s);
 }
 
+// A new caller the full player file has no room for: told so, then back
+// to the board (the file and everyone in it as they were).
+void TurnAwayWhenFull(Session& s) {
+  if (!s.players.GameFull) return;
+  Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 18, 22) +
+                   "Sorry, the game is full: it takes no new players." +
+                   CursorCode(s.line, 19, 22) + "Please ask the sysop about it.");
+  Send(s.line, CursorCode(s.line, 22, 41) + "Press a key...");
+  GetKey(s.line, false);
+  ReturnToBoard(s);
+}
+
 // Step 70.
 void CheckHorsesAndWait(Session& s) {
   EnterPhase(s.trap.marks, Phase::kHorseCheck);
@@ -208,6 +220,7 @@ void RunCallerVisit(Session& s) {
   OpenCallerLine(s);
   AskTerminalMode(s);
   ShowLogo(s);
+  TurnAwayWhenFull(s);
   CheckHorsesAndWait(s);
   EnterPhase(s.trap.marks, Phase::kRaceDaySetup);
   LoadRaceDaySetup(s.store, s.book);

@@ -85,11 +85,13 @@ void LoadHorsesAndJockeys(GameStore& store, RaceBook& book);
 void SaveHorses(GameStore& store, RaceBook& book);
 
 void ConvertLegacyPlayerFile(GameStore& store);
+
 // Finds or appends the caller's record, stakes a broke player, marks the
 // record active, writes it (that record alone); sets Player,
 // MyRecordNumber, PlayerCount. The file is searched in chunks under the
 // shared lock; the exclusive one is held only to check what changed since
 // and write. The standings are left to be made when a screen shows them.
+// A new caller past players.PlayerLimit is turned away (GameFull).
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 PlayerRecord ReadPlayer(GameStore& store, int n);
 // The caller's record (players.Player.Name) as the file holds it now, for

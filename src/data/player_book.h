@@ -9,6 +9,11 @@
 
 namespace tv {
 
+// The most players the file holds: 16,777,215 records, a player file of
+// 2 GiB. A new caller past it is turned away (PlayerBook::GameFull, and a
+// note in the log); every player already in it plays on.
+inline constexpr int kPlayerLimit = 16'777'215;
+
 // What the standings are to be made from when a screen shows them: the
 // table as it stands, or the player file as start-up or a race day of this
 // visit reads it (made then, not while the caller waits for the menu).
@@ -19,6 +24,10 @@ struct PlayerBook {
   // A caller signed in (SignInPlayer); the nightly race day has none. A
   // caller's name may be blank: the record is then the blank-named one.
   bool SignedIn = false;
+  // A new caller the player file has no room for (kPlayerLimit): not
+  // signed in, and to be told so.
+  bool GameFull = false;
+  int PlayerLimit = kPlayerLimit;  // smaller in tests
   int MyRecordNumber = 0;
   int PlayerCount = 0;
   std::vector<StandingEntry> Standings;  // [0..PlayerCount-1], sorted

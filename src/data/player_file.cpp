@@ -37,6 +37,9 @@ constexpr const char* kRedoFile = "tvplayer.rdo";
 constexpr uint8_t kSignature0 = 240;
 constexpr uint8_t kSignature1 = 253;
 constexpr int kNewPlayerPurse = 500;
+// The player file is read whole with no cap of its own: its size is bounded
+// by the number of players (kPlayerLimit), not by a read limit.
+constexpr size_t kWholePlayerFile = std::numeric_limits<size_t>::max() / 2;
 
 // Field offsets of the 128-byte record.
 constexpr size_t kOffName = 2;
@@ -175,7 +178,7 @@ void LogDamagedPlayerFile(GameStore& store) {
 // players).
 std::string ReadPlayerFileRaw(GameStore& store) {
   if (!store.files.Exists(kPlayerFile)) return {};
-  return store.files.ReadAll(kPlayerFile);
+  return store.files.ReadAll(kPlayerFile, kWholePlayerFile);
 }
 
 // A whole redo slot's record laid over `data`, the file image read from
@@ -545,7 +548,7 @@ PlayerImage ReadPlayerImage(GameStore& store) {
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     store.files.RecoverRecord(kPlayerFile, kRedoFile);
     image.exists = store.files.Exists(kPlayerFile);
-    image.data = image.exists ? store.files.ReadAll(kPlayerFile) : std::string();
+    image.data = image.exists ? store.files.ReadAll(kPlayerFile, kWholePlayerFile) : std::string();
     image.id = image.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
   });
   MakeWholeRecords(image.data);
@@ -649,11 +652,15 @@ PlayerRecord SignedInRecord(std::string_view found, const std::string& wanted) {
 // partial record becomes what the game reads it as (a whole record filled
 // out with zero bytes when it is counted, nothing when it is not), and the
 // file is replaced whole.
-void SignInDamaged(GameStore& store, PlayerBook& players, const std::string& wanted) {
+void SignInDamaged(GameStore& store, PlayerBook& players, const std::string& wanted, int limit) {
   std::string data = ReadPlayerFileRaw(store);
   MakeWholeRecords(data);
   const int count = static_cast<int>(data.size() / PlayerRecordSize);
   int found = FindName(data, wanted);
+  if (found == 0 && count >= limit) {
+    players.GameFull = true;
+    return;
+  }
   const PlayerRecord r =
       SignedInRecord(found > 0 ? std::string_view(data).substr(
                                      static_cast<size_t>(RecordOffset(found)), PlayerRecordSize)
@@ -666,11 +673,13 @@ void SignInDamaged(GameStore& store, PlayerBook& players, const std::string& wan
   ReplacePlayerFile(store, data);
   players.Player = r;
   players.MyRecordNumber = found;
+  players.SignedIn = true;
 }
 
 }  // namespace
 
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
+  const int player_limit = players.PlayerLimit;
   const std::string wanted = TrimRight(caller_name);
   // "" when no field can hold the name: it is never found, and a new
   // record gets it cut to the field.
@@ -690,9 +699,9 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     now.exists = store.files.Exists(kPlayerFile);
     now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
     now.id = now.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
+    players.GameFull = false;
     if (now.length % PlayerRecordSize != 0) {
-      SignInDamaged(store, players, wanted);
-      players.SignedIn = true;
+      SignInDamaged(store, players, wanted, player_limit);
       return;
     }
     const bool same_file = now.exists == seen.exists && now.id == seen.id;
@@ -710,6 +719,10 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     if (found > 0 && !read)
       found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(found), PlayerRecordSize);
     const int count = static_cast<int>(now.length / PlayerRecordSize);
+    if (found == 0 && count >= player_limit) {
+      players.GameFull = true;
+      return;
+    }
     const PlayerRecord r =
         SignedInRecord(found > 0 ? std::string_view(found_bytes) : std::string_view(), wanted);
     if (found == 0) found = count + 1;
@@ -719,6 +732,10 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     players.MyRecordNumber = found;
     players.SignedIn = true;
   });
+  if (players.GameFull)
+    LogNotice(store, "Player file full: " + std::string(kPlayerFile) + " holds " +
+                         std::to_string(player_limit) + " players, the most it may; " + wanted +
+                         ", a new caller, was turned away and everyone else plays on");
   // The standings wait for a screen that shows them.
   players.StandingsDue = StandingsSource::kAtSignIn;
   players.Standings.clear();
