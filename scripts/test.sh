@@ -21,10 +21,10 @@ esac
 # The build and its libraries (libtelnet through pkg-config), GoogleTest and
 # Google Benchmark, libfaketime for dated end-to-end runs, tmux for the local
 # terminal, socat for the serial line, script(1) from bsdutils, the telnet
-# client for the telnet tests, clang-format for the format check, and bats
-# for the manual's examples (tests/docs/).
+# client for the telnet tests, clang-format for the format check, bats for
+# the manual's examples (tests/docs/) and strace for what they open.
 packages=(cmake g++ make pkg-config libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
-          faketime tmux socat bsdutils telnet clang-format bats)
+          faketime tmux socat bsdutils telnet clang-format bats strace)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

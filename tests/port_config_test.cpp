@@ -33,9 +33,11 @@ TEST(PortSettings, ReadsTheCallersSection) {
   const SettingsCase cases[] = {
       {"no section for COM2 gives the defaults", com1 + com3, 1, "2400  ", 0, false, false, false,
        0, "2400  "},
-      {"only the last character of the com line counts",
-       Section("12", "2f8", "3", "38400", "fossil"), 1, "2400  ", 1, true, true, false, 0,
-       "38400 "},
+      {"the whole com number counts: com=12 is not COM2",
+       Section("12", "2f8", "3", "38400", "fossil"), 1, "2400  ", 0, false, false, false, 0,
+       "2400  "},
+      {"com=12 is COM12", Section("12", "2f8", "3", "38400", "fossil"), 11, "2400  ", 1, true, true,
+       false, 0, "38400 "},
       {"a non-standard irq at the standard address",
        Section("1", "3f8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 5,
        "9600  "},
@@ -44,8 +46,8 @@ TEST(PortSettings, ReadsTheCallersSection) {
        "9600  "},
       {"the standard irq gives 0", Section("1", "3f8", "4", "connect rate", "internal"), 0,
        "9600  ", 0, true, true, false, 0, "9600  "},
-      {"an address in capitals is not the standard text",
-       Section("1", "3F8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 0,
+      {"an address in capitals is the standard address",
+       Section("1", "3F8", "5", "connect rate", "internal"), 0, "9600  ", 0, true, true, false, 5,
        "9600  "},
       {"a locked rate replaces the call's",
        Section("2", "2f8", "3", "115200", "fossil", "false", "xonxoff"), 1, "2400  ", 1, false,
@@ -53,12 +55,16 @@ TEST(PortSettings, ReadsTheCallersSection) {
       {"null modem keeps the rate and drops the modem lines",
        Section("2", "2f8", "3", "null modem", "internal", "false", "xonxoff"), 1, "2400  ", 0,
        false, false, true, 0, "2400  "},
-      {"FOSSIL in capitals is the internal driver",
-       Section("2", "2f8", "3", "connect rate", "FOSSIL"), 1, "2400  ", 0, true, true, false, 0,
+      {"FOSSIL in capitals is the FOSSIL driver",
+       Section("2", "2f8", "3", "connect rate", "FOSSIL"), 1, "2400  ", 1, true, true, false, 0,
        "2400  "},
-      {"values keep their blanks",
-       Section("2", "2f8", "3", "connect rate", "fossil ", "true ", " cts"), 1, "2400  ", 0, false,
-       false, false, 0, "2400  "},
+      {"keys in any case",
+       "COM=2\r\nAddress=2f8\r\nIRQ=3\r\nDTE=Null Modem\r\nComDriver=Internal\r\n"
+       "InitFossil=TRUE\r\nFlowControl=XonXoff\r\n",
+       1, "2400  ", 0, true, false, true, 0, "2400  "},
+      {"blanks around keys and values are dropped",
+       Section("2", "2f8", "3", " 38400", "fossil ", "true ", " cts"), 1, "2400  ", 1, true, true,
+       false, 0, "38400 "},
       {"LF-only line ends",
        "com=2\naddress=2f8\nirq=3\ndte=19200\ncomdriver=fossil\ninitfossil=true\nflowcontrol=cts\n",
        1, "2400  ", 1, true, true, false, 0, "19200 "},
@@ -77,6 +83,71 @@ TEST(PortSettings, ReadsTheCallersSection) {
     EXPECT_EQ(s.Irq, c.irq);
     EXPECT_EQ(rate, c.rate_out);
   }
+}
+
+// A key out of its place or a value the reader does not take is refused,
+// naming the line and what that line takes; other sections are not read.
+TEST(PortSettings, RefusesAWordItDoesNotTake) {
+  struct Case {
+    std::string file;
+    int port_number;
+    const char* refused;  // empty: accepted
+  };
+  const std::string com1 = Section("1", "3f8", "4", "38400", "fossil");
+  const Case cases[] = {
+      {Section("1", "3f8", "4", "38400", "bogus"), 0,
+       "line 5 (section com=1 from line 1) reads \"comdriver=bogus\"; line 5 of a section takes "
+       "comdriver=fossil or internal"},
+      {com1 + Section("2", "2f8", "3", "connect rate", "fosil"), 1,
+       "line 12 (section com=2 from line 8) reads \"comdriver=fosil\"; line 5 of a section "
+       "takes comdriver=fossil or internal"},
+      {Section("1", "3f8", "4", "38400", "fossil", "yes"), 0, "takes initfossil=true or false"},
+      {Section("1", "3f8", "4", "38400", "fossil", "true", "rts"), 0,
+       "takes flowcontrol=cts or xonxoff"},
+      {Section("1", "3f8", "4", "14400", "fossil"), 0, "takes dte=connect rate, null modem or"},
+      {Section("1", "3f8", "16", "38400", "fossil"), 0, "takes irq=a number from 2 to 15"},
+      {"com=1\r\naddress=3f8\r\nirq=4\r\ndriver=fossil\r\ndte=38400\r\ninitfossil=true\r\n"
+       "flowcontrol=cts\r\n",
+       0,
+       "line 4 (section com=1 from line 1) reads \"driver=fossil\"; line 4 of a section takes "
+       "the key dte="},
+      {Section("1", "3f8", "4", "38400", "bogus") + Section("2", "2f8", "3", "38400", "fossil"), 1,
+       ""},  // another node's section
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string rate = "2400  ";
+    const PortSettings s = ParsePortSettings(c.file, c.port_number, rate);
+    if (*c.refused == '\0') {
+      EXPECT_EQ(s.Refused, "");
+      EXPECT_TRUE(s.SectionFound);
+    } else {
+      EXPECT_NE(s.Refused.find(c.refused), std::string::npos) << s.Refused;
+      EXPECT_FALSE(s.SectionFound);
+      EXPECT_EQ(rate, "2400  ");
+    }
+  }
+}
+
+// The refusal ends the visit with error 5 after one note in the log, and
+// opens no line at all.
+TEST(OpenPort, ARefusedWordEndsTheVisitWithOneNote) {
+  test::FakeWorld w;
+  w.MakeRemote();
+  w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "bogus");
+  w.game.trap.marks.StepNumber = 40;
+  const auto* fake_line = w.game.line.Port.get();
+  EXPECT_THROW(OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"), EndVisit);
+  EXPECT_EQ(w.game.line.Port.get(), fake_line);
+  const std::string log = w.files.files["tverror.log"];
+  EXPECT_EQ(log.find("doorctrl.ini line 5 (section com=1 from line 1) reads \"comdriver=bogus\"; "
+                     "line 5 of a section takes comdriver=fossil or internal\r\nDate: "),
+            0u)
+      << log;
+  EXPECT_NE(log.find("Illegal function call error # 5 occured at program counter 40"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("doorctrl.ini line", 1), std::string::npos) << log;
 }
 
 TEST(PortSettings, AFileEndingInsideASectionIsInputPastEnd) {
@@ -121,8 +192,11 @@ TEST(OpenPort, AMissingSectionIsNamedWithAWorkingExample) {
   } catch (const GameError&) {
   }
   const std::string log = w.files.files["tverror.log"];
-  EXPECT_NE(log.find("doorctrl.ini has no section for COM2 (a line com=2 and six more). For a "
-                     "BBS that hands the door the caller on standard input and output, add:\r\n"
+  EXPECT_EQ(w.game.line.UseFossil, 1);  // standard I/O, never a serial device
+  EXPECT_NE(log.find("doorctrl.ini has no section for COM2 (a line com=2 and six more), so the "
+                     "door plays over standard input and output; it drives a serial line only "
+                     "for a section with comdriver=internal. For a BBS that hands the door the "
+                     "caller on standard input and output, add:\r\n"
                      "com=2\r\naddress=2f8\r\nirq=3\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
                      "initfossil=true\r\nflowcontrol=cts\r\n"),
             std::string::npos)

@@ -21,5 +21,7 @@ std::string Fit(std::string text, size_t width);
 std::string RightAligned(const std::string& text, size_t width);
 // ASCII letters upper-cased; every other byte kept.
 std::string Upper(std::string text);
+// ASCII letters lower-cased; every other byte kept.
+std::string Lower(std::string text);
 
 }  // namespace tv

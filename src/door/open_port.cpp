@@ -93,10 +93,11 @@ void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::str
   const PortSettings s = ReadPortSettings(call, store, ini_path);
   // A DOOR32.SYS call hands over an open connection: there is no port to
   // drive, whatever the section says.
-  line.UseFossil = call.Door32Call ? 1 : s.UseFossil;
+  // Without its section the door plays over standard input and output,
+  // what a Linux BBS hands a native door: a serial device is opened only
+  // when the section asks for it, never by default.
+  line.UseFossil = call.Door32Call || (!s.SectionFound && !call.IsLocal()) ? 1 : s.UseFossil;
   if (call.IsLocal()) return;
-  // Without its section the port falls back to the internal driver, which
-  // is seldom what a Linux BBS wants: the sysop is told what to add.
   if (!s.SectionFound && !call.Door32Call)
     LogNotice(store, MissingSectionNote(ini_path, call.PortNumber + 1));
   if (line.UseFossil == 1)

@@ -6,6 +6,7 @@
 #include "base/formats.h"
 #include "base/text.h"
 #include "base/trap.h"
+#include "data/game_log.h"
 #include "data/game_store.h"
 #include "data/text_file.h"
 #include "door/call_info.h"
@@ -17,11 +18,69 @@ namespace {
 constexpr const char* kAddress[4] = {"3f8", "2f8", "3e8", "2e8"};
 constexpr const char* kIrq[4] = {"4", "3", "4", "3"};
 
-// The text after the first "=" (the whole line when there is none): the
-// keys themselves are never looked at.
-std::string ValueOf(const std::string& line) {
+// The seven keys of a section, in their order.
+constexpr const char* kKeys[7] = {"com",       "address",    "irq",        "dte",
+                                  "comdriver", "initfossil", "flowcontrol"};
+
+// Locked rates the reader takes; the dialog offers the upper six.
+constexpr int kLockedRates[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The key (before the first "=") and the value (after it), blanks around
+// them dropped and both in lower case: the file is hand-edited as often as
+// written by the dialog, and FOSSIL means fossil.
+struct Entry {
+  std::string key;
+  std::string value;
+  bool has_equals = false;
+};
+
+Entry EntryOf(const std::string& line) {
   const auto eq = line.find('=');
-  return eq == std::string::npos ? line : line.substr(eq + 1);
+  if (eq == std::string::npos) return {Lower(Trimmed(line)), "", false};
+  return {Lower(Trimmed(line.substr(0, eq))), Lower(Trimmed(line.substr(eq + 1))), true};
+}
+
+// A whole number of at most nine digits, or -1.
+int64_t WholeNumber(const std::string& text) {
+  if (text.empty() || text.size() > 9) return -1;
+  for (char c : text)
+    if (c < '0' || c > '9') return -1;
+  return LeadingNumber(text);
+}
+
+bool IsLockedRate(int64_t rate) {
+  for (int r : kLockedRates)
+    if (r == rate) return true;
+  return false;
+}
+
+// The words a value must be one of; empty when `value` is one.
+std::string RefusedValue(int position, const std::string& value) {
+  switch (position) {
+    case 2: {
+      const int64_t irq = WholeNumber(value);
+      return irq >= 2 && irq <= 15 ? "" : "a number from 2 to 15";
+    }
+    case 3:
+      return value == "connect rate" || value == "null modem" || IsLockedRate(WholeNumber(value))
+                 ? ""
+                 : "connect rate, null modem or a locked rate (300, 600, 1200, 2400, 4800, "
+                   "9600, 19200, 38400, 57600, 115200)";
+    case 4:
+      return value == "fossil" || value == "internal" ? "" : "fossil or internal";
+    case 5:
+      return value == "true" || value == "false" ? "" : "true or false";
+    case 6:
+      return value == "cts" || value == "xonxoff" ? "" : "cts or xonxoff";
+    default:
+      return "";
+  }
 }
 
 }  // namespace
@@ -64,30 +123,45 @@ PortSettings ParsePortSettings(std::string_view text, int port_number, std::stri
   };
   while (next < lines.size()) {
     if (connect_rate == "LOCAL ") break;
-    const std::string& com = read_line();
-    const int64_t com_number =
-        com.empty() ? 0 : LeadingNumber(std::string_view(com).substr(com.size() - 1));
-    if (com_number != port_number + 1) {
+    const size_t first_line = next + 1;
+    const Entry com = EntryOf(read_line());
+    // The whole number counts, so that COM12 is not COM2.
+    if (com.key != "com" || WholeNumber(com.value) != port_number + 1) {
       for (int i = 0; i < 6; ++i) read_line();
       continue;
     }
-    const std::string address = ValueOf(read_line());
-    const std::string irq = ValueOf(read_line());
-    const std::string dte = ValueOf(read_line());
-    const std::string driver = ValueOf(read_line());
-    const std::string init = ValueOf(read_line());
-    const std::string flow = ValueOf(read_line());
+    std::string value[7];
+    for (int i = 1; i < 7; ++i) {
+      const size_t line_number = next + 1;
+      const std::string raw = read_line();
+      const Entry e = EntryOf(raw);
+      const std::string accepted = e.key != kKeys[i] || !e.has_equals
+                                       ? std::string("the key ") + kKeys[i] + "="
+                                       : RefusedValue(i, e.value);
+      if (!accepted.empty()) {
+        s.Refused = "line " + std::to_string(line_number) + " (section com=" + com.value +
+                    " from line " + std::to_string(first_line) + ") reads \"" + raw + "\"; line " +
+                    std::to_string(i + 1) + " of a section takes " +
+                    (e.key != kKeys[i] || !e.has_equals ? accepted
+                                                        : std::string(kKeys[i]) + "=" + accepted);
+        return s;
+      }
+      // The address keeps its case: it may name a device path.
+      value[i] = i == 1 ? Trimmed(raw.substr(raw.find('=') + 1)) : e.value;
+    }
+    const std::string& address = value[1];
+    const std::string& dte = value[3];
     s.SectionFound = true;
-    s.UseFossil = driver == "fossil" ? 1 : 0;
-    s.InitFossil = init == "true";
-    s.HardwareFlow = flow == "cts";
+    s.UseFossil = value[4] == "fossil" ? 1 : 0;
+    s.InitFossil = value[5] == "true";
+    s.HardwareFlow = value[6] == "cts";
     s.NullModem = dte == "null modem";
     s.BaseAddress = address;
-    s.Irq = address == StandardAddress(port_number) && irq != StandardIrq(port_number)
-                ? static_cast<int>(LeadingNumber(irq))
+    s.Irq = Lower(address) == StandardAddress(port_number) && value[2] != StandardIrq(port_number)
+                ? static_cast<int>(LeadingNumber(value[2]))
                 : 0;
     if (dte != "connect rate" && dte != "null modem") {
-      connect_rate = Fit(dte, kRateWidth);
+      connect_rate = Fit(std::to_string(WholeNumber(dte)), kRateWidth);
     }
     break;
   }
@@ -102,6 +176,12 @@ PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::strin
     const std::string text = store.files.ReadAll(path);
     std::string rate = call.ConnectRate;
     s = ParsePortSettings(text, call.PortNumber, rate);
+    if (!s.Refused.empty()) {
+      // A wrong word would otherwise pick a driver the sysop did not ask
+      // for (a serial device, say): the visit ends at once instead.
+      LogNotice(store, path + " " + s.Refused);
+      Raise(err::kIllegalFunctionCall, "a word doorctrl.ini does not take");
+    }
     call.ConnectRate = rate;
   });
   return s;
@@ -112,8 +192,9 @@ std::string MissingSectionNote(const std::string& path, int com) {
   const std::string address = StandardAddress(com - 1);
   const std::string irq = StandardIrq(com - 1);
   return path + " has no section for COM" + n + " (a line com=" + n +
-         " and six more). For a BBS that hands the door the caller on standard input and "
-         "output, add:\r\ncom=" +
+         " and six more), so the door plays over standard input and output; it drives a "
+         "serial line only for a section with comdriver=internal. For a BBS that hands the "
+         "door the caller on standard input and output, add:\r\ncom=" +
          n + "\r\naddress=" + (address.empty() ? "3f8" : address) +
          "\r\nirq=" + (irq.empty() ? "4" : irq) +
          "\r\ndte=connect rate\r\ncomdriver=fossil\r\ninitfossil=true\r\nflowcontrol=cts";

@@ -23,6 +23,10 @@ struct PortSettings {
   int Irq = 0;                // 0: the port's standard interrupt
   std::string BaseAddress;    // hexadecimal text, or a device path ("/...")
   bool SectionFound = false;  // the file has a section for the caller's port
+  // When a line of the caller's section holds a key or value the reader
+  // does not take: where, what it reads and what it takes. Nothing else is
+  // set then.
+  std::string Refused;
 };
 
 // What a sysop should add to doorctrl.ini at `path` for COM `com`, when it
@@ -38,13 +42,15 @@ std::string StandardIrq(int port_number);
 // directory) followed by the file name.
 std::string DoorCtrlPath(const GameConfig& config);
 
-// Reads the caller's section from the text of the file. `connect_rate` is
-// the call's rate; it is replaced by a locked rate. A local call reads no
-// section. A file that ends inside a section raises 62.
+// Reads the caller's section from the text of the file: keys and values in
+// any letter case, blanks around them ignored. `connect_rate` is the call's
+// rate; it is replaced by a locked rate. A local call reads no section. A
+// file that ends inside a section raises 62.
 PortSettings ParsePortSettings(std::string_view text, int port_number, std::string& connect_rate);
 
 // Reads doorctrl.ini at `path` for the caller (under the error trap: a
-// missing file is fatal) and may replace call.ConnectRate.
+// missing file is fatal) and may replace call.ConnectRate. A refused line
+// is logged as one note and ends the visit with error 5.
 PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::string& path);
 
 // The value of a hexadecimal text, blanks around it ignored. A text that

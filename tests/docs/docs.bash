@@ -34,14 +34,19 @@ cron_command() {
   sed -E -e 's/^([^ ]+ +){5}//' -e 's/\\%/%/g'
 }
 
-# Runs the example with sh -e in the current directory; bats' `run` keeps
-# its status and output.
-example() {  # example PAGE NAME [filter]
+# Writes the example, rooted, to FILE (for a test that runs it itself).
+example_script() {  # example_script PAGE NAME FILE [cron]
   local text
   text=$(example_text "$1" "$2")
   [ -n "$text" ] || { echo "no example '$2' in $1" >&2; return 1; }
-  if [ "${3:-}" = cron ]; then text=$(printf '%s\n' "$text" | cron_command); fi
-  printf '%s\n' "$text" | rooted > "$BATS_TEST_TMPDIR/example.sh"
+  if [ "${4:-}" = cron ]; then text=$(printf '%s\n' "$text" | cron_command); fi
+  printf '%s\n' "$text" | rooted > "$3"
+}
+
+# Runs the example with sh -e in the current directory; bats' `run` keeps
+# its status and output.
+example() {  # example PAGE NAME [cron]
+  example_script "$1" "$2" "$BATS_TEST_TMPDIR/example.sh" "${3:-}" || return 1
   run "${example_runner[@]}" sh -e "$BATS_TEST_TMPDIR/example.sh"
 }
 
