@@ -6,6 +6,8 @@
 set -eu
 
 build=$1
+# Installs of one build directory share its install_manifest.txt: the
+# manual's tests install it too, so they take turns (flock).
 src=$2
 cmake=${CMAKE:-cmake}
 work=$(mktemp -d "${TMPDIR:-/tmp}/trotvane-install.XXXXXX")
@@ -23,7 +25,7 @@ check() {  # check <description> <command...>
 
 install_game() {  # install_game <log file> [extra cmake --install arguments]
   log=$1; shift
-  "$cmake" --install "$build" --prefix "$game" "$@" > "$log" 2>&1 || {
+  flock "$build/install.lock" "$cmake" --install "$build" --prefix "$game" "$@" > "$log" 2>&1 || {
     cat "$log" >&2
     echo "FAIL: cmake --install" >&2
     exit 1
@@ -64,10 +66,10 @@ for f in $supplied; do
 done
 
 # Under DESTDIR (packaging) the same rules apply inside the staging tree.
-DESTDIR=$work/stage "$cmake" --install "$build" --prefix /bbs/doors/trotvane > "$work/stage.log" 2>&1
+DESTDIR=$work/stage flock "$build/install.lock" "$cmake" --install "$build" --prefix /bbs/doors/trotvane > "$work/stage.log" 2>&1
 check "DESTDIR install has the supplied files" cmp -s "$src/assets/tvplayer.doc" "$work/stage/bbs/doors/trotvane/tvplayer.doc"
 printf 'x\r\n' >> "$work/stage/bbs/doors/trotvane/tvconfig.dta"
-DESTDIR=$work/stage "$cmake" --install "$build" --prefix /bbs/doors/trotvane > "$work/stage2.log" 2>&1
+DESTDIR=$work/stage flock "$build/install.lock" "$cmake" --install "$build" --prefix /bbs/doors/trotvane > "$work/stage2.log" 2>&1
 check "DESTDIR install keeps an edited tvconfig.dta" test -e "$work/stage/bbs/doors/trotvane/tvconfig.dta.new"
 
 if [ "$fail" -ne 0 ]; then

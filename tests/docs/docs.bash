@@ -63,9 +63,18 @@ fresh_root() {
   cd "$ROOT"
 }
 
+# One install a test file, copied for each test. Installs of one build
+# directory share its install_manifest.txt, so they take turns.
 installed_game() {
   fresh_root
-  "$CMAKE" --install "$TROTVANE_BUILD" --prefix "$GAME" > "$ROOT/install.log" 2>&1
+  local template=$BATS_FILE_TMPDIR/installed
+  if [ ! -d "$template" ]; then
+    flock "$TROTVANE_BUILD/install.lock" \
+      "$CMAKE" --install "$TROTVANE_BUILD" --prefix "$template.tmp" > "$BATS_FILE_TMPDIR/install.log" 2>&1
+    mv "$template.tmp" "$template"
+  fi
+  mkdir -p "$(dirname "$GAME")"
+  cp -a "$template" "$GAME"
 }
 
 # The game after the setup of docs/sysop-setup.md.
