@@ -143,3 +143,14 @@ visit_to_menu_and_quit() {  # visit_to_menu_and_quit COMMAND...
   visit_status=0
   wait "$pid" || visit_status=$?
 }
+
+# Runs COMMAND... with the clock moved by OFFSET (libfaketime's form: +1d).
+# libfaketime is preloaded directly: the faketime wrapper's named
+# semaphore fails now and then when several run at once.
+at_offset() {  # at_offset OFFSET COMMAND...
+  local lib offset=$1
+  shift
+  lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
+  [ -n "$lib" ] || { echo "libfaketime is not installed (Debian package faketime)" >&2; return 1; }
+  LD_PRELOAD=$lib FAKETIME="$offset" FAKETIME_DONT_RESET=1 "$@"
+}

@@ -16,7 +16,7 @@ setup() { set_up_game; }
 }
 
 @test "RACEDAY a day later runs the race day" {
-  example_runner=(faketime -f +1d)
+  example_runner=(at_offset +1d)
   before=$(cat "$GAME/tvsetup.dta")
   example docs/raceday-cron.md raceday-by-hand
   [ "$status" -eq 0 ]
