@@ -207,8 +207,8 @@ TEST(SignInPlayer, SearchesUnderTheSharedLockAndWritesUnderOneExclusiveHold) {
     w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Bob Ray", 700)});
     std::vector<std::pair<std::string, int>> seen;  // operation, path, mode; locks taken so far
     w.files.fault = [&](const std::string& op, const std::string& path) {
-      if (path == "trotvane.lck" || w.files.lock_depth() == 0) return;
-      const bool shared = w.files.lock_mode() == LockMode::kShared;
+      if (path == "trotvane.lck" || w.game.store.lock.depth() == 0) return;
+      const bool shared = w.game.store.lock.mode() == LockMode::kShared;
       seen.emplace_back(op + " " + path + (shared ? " shared" : " exclusive"),
                         w.files.lock_attempts);
     };
@@ -230,7 +230,7 @@ TEST(SignInPlayer, SearchesUnderTheSharedLockAndWritesUnderOneExclusiveHold) {
     EXPECT_EQ(exclusive_reads, caller == "Ann Lee"
                                    ? std::vector<std::string>{"readat tvplayer.dta exclusive"}
                                    : std::vector<std::string>{});
-    EXPECT_EQ(w.files.lock_depth(), 0);
+    EXPECT_EQ(w.game.store.lock.depth(), 0);
     EXPECT_EQ(w.game.players.MyRecordNumber, caller == "Ann Lee" ? 1 : 3);
   }
 }
@@ -354,7 +354,7 @@ TEST(SignInPlayer, WaitsOutAnotherNodesLock) {
   SignInPlayer(w.game.store, w.game.players, "Jim Mack");
   EXPECT_EQ(w.game.players.MyRecordNumber, 1);
   EXPECT_EQ(w.clock.slept_ms(), 3000);
-  EXPECT_EQ(w.files.lock_depth(), 0);
+  EXPECT_EQ(w.game.store.lock.depth(), 0);
 }
 
 TEST(CountPlayers, LengthToNearestRecordHalvesToEven) {

@@ -167,7 +167,7 @@ TEST(Trap, ALockHeldForGoodIsFatalOnTheEleventhFailure) {
   EXPECT_THROW(Trapped(w.game.trap,
                        [&] {
                          ++calls;
-                         LockGuard lock(w.files, LockMode::kExclusive);
+                         LockGuard held(w.game.store.lock, LockMode::kExclusive);
                          Raise(70);
                        }),
                EndVisit);
@@ -176,7 +176,7 @@ TEST(Trap, ALockHeldForGoodIsFatalOnTheEleventhFailure) {
   EXPECT_EQ(w.port->sent, kNetworkMessage);
   EXPECT_EQ(FirstLine(w.Log()), "Permission denied error # 70 occured at program counter 110");
   EXPECT_NE(w.Log().find("\r\nLast filename accessed = tvplayer.dta\r\n"), std::string::npos);
-  EXPECT_EQ(w.files.lock_depth(), 0);
+  EXPECT_EQ(w.game.store.lock.depth(), 0);
 }
 
 // Another node holds the game lock whenever start-up wants the player file,

@@ -25,6 +25,7 @@
 #include "app/session.h"
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "data/game_lock.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "platform/files.h"
@@ -122,6 +123,7 @@ class PosixFiles : public ::testing::Test {
   fs::path old_cwd_;
   std::string dir_;
   PosixFileSystem files_;
+  GameLock lock_{files_};  // the game's hold on the lock file, nested uses counted
   FakeClock wait_clock_;
 };
 
@@ -197,20 +199,20 @@ TEST_F(PosixFiles, LockHeldByAnotherOpenFileIsPermissionDenied) {
   const int other = ::open("trotvane.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kShared); }), err::kPermissionDenied);
-  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
-  EXPECT_EQ(files_.lock_depth(), 0);
+  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(lock_.depth(), 0);
 
   // Another node reading: readers share, a writer waits.
   ASSERT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
-  EXPECT_EQ(NumberOf([&] { LockGuard l(files_, LockMode::kShared); }), 0);
-  EXPECT_EQ(NumberOf([&] { LockGuard l(files_, LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
+  EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kExclusive); }), err::kPermissionDenied);
 
   ::flock(other, LOCK_UN);
   {
-    LockGuard l(files_, LockMode::kExclusive);
-    LockGuard nested(files_, LockMode::kShared);  // nested use does not lock again
-    EXPECT_EQ(files_.lock_depth(), 2);
+    LockGuard l(lock_, LockMode::kExclusive);
+    LockGuard nested(lock_, LockMode::kShared);  // nested use does not lock again
+    EXPECT_EQ(lock_.depth(), 2);
     EXPECT_NE(::flock(other, LOCK_SH | LOCK_NB), 0);
   }
   EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);  // released
@@ -280,7 +282,7 @@ TEST_F(PosixFiles, NoGameFileIsOpenedOnDescriptorsZeroToTwo) {
         ::close(2);
         PosixFileSystem f;
         try {
-          f.Lock(LockMode::kExclusive);  // the lock file stays open
+          if (!f.AcquireLock(LockMode::kExclusive)) return 4;  // the lock file stays open
           if (f.ReadAll("tvhorses.dta").empty()) return 2;
           f.WriteWhole("tvsetup.dta", "x");
           f.WriteAt("tvplayer.dta", 0, "y");
@@ -290,7 +292,7 @@ TEST_F(PosixFiles, NoGameFileIsOpenedOnDescriptorsZeroToTwo) {
         }
         for (int fd = 0; fd <= 2; ++fd)
           if (::fcntl(fd, F_GETFD) != -1) return 10 + fd;
-        f.Unlock();
+        f.ReleaseLock();
         return 0;
       },
       false);
@@ -341,7 +343,7 @@ TEST_F(PosixFiles, RewritesTakeUnguessableTemporaryNamesAndWriteThroughNoPlanted
   ASSERT_EQ(::symlink("made-through-a-link", "trotvane.lck"), 0);
   EXPECT_EQ(NumberOf([&] { files_.Append("tverror.log", "entry"); }), err::kPermissionDenied);
   EXPECT_EQ(NumberOf([&] { files_.WriteAt("tvplayer.dta", 0, "rec"); }), err::kPermissionDenied);
-  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
   EXPECT_EQ(Slurp("victim"), "only root may change this");
   EXPECT_FALSE(fs::exists("made-through-a-link"));
 }
@@ -360,7 +362,8 @@ TEST_F(PosixFiles, NewFilesFollowTheUmaskAndARewriteKeepsTheOldMode) {
     files_.Append("log." + tag, "x");
     {
       PosixFileSystem f("lock." + tag);
-      LockGuard l(f, LockMode::kShared);
+      EXPECT_TRUE(f.AcquireLock(LockMode::kShared));
+      f.ReleaseLock();
     }
     ::umask(was);
     for (const char* kind : {"whole.", "bulletin.", "record.", "log.", "lock."})
@@ -525,17 +528,19 @@ TEST_F(PosixFiles, ALockFileThisUserMayNotWriteServesBothKindsOfLock) {
   const int status = InChild(
       [] {
         PosixFileSystem f;
+        GameLock lock(f);
         FakeClock c;
         f.set_lock_wait(c);
-        if (NumberOf([&] { f.Lock(LockMode::kExclusive); }) != 0) return 1;
+        if (NumberOf([&] { lock.Lock(LockMode::kExclusive); }) != 0) return 1;
         if (!f.lock_read_only()) return 2;
         const int other = ::open("trotvane.lck", O_RDONLY | O_CLOEXEC);
         if (other < 0) return 3;
         if (::flock(other, LOCK_SH | LOCK_NB) == 0) return 4;  // the exclusive lock holds
-        f.Unlock();
+        lock.Unlock();
         if (::flock(other, LOCK_SH | LOCK_NB) != 0) return 5;
-        if (NumberOf([&] { LockGuard l(f, LockMode::kShared); }) != 0) return 6;  // readers share
-        if (NumberOf([&] { LockGuard l(f, LockMode::kExclusive); }) != err::kPermissionDenied)
+        if (NumberOf([&] { LockGuard l(lock, LockMode::kShared); }) != 0)
+          return 6;  // readers share
+        if (NumberOf([&] { LockGuard l(lock, LockMode::kExclusive); }) != err::kPermissionDenied)
           return 7;
         ::close(other);
         return 0;
@@ -556,11 +561,11 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
     last = slept;
   };
   int told = 0;
-  files_.on_long_wait = [&] { ++told; };
-  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  lock_.on_long_wait = [&] { ++told; };
+  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
   EXPECT_EQ(wait_clock_.slept_ms(), kLockWaitMs);
   EXPECT_EQ(told, 1);
-  EXPECT_TRUE(files_.waiting_for_lock());
+  EXPECT_TRUE(lock_.waiting_for_lock());
   ASSERT_GT(sleeps.size(), 15u);
   EXPECT_LE(*std::max_element(sleeps.begin(), sleeps.end()), 50);
   std::set<int64_t> lengths(sleeps.begin(), sleeps.end() - 1);  // the last is cut to the second
@@ -569,19 +574,19 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
 
   // Retried, the same wait is not told again; a release during a poll
   // gives the lock at the next one.
-  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
   EXPECT_EQ(told, 1);
   wait_clock_.on_sleep = [&](int64_t slept) {
     if (slept >= 2300) ::flock(other, LOCK_UN);
   };
-  EXPECT_EQ(NumberOf([&] { LockGuard l(files_, LockMode::kShared); }), 0);
-  EXPECT_FALSE(files_.waiting_for_lock());
+  EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
+  EXPECT_FALSE(lock_.waiting_for_lock());
   EXPECT_GE(wait_clock_.slept_ms(), 2300);
   EXPECT_LE(wait_clock_.slept_ms(), 2350);
   // A new wait after the lock was had is told again.
   wait_clock_.on_sleep = nullptr;
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(NumberOf([&] { files_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
   EXPECT_EQ(told, 2);
   ::close(other);
 }

@@ -3,6 +3,8 @@
 // the next start) and through the game's player file on the fakes (one
 // record per bet, readers that never see half a record, rewrites that take
 // the slot in and drop it).
+#include "data/redo_slot.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,7 +61,7 @@ class RedoSlot : public ::testing::Test {
 TEST_F(RedoSlot, ARecordWriteChangesThatRecordInPlaceAfterItsSlot) {
   Put("f.dta", Record('a') + Record('b') + Record('c'));
   const ino_t inode = Inode("f.dta");
-  files_.WriteRecord("f.dta", "f.rdo", 128, Record('B'));
+  WriteRecord(files_, "f.dta", "f.rdo", 128, Record('B'));
   EXPECT_EQ(Get("f.dta"), Record('a') + Record('B') + Record('c'));
   EXPECT_EQ(Inode("f.dta"), inode) << "written in place, not replaced";
   // The slot says where, what, and for which file.
@@ -70,7 +72,7 @@ TEST_F(RedoSlot, ARecordWriteChangesThatRecordInPlaceAfterItsSlot) {
   EXPECT_EQ(slot->data, Record('B'));
   EXPECT_EQ(id, files_.Identity("f.dta"));
   // A new record at the end is a record write too.
-  files_.WriteRecord("f.dta", "f.rdo", 384, Record('d'));
+  WriteRecord(files_, "f.dta", "f.rdo", 384, Record('d'));
   EXPECT_EQ(Get("f.dta"), Record('a') + Record('B') + Record('c') + Record('d'));
   // The slot file is made like every other: 0666 less the umask, and never
   // through a link planted at its name.
@@ -84,8 +86,8 @@ TEST_F(RedoSlot, ARecordWriteChangesThatRecordInPlaceAfterItsSlot) {
   fs::create_symlink("elsewhere", "f.rdo");
   // Nothing a link points to is read as a slot or written: the link goes
   // as a stray slot would, and the record write makes its own.
-  EXPECT_FALSE(files_.Pending("f.dta", "f.rdo").has_value());
-  files_.WriteRecord("f.dta", "f.rdo", 0, Record('x'));
+  EXPECT_FALSE(PendingRedo(files_, "f.dta", "f.rdo").has_value());
+  WriteRecord(files_, "f.dta", "f.rdo", 0, Record('x'));
   EXPECT_EQ(Get("elsewhere"), "keep");
   EXPECT_FALSE(fs::is_symlink("f.rdo"));
   EXPECT_EQ(Get("f.dta").substr(0, 128), Record('x'));
@@ -148,16 +150,16 @@ TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotAndDiscardsAnyOther) {
     Put("f.dta", before);
     fs::remove("f.rdo");
     c.crash();
-    EXPECT_EQ(files_.RecoverRecord("f.dta", "f.rdo"), c.wrote);
+    EXPECT_EQ(RecoverRecord(files_, "f.dta", "f.rdo"), c.wrote);
     EXPECT_EQ(Get("f.dta"), c.file_after);
     // A slot that is not the file's is gone; a whole one stays, harmless.
     EXPECT_EQ(fs::exists("f.rdo"), c.file_after == after);
-    EXPECT_FALSE(files_.RecoverRecord("f.dta", "f.rdo")) << "a second start has nothing to do";
+    EXPECT_FALSE(RecoverRecord(files_, "f.dta", "f.rdo")) << "a second start has nothing to do";
   }
   // The file itself gone (the setup starts afresh): the slot goes too.
   Put("f.rdo", slot_for_file());
   fs::remove("f.dta");
-  EXPECT_FALSE(files_.RecoverRecord("f.dta", "f.rdo"));
+  EXPECT_FALSE(RecoverRecord(files_, "f.dta", "f.rdo"));
   EXPECT_FALSE(fs::exists("f.rdo"));
   EXPECT_FALSE(fs::exists("f.dta"));
 }
@@ -166,8 +168,8 @@ TEST_F(RedoSlot, AnAppendCutShortIsMadeWholeFromItsSlot) {
   Put("f.dta", Record('a') + Record('b'));
   Put("f.rdo", EncodeRedoSlot(256, Record('n'), files_.Identity("f.dta")));
   Put("f.dta", Record('a') + Record('b') + std::string(37, 'n'));  // a full disk cut it
-  EXPECT_EQ(files_.Pending("f.dta", "f.rdo")->data, Record('n'));
-  EXPECT_TRUE(files_.RecoverRecord("f.dta", "f.rdo"));
+  EXPECT_EQ(PendingRedo(files_, "f.dta", "f.rdo")->data, Record('n'));
+  EXPECT_TRUE(RecoverRecord(files_, "f.dta", "f.rdo"));
   EXPECT_EQ(Get("f.dta"), Record('a') + Record('b') + Record('n'));
 }
 

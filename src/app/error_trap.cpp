@@ -101,7 +101,7 @@ void VisitTrap::Run(const std::function<void()>& op) {
     if (number == err::kPermissionDenied && ++marks.RetryCount <= 10) {
       try {
         // A lock wait already took its second, in jittered polls.
-        if (!s_.store.files.waiting_for_lock()) PauseSeconds(s_.store.clock, 1);
+        if (!s_.store.lock.waiting_for_lock()) PauseSeconds(s_.store.clock, 1);
       } catch (const GameError& inner) {
         throw AbortProcess{inner.number()};
       }

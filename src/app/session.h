@@ -43,9 +43,9 @@ struct Session {
         line(p.clock, p.console, trap.marks),
         store{p.files, p.clock, trap, {}} {
     // A caller kept waiting for another node hears why.
-    store.files.on_long_wait = [this] { ShowBusyElsewhere(line); };
+    store.lock.on_long_wait = [this] { ShowBusyElsewhere(line); };
   }
-  ~Session() { store.files.on_long_wait = nullptr; }
+  ~Session() { store.lock.on_long_wait = nullptr; }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 

@@ -339,7 +339,7 @@ bool NoGameHere(Session& s) {
 // Temporary files a crash left behind; another node at work keeps its own.
 void RemoveStaleTemps(Session& s) {
   try {
-    LockGuard lock(s.store.files, LockMode::kExclusive);
+    LockGuard held(s.store.lock, LockMode::kExclusive);
     s.store.files.RemoveStaleTemps();
   } catch (const GameError&) {
     // Held by another node: the next start cleans up.

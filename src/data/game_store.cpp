@@ -4,7 +4,7 @@ namespace tv {
 
 void GameStore::WithLock(const std::string& name, LockMode mode, const std::function<void()>& op) {
   WithFile(name, [&] {
-    LockGuard lock(files, mode);
+    LockGuard held(lock, mode);
     op();
   });
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/trap.h"
+#include "data/game_lock.h"
 #include "data/records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -18,6 +19,7 @@ struct GameStore {
   Clock& clock;  // the dates written into the files
   Trap& trap;
   GameConfig Config;  // tvconfig.dta
+  GameLock lock{files};
 
   // One operation on the game file `name`, holding the game lock in `mode`
   // for each try: the file named for the log, its retries counted from 0,

@@ -26,6 +26,7 @@
 #include "data/game_log.h"
 #include "data/game_store.h"
 #include "data/player_book.h"
+#include "data/redo_slot.h"
 
 namespace tv {
 
@@ -184,7 +185,7 @@ std::string ReadPlayerFileRaw(GameStore& store) {
 // A whole redo slot's record laid over `data`, the file image read from
 // byte `base` on: what the file holds once the slot has gone in.
 void LayPendingRecord(GameStore& store, std::string& data, int64_t base, bool whole_file) {
-  const std::optional<PendingRecord> p = store.files.Pending(kPlayerFile, kRedoFile);
+  const std::optional<PendingRecord> p = PendingRedo(store.files, kPlayerFile, kRedoFile);
   if (!p || p->offset < base) return;
   const auto at = static_cast<size_t>(p->offset - base);
   if (!whole_file && at + p->data.size() > PlayerRecordSize) return;
@@ -450,7 +451,7 @@ void ConvertLegacyPlayerFile(GameStore& store) {
   bool damaged = false;
   store.WithLock(kConvertFile, LockMode::kExclusive, [&] {
     damaged = false;
-    store.files.RecoverRecord(kPlayerFile, kRedoFile);
+    RecoverRecord(store.files, kPlayerFile, kRedoFile);
     const std::string old = ReadPlayerFileRaw(store);
     if (HasSignature(old.substr(0, 2))) return;
     if (FitsRecordLayout(old, RecordsWithoutSignature(old))) {
@@ -534,19 +535,19 @@ void WritePlayer(GameStore& store, int n, const PlayerRecord& r) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
   const std::string bytes = EncodePlayer(r);
   store.WithLock(kPlayerFile, LockMode::kExclusive,
-                 [&] { store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(n), bytes); });
+                 [&] { WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(n), bytes); });
 }
 
 void ReplacePlayerFile(GameStore& store, std::string_view data) {
   store.files.WriteWhole(kPlayerFile, data);
   // The slot named the file just replaced.
-  store.files.DropRedo(kRedoFile);
+  DropRedo(store.files, kRedoFile);
 }
 
 PlayerImage ReadPlayerImage(GameStore& store) {
   PlayerImage image;
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    store.files.RecoverRecord(kPlayerFile, kRedoFile);
+    RecoverRecord(store.files, kPlayerFile, kRedoFile);
     image.exists = store.files.Exists(kPlayerFile);
     image.data = image.exists ? store.files.ReadAll(kPlayerFile, kWholePlayerFile) : std::string();
     image.id = image.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
@@ -603,7 +604,7 @@ struct NameSearch {
 // with a whole redo slot laid over (under the shared lock it may still be
 // waiting to go in; past the end it is a new player's record).
 int SearchRecords(GameStore& store, const std::string& wanted, int64_t from, int64_t length) {
-  const std::optional<PendingRecord> p = store.files.Pending(kPlayerFile, kRedoFile);
+  const std::optional<PendingRecord> p = PendingRedo(store.files, kPlayerFile, kRedoFile);
   const int64_t count = length / PlayerRecordSize;
   for (int64_t first = from; first <= count; first += kChunkRecords) {
     const int64_t n = std::min(kChunkRecords, count - first + 1);
@@ -694,7 +695,7 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
   // holds, up to the records appended since: two nodes signing in one new
   // name still make one record.
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    store.files.RecoverRecord(kPlayerFile, kRedoFile);
+    RecoverRecord(store.files, kPlayerFile, kRedoFile);
     NameSearch now;
     now.exists = store.files.Exists(kPlayerFile);
     now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
@@ -726,7 +727,7 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     const PlayerRecord r =
         SignedInRecord(found > 0 ? std::string_view(found_bytes) : std::string_view(), wanted);
     if (found == 0) found = count + 1;
-    store.files.WriteRecord(kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r));
+    WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r));
     players.PlayerCount = std::max(count, found);
     players.Player = r;
     players.MyRecordNumber = found;

@@ -11,118 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
-#include "base/bytes.h"
 #include "base/errors.h"
 #include "platform/clock.h"
 
 namespace tv {
-
-// ---- Lock nesting, shared by every implementation.
-
-void FileSystem::Lock(LockMode mode) {
-  if (lock_depth_ > 0) {
-    if (mode == LockMode::kExclusive && lock_mode_ == LockMode::kShared)
-      throw std::logic_error("exclusive game lock requested inside a shared one");
-    ++lock_depth_;
-    return;
-  }
-  if (!AcquireLock(mode)) {
-    if (!long_wait_told_) {
-      long_wait_told_ = true;
-      if (on_long_wait) on_long_wait();
-    }
-    Raise(err::kPermissionDenied, "trotvane.lck: held by another node");
-  }
-  long_wait_told_ = false;
-  lock_mode_ = mode;
-  lock_depth_ = 1;
-}
-
-void FileSystem::Unlock() {
-  if (lock_depth_ <= 0) throw std::logic_error("game lock released but not held");
-  if (--lock_depth_ == 0) ReleaseLock();
-}
-
-// ---- Redo slots, on the primitives of every implementation.
-
-namespace {
-
-// "TVREDO01", offset (8), length (4), device (8), inode (8), the record,
-// then the FNV-1a checksum of everything before it (8), which a torn or
-// stray slot fails; all little-endian.
-constexpr std::string_view kRedoMagic = "TVREDO01";
-constexpr size_t kRedoHead = 8 + 8 + 4 + 8 + 8;
-constexpr size_t kRedoSum = 8;
-
-}  // namespace
-
-std::string EncodeRedoSlot(int64_t offset, std::string_view data, const FileIdentity& id) {
-  std::string out(kRedoMagic);
-  AppendLe(out, static_cast<uint64_t>(offset), 8);
-  AppendLe(out, data.size(), 4);
-  AppendLe(out, id.device, 8);
-  AppendLe(out, id.inode, 8);
-  out.append(data);
-  AppendLe(out, Fnv1a64(out), 8);
-  return out;
-}
-
-std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity* id) {
-  if (slot.size() < kRedoHead + kRedoSum || slot.substr(0, kRedoMagic.size()) != kRedoMagic)
-    return {};
-  const uint64_t len = GetLe(slot, 16, 4);
-  // Bytes past the slot (a longer one written before) do not count.
-  if (len > kRedoRecordLimit || slot.size() < kRedoHead + len + kRedoSum) return {};
-  if (GetLe(slot, kRedoHead + len, 8) != Fnv1a64(slot.substr(0, kRedoHead + len))) return {};
-  const auto offset = static_cast<int64_t>(GetLe(slot, 8, 8));
-  if (offset < 0) return {};
-  if (id) *id = FileIdentity{GetLe(slot, 20, 8), GetLe(slot, 28, 8)};
-  return PendingRecord{offset, std::string(slot.substr(kRedoHead, len))};
-}
-
-std::optional<PendingRecord> FileSystem::Pending(const std::string& path, const std::string& redo) {
-  if (IsLink(redo) || !Exists(redo)) return {};
-  FileIdentity id;
-  std::optional<PendingRecord> rec =
-      DecodeRedoSlot(ReadAll(redo, kRedoHead + kRedoRecordLimit + kRedoSum), &id);
-  if (!rec || !Exists(path) || !(Identity(path) == id)) return {};
-  return rec;
-}
-
-bool FileSystem::RecoverRecord(const std::string& path, const std::string& redo) {
-  if (!IsLink(redo) && !Exists(redo)) return false;
-  std::optional<PendingRecord> rec = Pending(path, redo);
-  if (!rec) {
-    // Torn (the record itself was never touched) or left for a file that
-    // is gone: nothing to redo.
-    Remove(redo);
-    return false;
-  }
-  if (ReadAt(path, rec->offset, rec->data.size()) == rec->data) return false;
-  WriteAt(path, rec->offset, rec->data);
-  return true;
-}
-
-void FileSystem::WriteRecord(const std::string& path, const std::string& redo, int64_t offset,
-                             std::string_view data) {
-  if (data.size() > kRedoRecordLimit) throw std::logic_error("record too large for a redo slot");
-  // The slot may still hold a record a crash left half written: it goes in
-  // first, as its slot is about to be reused.
-  RecoverRecord(path, redo);
-  // The slot names the file, so a new one must exist first (empty: no
-  // records is a whole file).
-  if (!Exists(path)) WriteAt(path, 0, {});
-  WriteAt(redo, 0, EncodeRedoSlot(offset, data, Identity(path)));
-  WriteAt(path, offset, data);
-}
-
-void FileSystem::DropRedo(const std::string& redo) {
-  // Its directory need not be synced: a slot that outlives a crash names
-  // the file that was replaced, and is then removed as stale.
-  if (IsLink(redo) || Exists(redo)) Remove(redo, false);
-}
 
 namespace {
 

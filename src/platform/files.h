@@ -1,6 +1,8 @@
-// File services for the game: whole-file and record access, atomic
-// replacement, and the game's one lock file shared by all nodes. Every host
-// failure is raised as the game's error number (base/errors.h).
+// The operating system's file operations, as the game uses them: whole-file
+// and in-place access, atomic replacement, and the one lock file shared by
+// all nodes. Nothing more: what the game builds on them (the lock's nesting,
+// the player file's redo slot) is in data/. Every host failure is raised as
+// the game's error number (base/errors.h).
 //
 // Nothing here writes through a symlink planted at a game file's name or
 // opens a special file for the game: a file is created with O_EXCL and
@@ -12,8 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,15 +41,6 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// A record as a redo slot holds it: where it goes and its new bytes.
-struct PendingRecord {
-  int64_t offset = 0;
-  std::string data;
-};
-
-// The size of the largest record a redo slot takes.
-inline constexpr size_t kRedoRecordLimit = 1024;
-
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -70,30 +61,6 @@ class FileSystem {
   // True when the name is a symbolic link (not followed).
   virtual bool IsLink(const std::string& path) = 0;
 
-  // ---- Records written in place, crash-safe through a redo slot (call
-  // under the exclusive lock).
-  //
-  // The slot, a small file of its own (`redo`), is written and synced
-  // first: where the record goes, its new bytes, the identity of `path`
-  // and a checksum. Only then is the record written into `path` with one
-  // pwrite and one fdatasync. A crash or a failure part-way leaves either
-  // a torn slot (the record was not touched) or a whole one that
-  // RecoverRecord writes again; no reader is left a half record. The slot
-  // stays after a write: it says what the file holds already, until the
-  // next record write replaces it. Whatever replaces or removes `path`
-  // must call DropRedo, since a slot only belongs to the file it names.
-  void WriteRecord(const std::string& path, const std::string& redo, int64_t offset,
-                   std::string_view data);
-  // Applies a whole slot that belongs to `path` as it is now, where the
-  // file does not hold its bytes yet (true when it wrote); a torn slot, one
-  // left for a file since replaced or removed, or a link planted at the
-  // slot's name (never followed) is removed.
-  bool RecoverRecord(const std::string& path, const std::string& redo);
-  // The slot's record when the slot is whole and belongs to `path` as it
-  // is now: what a reader under the shared lock lays over what it read.
-  std::optional<PendingRecord> Pending(const std::string& path, const std::string& redo);
-  // Removes the slot, if any (after `path` was replaced whole).
-  void DropRedo(const std::string& redo);
   // Replaces the whole file: temporary file in the same directory, fsync,
   // rename over, directory sync. A crash leaves the old or the new file.
   // The new file keeps the old one's mode (and owner and group where the
@@ -121,46 +88,13 @@ class FileSystem {
   // Removes temporary files that a crash left behind (call under the lock).
   virtual void RemoveStaleTemps() = 0;
 
-  // The game lock (`trotvane.lck`). Nested use inside a held lock does not
-  // take it again; shared inside exclusive is fine, exclusive inside shared
-  // is a programming error. Another node's lock is waited for (about a
-  // second on the host) and then is error 70, which the error trap retries.
-  void Lock(LockMode mode);
-  void Unlock();
-  int lock_depth() const { return lock_depth_; }
-  LockMode lock_mode() const { return lock_mode_; }
-
-  // Called once when a wait for another node's lock runs out (after about a
-  // second), before the 70 is raised; not again until the lock has been
-  // had. The game tells its caller that the game is busy on another node.
-  std::function<void()> on_long_wait;
-  // True from an acquisition that ran out of its wait (70) until the next
-  // one that gets the lock. A retry of such a 70 needs no pause of its own:
-  // the wait took the time.
-  bool waiting_for_lock() const { return long_wait_told_; }
-
- protected:
-  // True when the lock was taken; false when another node still holds it
-  // after the implementation's wait. Other failures raise.
+  // The game's lock file (`trotvane.lck`) in `mode`, waiting a short while
+  // for another node to let go (about a second on the host, in short polls
+  // of random length): false when it still holds it then. Other failures
+  // raise. Released by ReleaseLock; taking it again while held is the
+  // caller's business (data/game_lock.h).
   virtual bool AcquireLock(LockMode mode) = 0;
   virtual void ReleaseLock() = 0;
-
- private:
-  int lock_depth_ = 0;
-  LockMode lock_mode_ = LockMode::kShared;
-  bool long_wait_told_ = false;
-};
-
-// Holds the game lock for a scope.
-class LockGuard {
- public:
-  LockGuard(FileSystem& fs, LockMode mode) : fs_(fs) { fs_.Lock(mode); }
-  ~LockGuard() { fs_.Unlock(); }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
-
- private:
-  FileSystem& fs_;
 };
 
 // The host's files, relative paths taken from the working directory.
@@ -187,6 +121,8 @@ class PosixFileSystem : public FileSystem {
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override;
+  bool AcquireLock(LockMode mode) override;
+  void ReleaseLock() override;
 
   // The clock the lock waits are timed and slept on (the host's by
   // default), and their length; for tests.
@@ -195,10 +131,6 @@ class PosixFileSystem : public FileSystem {
     lock_wait_ms_ = wait_ms;
   }
   bool lock_read_only() const { return lock_read_only_; }
-
- protected:
-  bool AcquireLock(LockMode mode) override;
-  void ReleaseLock() override;
 
  private:
   void OpenLockFile();
@@ -216,10 +148,5 @@ int ErrorNumberFromErrno(int error, const std::string& path, bool opening_for_re
 
 // The name prefix of the temporary files of whole-file rewrites.
 inline constexpr std::string_view kTempPrefix = ".tvtmp.";
-
-// A redo slot's bytes for a record of the file whose identity is `id`, and
-// back: nothing when the bytes are not one whole slot (torn, or not a slot).
-std::string EncodeRedoSlot(int64_t offset, std::string_view data, const FileIdentity& id);
-std::optional<PendingRecord> DecodeRedoSlot(std::string_view slot, FileIdentity* id);
 
 }  // namespace tv

@@ -241,10 +241,10 @@ void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, PlayerBook& p
 }  // namespace
 
 ExclusiveGameLock::ExclusiveGameLock(GameStore& store, const std::string& file) : store_(store) {
-  store.WithFile(file, [&] { store.files.Lock(LockMode::kExclusive); });
+  store.WithFile(file, [&] { store.lock.Lock(LockMode::kExclusive); });
 }
 
-ExclusiveGameLock::~ExclusiveGameLock() { store_.files.Unlock(); }
+ExclusiveGameLock::~ExclusiveGameLock() { store_.lock.Unlock(); }
 
 void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players) {
   if (RaceDayOnFileChanged(store, book)) {

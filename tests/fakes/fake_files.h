@@ -16,9 +16,9 @@ namespace tv {
 // injection through `fault`, called before every operation with its name
 // ("read", "readat", "writeat", "writewhole", "writelink", "append",
 // "length", "identity", "exists", "probe", "remove", "rename", "lock") and
-// path; it may raise a GameError. A record write through a redo slot is
-// made of these (the slot's "writeat" first, then the record's), so faults
-// reach every step of it.
+// path; it may raise a GameError. A record write through a redo slot
+// (data/redo_slot.h) is made of these (the slot's "writeat" first, then the
+// record's), so faults reach every step of it.
 // Identities as the host has them: a file keeps its inode while written in
 // place or appended to, and a whole-file rewrite or a new file gets a new
 // one. A file whose bytes a test replaced behind the fake's back counts as
@@ -72,8 +72,6 @@ class FakeFileSystem : public FileSystem {
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override {}
-
- protected:
   bool AcquireLock(LockMode mode) override;
   void ReleaseLock() override {}
 

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "data/game_files.h"
+#include "data/redo_slot.h"
 #include "fakes/fake_console.h"
 #include "fakes/fake_files.h"
 
@@ -66,7 +67,7 @@ FileMap AsReadByTheGame(const FakeFileSystem& fs) {
   look.files = fs.files;
   look.inodes = fs.inodes;
   look.dirs = fs.dirs;
-  if (const std::optional<PendingRecord> p = look.Pending("tvplayer.dta", "tvplayer.rdo")) {
+  if (const std::optional<PendingRecord> p = PendingRedo(look, "tvplayer.dta", "tvplayer.rdo")) {
     std::string& data = files["tvplayer.dta"];
     const auto at = static_cast<size_t>(p->offset);
     if (data.size() < at + p->data.size()) data.resize(at + p->data.size(), '\0');
