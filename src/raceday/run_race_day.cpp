@@ -73,7 +73,12 @@ void WriteText(GameStore& store, const std::string& path, const std::string& tex
 bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& image) {
   if (!players.SignedIn) return false;  // the nightly event: nobody to place
   const std::string name = TrimRight(call.CallerName);
-  if (const int n = FindName(image.data, name); n > 0) {
+  // Where the sign-in found the caller, unless a month end since moved the
+  // record: no second scan of every name.
+  const int known = players.MyRecordNumber;
+  const bool still_there = known >= 1 && known <= image.count() &&
+                           RecordName(image.record(known)) == ExactNameField(name);
+  if (const int n = still_there ? known : FindName(image.data, name); n > 0) {
     PlayerRecord p = DecodePlayer(image.record(n));
     const bool changed = p.ActiveFlag != 1;
     p.ActiveFlag = 1;
