@@ -1,11 +1,12 @@
 // A race day for 1,000 to 100,000 players on the host's files, against the
 // floor of reading and rewriting the same player file once. Report the
-// ratio of the two at each size.
+// ratio of the two at each size, with and without the web pages.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/session.h"
@@ -66,6 +67,11 @@ std::string PlayerFile(int players) {
   return data;
 }
 
+std::string ReadSourceAsset(const std::string& name) {
+  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string SetupFile() {
   std::string s = "\"Ada Sysop\",\"$ 5000\",1222,0,1\r\n";
   for (int i = 1; i <= 15; ++i) s += std::to_string(i) + "," + std::to_string(i) + ",4\r\n";
@@ -101,6 +107,27 @@ void BM_RunRaceDay(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same race day writing its web pages too (every standings page, the
+// results, the horses, the JSON), into a directory beside the game's.
+void BM_RunRaceDayWithWebPages(benchmark::State& state) {
+  BenchDir dir;
+  const std::string players = PlayerFile(static_cast<int>(state.range(0)));
+  const std::string setup = SetupFile();
+  World w;
+  if (std::system("mkdir -p www") != 0) std::abort();
+  w.files.WriteWhole("tvweb.ini", "webdir=www\r\n");
+  for (const char* part : {"tvwebtop.htm", "tvwebend.htm", "tvweb.css"})
+    w.files.WriteWhole(part, ReadSourceAsset(part));
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.files.WriteWhole("tvplayer.dta", players);
+    w.files.WriteWhole("tvsetup.dta", setup);
+    state.ResumeTiming();
+    RunRaceDay(w.g.call, w.g.store, w.g.book, w.g.players);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // The floor: the player file read once and written back once, whole.
 void BM_ReadWritePlayerFile(benchmark::State& state) {
   BenchDir dir;
@@ -116,6 +143,11 @@ void BM_ReadWritePlayerFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RunRaceDay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunRaceDayWithWebPages)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWritePlayerFile)
     ->Arg(1000)
     ->Arg(10000)

@@ -22,9 +22,11 @@ esac
 # Google Benchmark, libfaketime for dated end-to-end runs, tmux for the local
 # terminal, socat for the serial line, script(1) from bsdutils, the telnet
 # client for the telnet tests, clang-format for the format check, bats for
-# the manual's examples (tests/docs/) and strace for what they open.
+# the manual's examples (tests/docs/), strace for what they open, and for
+# the web pages the HTML checker tidy and headless Chromium driven from
+# Python.
 packages=(cmake g++ make pkg-config libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
-          faketime tmux socat bsdutils telnet clang-format bats strace)
+          faketime tmux socat bsdutils telnet clang-format bats strace tidy chromium python3)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then

@@ -50,6 +50,7 @@
 #include "raceday/race_day_work.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
+#include "raceday/web_pages.h"
 
 namespace tv {
 
@@ -158,10 +159,27 @@ void DecideAfterPayouts(const CallInfo& call, GameStore& store, RaceBook& book, 
     j.horse_counts.emplace_back(book.Horses[i].Wins, book.Horses[i].Races);
 }
 
+void TakeHorseCounts(RaceBook& book, const RaceDayJournal& j) {
+  for (size_t i = 0; i < j.horse_counts.size(); ++i) {
+    book.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
+    book.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
+  }
+}
+
+// The web pages from the paid image, before a month end resets it: like
+// the listing, they are made again by a replay that pays the players.
+void WriteRaceDayPages(GameStore& store, RaceBook& book, const RaceDayJournal& j,
+                       const RaceDayResults& results, const PlayerImage& image) {
+  TakeHorseCounts(book, j);
+  WriteWebPages(store, book, book.RaceDay, results, image.data, j.leader_name, j.leader_purse,
+                j.month_end_flag > 0 ? j.date : std::string());
+}
+
 // The paid image written: at a month end the listing first (the purses it
 // lists are reset next), then the kept players; the caller placed.
-void WritePaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& players,
-                      const RaceDayJournal& j, PlayerImage& image) {
+void WritePaidPlayers(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                      const RaceDayJournal& j, const RaceDayResults& results, PlayerImage& image) {
+  WriteRaceDayPages(store, book, j, results, image);
   if (j.month_end_flag > 0) {
     // The listing is let go before the new month is made.
     {
@@ -217,10 +235,7 @@ void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& playe
 // results, the horses, the bulletins and, last, the next race day.
 void WriteTheRest(GameStore& store, RaceBook& book, const RaceDayJournal& j,
                   const RaceDayResults& results) {
-  for (size_t i = 0; i < j.horse_counts.size(); ++i) {
-    book.Horses[i + 1].Wins = static_cast<int16_t>(j.horse_counts[i].first);
-    book.Horses[i + 1].Races = static_cast<int16_t>(j.horse_counts[i].second);
-  }
+  TakeHorseCounts(book, j);
   for (int r = 1; r <= RaceCountConst; ++r)
     WriteRaceResult(store, r, results[static_cast<size_t>(r)]);
   SaveHorses(store, book);
@@ -316,7 +331,7 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   if (paid_already) {
     TakeUpPaidPlayers(call, store, players, *j, paid);
   } else {
-    WritePaidPlayers(call, store, players, *j, paid);
+    WritePaidPlayers(call, store, book, players, *j, results, paid);
   }
   WriteTheRest(store, book, *j, results);
   return j->month_end_flag == 0;

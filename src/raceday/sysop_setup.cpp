@@ -16,6 +16,7 @@
 #include "raceday/prepare_race_day.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
+#include "raceday/web_pages.h"
 
 namespace tv {
 
@@ -161,6 +162,11 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
   players.StandingsDue = StandingsSource::kTable;
   players.ActiveCount = 0;
   WriteBulletins(store, book, players);
+  // The fresh contest on the web pages too: no players, no race run, and
+  // the old month's purse race forgotten.
+  ForgetWebMonth(store);
+  WriteWebPages(store, book, book.RaceDay, {}, {}, book.RaceDay.LeaderName,
+                book.RaceDay.LeaderPurseText, "");
   RemoveIfPresent(store, "tvplayer.dta");
   // A race day journal left from the old contest must not be taken up.
   RemoveIfPresent(store, "tvrace.jnl");
