@@ -550,6 +550,44 @@ TEST_F(PosixFiles, ALockFileThisUserMayNotWriteServesBothKindsOfLock) {
   EXPECT_EQ(LStat("trotvane.lck").st_uid, ::geteuid());
 }
 
+TEST_F(PosixFiles, ANodeWaitingForTheLockIsOvertakenByNoOtherNode) {
+  // Another node holds the lock; this one waits for a shared hold. Other
+  // nodes (each its own open lock file, as another process has it) come
+  // while it waits, also once the lock is free: none may take the lock
+  // before it, or a run of their exclusive holds could shut it out.
+  const int other = ::open("trotvane.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  struct Case {
+    const char* what;
+    LockMode newcomer;
+  };
+  for (const Case& c : {Case{"an exclusive newcomer", LockMode::kExclusive},
+                        Case{"a shared newcomer", LockMode::kShared}}) {
+    SCOPED_TRACE(c.what);
+    FakeClock clock, newcomer_clock;
+    files_.set_lock_wait(clock);
+    PosixFileSystem newcomer_files;
+    newcomer_files.set_lock_wait(newcomer_clock, 20);
+    GameLock newcomer(newcomer_files);
+    std::vector<int> refused;
+    clock.on_sleep = [&](int64_t slept) {
+      if (slept < 100 || !refused.empty()) return;
+      ::flock(other, LOCK_UN);  // free now, but this node is first in line
+      for (int i = 0; i < 3; ++i)
+        refused.push_back(NumberOf([&] { LockGuard l(newcomer, c.newcomer); }));
+    };
+    EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
+    EXPECT_EQ(refused, (std::vector<int>{err::kPermissionDenied, err::kPermissionDenied,
+                                         err::kPermissionDenied}));
+    EXPECT_LE(clock.slept_ms(), 105);  // and this node has it at its next poll
+    // Once this node has had the lock, the line is free again.
+    EXPECT_EQ(NumberOf([&] { LockGuard l(newcomer, c.newcomer); }), 0);
+    files_.set_lock_wait(wait_clock_);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  }
+  ::close(other);
+}
+
 TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
   const int other = ::open("trotvane.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(other, 0);
@@ -566,11 +604,13 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
   EXPECT_EQ(wait_clock_.slept_ms(), kLockWaitMs);
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(lock_.waiting_for_lock());
-  ASSERT_GT(sleeps.size(), 15u);
-  EXPECT_LE(*std::max_element(sleeps.begin(), sleeps.end()), 50);
+  // First in line (nobody else may take the lock meanwhile): polls of 1 to
+  // 5 ms.
+  ASSERT_GT(sleeps.size(), 150u);
+  EXPECT_LE(*std::max_element(sleeps.begin(), sleeps.end()), 5);
   std::set<int64_t> lengths(sleeps.begin(), sleeps.end() - 1);  // the last is cut to the second
-  EXPECT_GT(lengths.size(), 5u);
-  EXPECT_GE(*lengths.begin(), 5);
+  EXPECT_GT(lengths.size(), 3u);
+  EXPECT_GE(*lengths.begin(), 1);
 
   // Retried, the same wait is not told again; a release during a poll
   // gives the lock at the next one.
@@ -582,7 +622,7 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
   EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
   EXPECT_FALSE(lock_.waiting_for_lock());
   EXPECT_GE(wait_clock_.slept_ms(), 2300);
-  EXPECT_LE(wait_clock_.slept_ms(), 2350);
+  EXPECT_LE(wait_clock_.slept_ms(), 2305);
   // A new wait after the lock was had is told again.
   wait_clock_.on_sleep = nullptr;
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);

@@ -512,28 +512,74 @@ void PosixFileSystem::OpenLockFile() {
   }
 }
 
+namespace {
+
+// The turnstile: a write lock on the lock file's first byte (an open file
+// description's own lock, fcntl, which flock never meets), held by the one
+// node first in line for the game lock. Every node passes it before the
+// game lock, so a node that has waited is never overtaken by a newcomer or
+// by a run of other nodes' exclusive holds, and readers that come after a
+// waiting writer line up behind it. True when this node holds it.
+bool TryTurnstile(int fd) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+void LeaveTurnstile(int fd) {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+}  // namespace
+
 bool PosixFileSystem::AcquireLock(LockMode mode) {
   OpenLockFile();
   static SystemClock host_clock;
   Clock& clock = wait_clock_ ? *wait_clock_ : host_clock;
   const int op = (mode == LockMode::kExclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   const int64_t start = clock.MonotonicMs();
+  // A descriptor opened read-only takes no write lock: such a node waits
+  // without the turnstile, as every node did before it.
+  bool in_line = lock_read_only_;
   for (;;) {
-    if (::flock(lock_fd_, op) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) {
-      // Short waits of random length: nodes that met at the lock do not
-      // poll it again in step, so a busy moment refuses nobody.
-      const int64_t left = lock_wait_ms_ - (clock.MonotonicMs() - start);
-      if (left <= 0) return false;
-      clock.SleepMs(std::min<int64_t>(left, 5 + static_cast<int64_t>(RandomBits() % 46)));
-      continue;
+    if (!in_line) in_line = TryTurnstile(lock_fd_);
+    if (in_line) {
+      if (::flock(lock_fd_, op) == 0) {
+        if (!lock_read_only_) LeaveTurnstile(lock_fd_);
+        return true;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EBADF && lock_read_only_)  // NFS: an exclusive flock needs write access
+        Raise(err::kPermissionDenied, lock_path_ +
+                                          ": opened read-only, and this file system locks only a "
+                                          "file this user may write; make it group-writable");
+      if (errno != EWOULDBLOCK) {
+        if (!lock_read_only_) LeaveTurnstile(lock_fd_);
+        RaiseErrno(errno, lock_path_, false);
+      }
     }
-    if (errno == EBADF && lock_read_only_)  // NFS: an exclusive flock needs write access
-      Raise(err::kPermissionDenied, lock_path_ +
-                                        ": opened read-only, and this file system locks only a "
-                                        "file this user may write; make it group-writable");
-    RaiseErrno(errno, lock_path_, false);
+    // Short waits of random length, so that nodes that met at the lock do
+    // not poll it again in step; the first in line polls more often, as
+    // nobody else may take the lock meanwhile.
+    const int64_t left = lock_wait_ms_ - (clock.MonotonicMs() - start);
+    if (left <= 0) {
+      if (in_line && !lock_read_only_) LeaveTurnstile(lock_fd_);
+      return false;
+    }
+    const int64_t poll = in_line && !lock_read_only_ ? 1 + static_cast<int64_t>(RandomBits() % 5)
+                                                     : 2 + static_cast<int64_t>(RandomBits() % 9);
+    clock.SleepMs(std::min<int64_t>(left, poll));
   }
 }
 
