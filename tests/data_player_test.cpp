@@ -123,7 +123,7 @@ TEST(ConvertLegacyPlayerFile, OldRecordsBecomeNewLayoutOnceOnly) {
 
   // A second start-up finds the signature and writes nothing.
   int writes = 0;
-  w.files.fault = [&](const std::string& op, const std::string&) {
+  w.faults.fault = [&](const std::string& op, const std::string&) {
     if (op == "writewhole" || op == "writeat") ++writes;
   };
   ConvertLegacyPlayerFile(w.game.store);
@@ -135,7 +135,7 @@ TEST(ConvertLegacyPlayerFile, FailedRewriteLeavesTheOldFileWhole) {
   FakeWorld w;
   const std::string old = Legacy("Ann Lee", 1234, {});
   w.files.files["tvplayer.dta"] = old;
-  w.files.fault = [](const std::string& op, const std::string&) {
+  w.faults.fault = [](const std::string& op, const std::string&) {
     if (op == "writewhole" || op == "remove" || op == "rename") Raise(err::kDiskFull);
   };
   w.game.trap.marks.StepNumber = 30;
@@ -206,7 +206,7 @@ TEST(SignInPlayer, SearchesUnderTheSharedLockAndWritesUnderOneExclusiveHold) {
     FakeWorld w;
     w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Bob Ray", 700)});
     std::vector<std::pair<std::string, int>> seen;  // operation, path, mode; locks taken so far
-    w.files.fault = [&](const std::string& op, const std::string& path) {
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
       if (path == "trotvane.lck" || w.game.store.lock.depth() == 0) return;
       const bool shared = w.game.store.lock.mode() == LockMode::kShared;
       seen.emplace_back(op + " " + path + (shared ? " shared" : " exclusive"),
@@ -282,7 +282,7 @@ TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
     w.files.files["tvplayer.dta"] = FileOf(c.before);
     int locks = 0;
     bool inside = false;
-    w.files.fault = [&](const std::string& op, const std::string&) {
+    w.faults.fault = [&](const std::string& op, const std::string&) {
       if (op != "lock" || inside || ++locks != 2) return;
       inside = true;  // the other node's operations are not faulted
       c.meanwhile(w.files);
@@ -291,7 +291,7 @@ TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
     SignInPlayer(w.game.store, w.game.players, "Jim Mack");
     EXPECT_EQ(w.game.players.MyRecordNumber, c.want_record);
     EXPECT_EQ(w.game.players.PlayerCount, static_cast<int>(c.want_names.size()));
-    w.files.fault = nullptr;
+    w.faults.fault = nullptr;
     const std::vector<PlayerRecord> now = ReadAllPlayers(w.game.store);
     std::vector<std::string> names;
     for (const PlayerRecord& p : now) names.push_back(TrimRight(p.Name));

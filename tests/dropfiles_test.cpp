@@ -356,7 +356,7 @@ struct Dispatch {
   std::string tail;
 
   explicit Dispatch(const std::vector<std::string>& args) : tail(CommandTail(args)) {
-    w.files.fault = [this](const std::string& op, const std::string& path) {
+    w.faults.fault = [this](const std::string& op, const std::string& path) {
       if (op == "read" || op == "readat") reads.push_back(path);
     };
     w.game.trap.marks.StepNumber = 20;

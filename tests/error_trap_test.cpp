@@ -183,7 +183,7 @@ TEST(Trap, ALockHeldForGoodIsFatalOnTheEleventhFailure) {
 // for the first `busy` attempts (-1: for good).
 struct LockedPlayerFile {
   LockedPlayerFile(StartWorld& w, int busy) {
-    w.files.fault = [&w, busy, this](const std::string& op, const std::string&) {
+    w.faults.fault = [&w, busy, this](const std::string& op, const std::string&) {
       if (op != "lock" || w.game.trap.marks.LastFileName != "tvplayer.dta") return;
       ++attempts;
       if (busy < 0 || attempts <= busy) Raise(err::kPermissionDenied);
@@ -226,7 +226,7 @@ TEST(Trap, AFailureWhileTheTrapRunsStopsAtOnce) {
     // ends with its closing steps.
     StartWorld w;
     w.files.files.erase("tvconfig.dta");
-    w.files.fault = [](const std::string& op, const std::string&) {
+    w.faults.fault = [](const std::string& op, const std::string&) {
       if (op == "append") Raise(err::kDiskFull);
     };
     w.LocalGame("jim mack", {});
@@ -256,7 +256,7 @@ TEST(Trap, FailuresOutsideTheGamesNumbersAreLoggedToo) {
   for (const Case& c : {Case{true, "Out of memory error # 7 occured at program counter 0"},
                         Case{false, "Untrapped error # 51 occured at program counter 0"}}) {
     StartWorld w;
-    w.files.fault = [&](const std::string& op, const std::string& path) {
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
       if (op != "read" || path != "tvhorses.dta") return;
       if (c.out_of_memory) throw std::bad_alloc();
       throw std::runtime_error("library fault");

@@ -123,13 +123,13 @@ TEST(FaultCountdown, ARecordLeftInTheRedoSlotIsTakenInByTheNextVisit) {
     jim.Purse -= 20;
     jim.BetAmount[1] = 20;
     jim.BetHorse[1] = 4;
-    w.files.fault = [&](const std::string& op, const std::string& path) {
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
       if (op == "writeat" && path == "tvplayer.dta")
-        w.files.short_write = 30;  // the purse, not the bet
+        w.faults.short_write = 30;  // the purse, not the bet
     };
     w.game.trap.marks.StepNumber = 1200;
     EXPECT_THROW(WritePlayer(w.game.store, 3, jim), EndVisit);
-    w.files.fault = nullptr;
+    w.faults.fault = nullptr;
     w.files.files.erase("tverror.log");
     s.initial = w.files.files;
     s.initial_inodes = w.files.inodes;

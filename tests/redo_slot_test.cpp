@@ -197,7 +197,7 @@ TEST(PlayerRecordWrites, ABetOrASignInWritesItsRecordAloneAndNeverTheWholeFile) 
       FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300), Player("Cy Long", 50)});
   const FileIdentity before = w.files.Identity("tvplayer.dta");
   std::vector<std::string> writes;
-  w.files.fault = [&](const std::string& op, const std::string& path) {
+  w.faults.fault = [&](const std::string& op, const std::string& path) {
     if (op == "writeat" || op == "writewhole" || op == "append") writes.push_back(op + " " + path);
   };
   SignInPlayer(w.game.store, w.game.players, "Jim Mack");
@@ -233,15 +233,15 @@ TEST(PlayerRecordWrites, ARecordWriteStoppedPartWayIsNeverSeenHalfDone) {
     bet.Purse = 250;
     bet.BetAmount[2] = 50;
     bet.BetHorse[2] = 8;
-    w.files.fault = [&](const std::string& op, const std::string& path) {
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
       if (op != "writeat" || path != "tvplayer.dta") return;
       if (torn)
-        w.files.short_write = 40;
+        w.faults.short_write = 40;
       else
         Raise(err::kDeviceIO, "injected");
     };
     EXPECT_THROW(WritePlayer(w.game.store, 2, bet), EndVisit);
-    w.files.fault = nullptr;
+    w.faults.fault = nullptr;
     EXPECT_NE(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet))
         << "the fault changed nothing";
     EXPECT_EQ(EncodePlayer(ReadPlayer(w.game.store, 2)), EncodePlayer(bet));
@@ -259,11 +259,11 @@ TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
   w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
   PlayerRecord bet = ReadPlayer(w.game.store, 2);
   bet.Purse = 1;
-  w.files.fault = [&](const std::string& op, const std::string& path) {
+  w.faults.fault = [&](const std::string& op, const std::string& path) {
     if (op == "writeat" && path == "tvplayer.dta") Raise(err::kDeviceIO, "injected");
   };
   EXPECT_THROW(WritePlayer(w.game.store, 2, bet), EndVisit);
-  w.files.fault = nullptr;
+  w.faults.fault = nullptr;
   ASSERT_TRUE(w.files.files.count("tvplayer.rdo"));
   // A race day or a month end works on the file with the record in.
   const PlayerImage image = ReadPlayerImage(w.game.store);

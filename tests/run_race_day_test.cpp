@@ -351,7 +351,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
     first.FilesFrom(w.files);
     first.game.book.Rng.Seed(11);
     int writes = 0;
-    first.files.fault = [&](const std::string& op, const std::string&) {
+    first.faults.fault = [&](const std::string& op, const std::string&) {
       if (op == "writewhole" || op == "writeat" || op == "remove" || op == "rename")
         if (++writes == crash_at) throw Crash{};
     };
@@ -386,7 +386,7 @@ TEST_F(RunFixture, ACrashAtAnyWriteNeverPaysTwiceOrLosesAPayout) {
 // ignores it, runs as if it were not there, and writes its own over it.
 TEST_F(RunFixture, AJournalLeftByTheRaceDayBeforeIsIgnoredByTheNext) {
   w.game.book.Rng.Seed(3);
-  w.files.fault = [](const std::string& op, const std::string& path) {
+  w.faults.fault = [](const std::string& op, const std::string& path) {
     if (op == "remove" && path == "tvrace.jnl") throw Crash{};
   };
   EXPECT_THROW(w.Run(), Crash);
@@ -425,7 +425,7 @@ TEST(RaceDayJournal, HoldsTheDecisionsAndNoCopyOfThePlayers) {
     }
     w.SavePlayers(players);
     bool journal_written = false;
-    w.files.fault = [&](const std::string& op, const std::string& path) {
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
       if (journal_written) throw Crash{};
       if (op == "writewhole" && path == "tvrace.jnl") journal_written = true;
     };
@@ -465,11 +465,11 @@ TEST_F(RunFixture, AReplayPaysOnceWhateverNodesStoredSince) {
     RaceDayWorld first;
     first.FilesFrom(w.files);
     first.game.book.Rng.Seed(5);
-    first.files.fault = [&](const std::string& op, const std::string& path) {
+    first.faults.fault = [&](const std::string& op, const std::string& path) {
       if (op == "writewhole" && path == c.crash_before) throw Crash{};
     };
     EXPECT_THROW(first.Run(), Crash);
-    first.files.fault = nullptr;
+    first.faults.fault = nullptr;
     ASSERT_TRUE(first.files.files.count("tvrace.jnl"));
     // Meanwhile: a new player signs in, and Jim bets on race 2 of the race
     // day on offer (the one being run).

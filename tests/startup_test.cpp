@@ -128,7 +128,7 @@ TEST(Usage, ATailThatNamesNothingPrintsTheUsageAndTouchesNoFile) {
     EXPECT_EQ(w.console.output, kUsage);
     EXPECT_EQ(w.console.clears, 1);
     EXPECT_TRUE(w.files.files.empty());
-    EXPECT_EQ(w.files.operations, 0);
+    EXPECT_EQ(w.faults.operations, 0);
   }
 }
 

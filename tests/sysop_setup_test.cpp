@@ -113,7 +113,7 @@ TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
 // What the sysop cannot put right by answering again ends the setup, logged
 // at the question that was asked.
 TEST_F(Setup, AnAnswerThatCannotBeReadIsFatalAtItsQuestion) {
-  w.files.fault = [](const std::string& op, const std::string& path) {
+  w.faults.fault = [](const std::string& op, const std::string& path) {
     if (op == "probe" && path == "bbs/top.avt") Raise(err::kDeviceIO);
   };
   Run({"", "", "", "", ""}, "N");

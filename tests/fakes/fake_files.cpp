@@ -19,9 +19,7 @@ bool FakeFileSystem::DirExists(const std::string& dir) const {
   return false;
 }
 
-void FakeFileSystem::Check(const std::string& op, const std::string& path) {
-  ++operations;
-  if (fault) fault(op, path);
+void FakeFileSystem::Check(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) Raise(err::kBadFileName);
   const auto slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash);
@@ -41,20 +39,13 @@ void FakeFileSystem::Touched(const std::string& path, bool new_inode) {
 }
 
 FileIdentity FakeFileSystem::Identity(const std::string& path) {
-  Check("identity", path);
+  Check(path);
   const std::string at = Resolve(path);
   CheckReadable(at);
   const auto it = inodes.find(at);
   // Never seen, or its bytes replaced by a test: a file of its own.
   if (it == inodes.end() || it->second.sum != Fnv1a64(files[at])) Touched(at, true);
   return FileIdentity{1, inodes[at].inode};
-}
-
-bool FakeFileSystem::TakeShortWrite(std::string_view& data) {
-  if (short_write < 0) return false;
-  data = data.substr(0, std::min(data.size(), static_cast<size_t>(short_write)));
-  short_write = -1;
-  return true;
 }
 
 std::string FakeFileSystem::Resolve(const std::string& path) const {
@@ -78,7 +69,7 @@ void FakeFileSystem::CheckWritable(const std::string& path) {
 }
 
 std::string FakeFileSystem::ReadAll(const std::string& path, size_t max_bytes) {
-  Check("read", path);
+  Check(path);
   const std::string at = Resolve(path);
   CheckReadable(at);
   if (files[at].size() > max_bytes) Raise(err::kOutOfMemory, path + " is over the read limit");
@@ -86,7 +77,7 @@ std::string FakeFileSystem::ReadAll(const std::string& path, size_t max_bytes) {
 }
 
 std::string FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size_t len) {
-  Check("readat", path);
+  Check(path);
   const std::string at = Resolve(path);
   CheckReadable(at);
   const std::string& f = files[at];
@@ -95,9 +86,8 @@ std::string FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size
 }
 
 void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
-  Check("writeat", path);
+  Check(path);
   CheckWritable(path);
-  const bool cut = TakeShortWrite(data);
   const bool created = !files.count(path);
   // Written in place: the file stays the one it was, unless a test
   // replaced it behind our back.
@@ -108,58 +98,51 @@ void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
   if (f.size() < end) f.resize(end, '\0');
   f.replace(static_cast<size_t>(offset), data.size(), data);
   Touched(path, created || replaced);
-  if (cut) Raise(err::kDiskFull, path + ": short write");
 }
 
 void FakeFileSystem::WriteWhole(const std::string& path, std::string_view data) {
-  Check("writewhole", path);
+  Check(path);
   if (special.count(path)) Raise(err::kPathWithoutFilename, path);
-  if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
   links.erase(path);  // a link at the name is replaced
   files[path] = std::string(data);
   Touched(path, true);
 }
 
 void FakeFileSystem::WriteWholeThroughLink(const std::string& path, std::string_view data) {
-  Check("writelink", path);
+  Check(path);
   const std::string at = Resolve(path);
   if (special.count(at) || dirs.count(at)) Raise(err::kPathWithoutFilename, path);
-  if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");
   files[at] = std::string(data);
   Touched(at, true);
 }
 
 void FakeFileSystem::Append(const std::string& path, std::string_view data) {
-  Check("append", path);
+  Check(path);
   CheckWritable(path);
-  const bool cut = TakeShortWrite(data);
   const bool created = !files.count(path);
   files[path].append(data);
   Touched(path, created);
-  if (cut) Raise(err::kDiskFull, path + ": short write");
 }
 
 int64_t FakeFileSystem::Length(const std::string& path) {
-  Check("length", path);
+  Check(path);
   const std::string at = Resolve(path);
   CheckReadable(at);
   return static_cast<int64_t>(files[at].size());
 }
 
 bool FakeFileSystem::Exists(const std::string& path) {
-  ++operations;
-  if (fault) fault("exists", path);
   const std::string at = Resolve(path);
   return files.count(at) > 0 || special.count(at) > 0;
 }
 
 void FakeFileSystem::Probe(const std::string& path) {
-  Check("probe", path);
+  Check(path);
   CheckReadable(Resolve(path));
 }
 
 void FakeFileSystem::Remove(const std::string& path, bool) {
-  Check("remove", path);
+  Check(path);
   if (links.erase(path) > 0 || special.erase(path) > 0) return;
   CheckReadable(path);
   files.erase(path);
@@ -167,7 +150,7 @@ void FakeFileSystem::Remove(const std::string& path, bool) {
 }
 
 void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
-  Check("rename", from);
+  Check(from);
   CheckReadable(from);
   std::string data = std::move(files[from]);
   files.erase(from);
@@ -182,8 +165,6 @@ void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 bool FakeFileSystem::AcquireLock(LockMode) {
-  ++operations;
-  if (fault) fault("lock", "trotvane.lck");
   ++lock_attempts;
   const bool taken = !lock_held_elsewhere && lock_attempts > lock_busy_attempts;
   if (!taken && lock_wait_clock) lock_wait_clock->SleepMs(lock_wait_ms);

@@ -1,7 +1,6 @@
 // Test double of the platform's files: linked into tests only.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -12,13 +11,9 @@
 namespace tv {
 
 // In-memory files for tests. Directories exist when added (or implied by a
-// file in them); the current directory "" always exists. Supports fault
-// injection through `fault`, called before every operation with its name
-// ("read", "readat", "writeat", "writewhole", "writelink", "append",
-// "length", "identity", "exists", "probe", "remove", "rename", "lock") and
-// path; it may raise a GameError. A record write through a redo slot
-// (data/redo_slot.h) is made of these (the slot's "writeat" first, then the
-// record's), so faults reach every step of it.
+// file in them); the current directory "" always exists. Faults are
+// injected by FaultyFileSystem (fakes/faulty_files.h), wrapped around this
+// or the host's files.
 // Identities as the host has them: a file keeps its inode while written in
 // place or appended to, and a whole-file rewrite or a new file gets a new
 // one. A file whose bytes a test replaced behind the fake's back counts as
@@ -40,7 +35,6 @@ class FakeFileSystem : public FileSystem {
     uint64_t sum = 0;
   };
   std::map<std::string, Node> inodes;
-  std::function<void(const std::string& op, const std::string& path)> fault;
   // Another node holding the lock: AcquireLock raises 70 while this is true,
   // or while `lock_busy_until_attempt` has not been reached.
   bool lock_held_elsewhere = false;
@@ -50,12 +44,6 @@ class FakeFileSystem : public FileSystem {
   // this clock when set.
   Clock* lock_wait_clock = nullptr;
   int64_t lock_wait_ms = 1000;
-  int operations = 0;  // operations performed, for countdown faults
-  // A short write, as a full disk gives it: when 0 or more (set by `fault`,
-  // for instance), the next WriteAt or Append writes only that many of its
-  // bytes and raises 61. A WriteWhole never leaves part of a file: it
-  // raises 61 and changes nothing.
-  long short_write = -1;
 
   using FileSystem::ReadAll;
   std::string ReadAll(const std::string& path, size_t max_bytes) override;
@@ -76,11 +64,10 @@ class FakeFileSystem : public FileSystem {
   void ReleaseLock() override {}
 
  private:
-  void Check(const std::string& op, const std::string& path);
+  void Check(const std::string& path);
   void CheckReadable(const std::string& path);
   void CheckWritable(const std::string& path);
   std::string Resolve(const std::string& path) const;  // links followed
-  bool TakeShortWrite(std::string_view& data);         // cuts `data` when one is due
   bool DirExists(const std::string& dir) const;
   void Touched(const std::string& path, bool new_inode);  // after a write
   uint64_t last_inode_ = 0;

@@ -104,7 +104,7 @@ int FaultNumber(FaultKind kind) {
   return 0;
 }
 
-void Countdown::Arm(FakeFileSystem& fs) {
+void Countdown::Arm(FaultyFileSystem& fs) {
   fs.fault = [this, &fs](const std::string& op, const std::string& path) {
     const bool write = op == "writeat" || op == "append" || op == "writewhole";
     if (kind == FaultKind::kShortWrite && !write) return;
@@ -122,7 +122,7 @@ void Countdown::Arm(FakeFileSystem& fs) {
       game_file_hit = true;
     }
     if (kind == FaultKind::kShortWrite) {
-      fs.short_write = cut_bytes;  // the fake writes part, then raises
+      fs.short_write = cut_bytes;  // part is written, then 61 raised
       return;
     }
     Raise(FaultNumber(kind), "injected at " + op + " " + path);
@@ -184,7 +184,7 @@ bool FaultScenario::RunClean() {
   prepare(w);
   clean_states.clear();
   const std::vector<std::string> checked = CheckedGameFiles();
-  w.files.fault = [&](const std::string&, const std::string&) {
+  w.faults.fault = [&](const std::string&, const std::string&) {
     for (const std::string& f : checked) clean_states[f].insert(StateOf(w.files.files, f));
   };
   const bool ended = RunToEnd(w, name + ", clean run");
@@ -203,9 +203,9 @@ bool FaultScenario::RunWithFault(Countdown c) {
   w.files.files = initial;
   w.files.inodes = initial_inodes;
   prepare(w);
-  c.Arm(w.files);
+  c.Arm(w.faults);
   RunToEnd(w, name);
-  w.files.fault = nullptr;
+  w.faults.fault = nullptr;
   if (c.fired == 0) return false;
   const std::string what = name + ", " + Describe(c);
   // A record write stopped part-way leaves its redo slot, which every

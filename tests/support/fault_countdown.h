@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fakes/fake_files.h"
+#include "fakes/faulty_files.h"
 #include "platform/files.h"
 #include "support/startup_world.h"
 
@@ -48,7 +49,7 @@ struct Countdown {
   int bulletins_hit = 0;       // faults on a bulletin (the BBS's file, skipped)
   bool game_file_hit = false;  // a fault on anything else
 
-  void Arm(FakeFileSystem& fs);
+  void Arm(FaultyFileSystem& fs);
 };
 
 // The game files whose states are checked.

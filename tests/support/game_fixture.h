@@ -10,6 +10,7 @@
 #include "fakes/fake_console.h"
 #include "fakes/fake_files.h"
 #include "fakes/fake_remote_port.h"
+#include "fakes/faulty_files.h"
 
 namespace tv::test {
 
@@ -23,7 +24,9 @@ struct FakeWorld {
   FakeClock clock{2026, 12, 22, 12, 0, 30};
   FakeConsole console{&clock};
   FakeFileSystem files;
-  Session game{Platform{clock, console, files}};
+  // The game's files go through it: the faults a test injects.
+  FaultyFileSystem faults{files};
+  Session game{Platform{clock, console, faults}};
   FakeRemotePort* port = nullptr;  // owned by game.line.Port when set
 
   // A remote caller in ANSI mode with a fake line.

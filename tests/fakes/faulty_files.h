@@ -1,0 +1,56 @@
+// Fault injection over any file system (the fake or the host's): linked into
+// tests only. Every operation goes to the wrapped file system after `fault`
+// has seen its name ("read", "readat", "writeat", "writewhole",
+// "writelink", "append", "length", "identity", "exists", "probe", "remove",
+// "rename", "lock") and path; `fault` may raise a GameError, and the
+// operation then never reaches the files. A record write through a redo
+// slot (data/redo_slot.h) is made of these (the slot's "writeat" first,
+// then the record's), so faults reach every step of it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace tv {
+
+class FaultyFileSystem : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& inner) : inner_(inner) {}
+
+  std::function<void(const std::string& op, const std::string& path)> fault;
+  int operations = 0;  // operations performed, for countdown faults
+  // A short write, as a full disk gives it: when 0 or more (set by `fault`,
+  // for instance), the next WriteAt or Append writes only that many of its
+  // bytes and raises 61. A whole-file rewrite never leaves part of a file:
+  // it raises 61 and changes nothing.
+  long short_write = -1;
+
+  using FileSystem::ReadAll;
+  std::string ReadAll(const std::string& path, size_t max_bytes) override;
+  std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
+  void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
+  FileIdentity Identity(const std::string& path) override;
+  bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
+  void WriteWhole(const std::string& path, std::string_view data) override;
+  void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
+  void Append(const std::string& path, std::string_view data) override;
+  int64_t Length(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  void Probe(const std::string& path) override;
+  void Remove(const std::string& path, bool sync_directory = true) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  void RemoveStaleTemps() override { inner_.RemoveStaleTemps(); }
+  bool AcquireLock(LockMode mode) override;
+  void ReleaseLock() override { inner_.ReleaseLock(); }
+
+ private:
+  void Check(const std::string& op, const std::string& path);
+  bool TakeShortWrite(std::string_view& data);  // cuts `data` when one is due
+
+  FileSystem& inner_;
+};
+
+}  // namespace tv
