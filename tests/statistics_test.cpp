@@ -236,6 +236,40 @@ TEST(ScoreSheetTest, LeaderLineIsCentred) {
   }
 }
 
+TEST(ScoreSheetTest, PagedFromTheFileItShowsWhatTheWholeTableShows) {
+  // Forty players: active and not, equal worths (record order), purses
+  // below zero, open bets counted at sign-in; shown page by page from the
+  // file, and from the whole table made first, byte for byte alike.
+  std::vector<PlayerRecord> players;
+  for (int n = 1; n <= 40; ++n) {
+    PlayerRecord p;
+    p.Name = Pad("Player " + std::to_string(n), 25);
+    p.Purse = n % 7 == 0 ? -50 : 300 + (n % 4) * 100;
+    p.BetAmount[2] = static_cast<int16_t>(n % 5 == 0 ? 25 : 0);
+    p.BetHorse[2] = static_cast<int16_t>(n % 5 == 0 ? 7 : 0);
+    p.ActiveFlag = n % 3 == 0 ? 0 : 1;
+    players.push_back(p);
+  }
+  for (const StandingsSource source :
+       {StandingsSource::kAtSignIn, StandingsSource::kAfterRaceDay}) {
+    SCOPED_TRACE(source == StandingsSource::kAtSignIn ? "at sign-in" : "after a race day");
+    std::string shown[2];
+    for (const bool table : {false, true}) {
+      World w;
+      w.Players(players);
+      w.game.book.RaceDay.LeaderName = "Alice Thorne";
+      w.game.book.RaceDay.LeaderPurseText = "$ 5000";
+      w.game.players.StandingsDue = source;
+      if (table) EnsureStandings(w.game.store, w.game.players);
+      w.Keys("   ");
+      ScoreSheet(w.game.line, w.game.store, w.game.book, w.game.players);
+      shown[table] = w.Sent();
+    }
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_NE(shown[0].find(" 27  "), std::string::npos);  // every active one, on two pages
+  }
+}
+
 // ---- Horse rankings.
 
 struct RankWorld : World {

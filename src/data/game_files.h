@@ -158,6 +158,18 @@ void BuildStandingsAtSignIn(PlayerBook& players, std::string_view records);
 // open bets), or after this visit's race day (everyone by purse and the
 // bets placed since, which is the purse the race day paid).
 void EnsureStandings(GameStore& store, PlayerBook& players);
+// Where a page of the standings read from the file ended: its last entry.
+struct StandingsPlace {
+  bool started = false;  // false: before the first entry
+  int32_t worth = 0;
+  int64_t record = 0;  // from 1
+};
+// The next `count` entries of the standings after `after` (moved on to the
+// last of them), read from the player file as players.StandingsDue says
+// (not kTable) in one pass of chunks: memory for a page, not for every
+// player. Sets players.ActiveCount from the same pass.
+std::vector<StandingEntry> ReadStandingsPage(GameStore& store, PlayerBook& players,
+                                             StandingsPlace& after, size_t count);
 // Every player by purse, the active ones counted.
 void BuildStandingsAfterRaceDay(PlayerBook& players, const std::vector<PlayerRecord>& records);
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view records);

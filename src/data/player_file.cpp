@@ -600,10 +600,13 @@ struct NameSearch {
   FileIdentity id;
 };
 
-// Searches the whole records from record `from` (from 1) on, in chunks,
-// with a whole redo slot laid over (under the shared lock it may still be
-// waiting to go in; past the end it is a new player's record).
-int SearchRecords(GameStore& store, const std::string& wanted, int64_t from, int64_t length) {
+// The whole records from record `from` (from 1) of a file of `length`
+// bytes, in chunks: fn(chunk, its first record number), until it returns
+// true. A whole redo slot is laid over (under the shared lock it may still
+// be waiting to go in); one past the end is a new player's record, the
+// last chunk. True when fn stopped it.
+template <class Fn>
+bool ForEachChunk(GameStore& store, int64_t from, int64_t length, Fn fn) {
   const std::optional<PendingRecord> p = PendingRedo(store.files, kPlayerFile, kRedoFile);
   const int64_t count = length / PlayerRecordSize;
   for (int64_t first = from; first <= count; first += kChunkRecords) {
@@ -616,12 +619,23 @@ int SearchRecords(GameStore& store, const std::string& wanted, int64_t from, int
         p->offset + static_cast<int64_t>(p->data.size()) <=
             base + static_cast<int64_t>(chunk.size()))
       chunk.replace(static_cast<size_t>(p->offset - base), p->data.size(), p->data);
-    if (const int at = FindName(chunk, wanted); at > 0) return static_cast<int>(first) + at - 1;
+    if (fn(std::string_view(chunk), first)) return true;
   }
   if (p && p->offset >= count * PlayerRecordSize && p->offset % PlayerRecordSize == 0 &&
-      p->data.size() == PlayerRecordSize && RecordName(p->data) == ExactNameField(wanted))
-    return static_cast<int>(p->offset / PlayerRecordSize) + 1;
-  return 0;
+      p->data.size() == PlayerRecordSize)
+    return fn(std::string_view(p->data), p->offset / PlayerRecordSize + 1);
+  return false;
+}
+
+// The record (from 1) holding `wanted` among those from `from` on; 0 when
+// none does.
+int SearchRecords(GameStore& store, const std::string& wanted, int64_t from, int64_t length) {
+  int found = 0;
+  ForEachChunk(store, from, length, [&](std::string_view chunk, int64_t first) {
+    if (const int at = FindName(chunk, wanted); at > 0) found = static_cast<int>(first) + at - 1;
+    return found > 0;
+  });
+  return found;
 }
 
 NameSearch SearchName(GameStore& store, const std::string& wanted) {
@@ -775,6 +789,57 @@ void EnsureStandings(GameStore& store, PlayerBook& players) {
     FillStandings(players, data, keys);
   }
   players.StandingsDue = StandingsSource::kTable;
+}
+
+std::vector<StandingEntry> ReadStandingsPage(GameStore& store, PlayerBook& players,
+                                             StandingsPlace& after, size_t count) {
+  const bool at_sign_in = players.StandingsDue == StandingsSource::kAtSignIn;
+  // The best `count` entries after `after`, in order: (worth, record).
+  std::vector<std::pair<int32_t, int64_t>> best;
+  std::vector<std::string> names;  // of `best`, in step
+  int active = 0;
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
+    best.clear();
+    names.clear();
+    active = 0;
+    if (!store.files.Exists(kPlayerFile)) return;
+    // Whole records, as the game reads the file (a partial last one counts
+    // as a record filled out with zero bytes when it is counted).
+    const int64_t length = store.files.Length(kPlayerFile);
+    const int64_t records = RecordCount(length, PlayerRecordSize);
+    const int64_t bytes = records * PlayerRecordSize;
+    ForEachChunk(store, 1, bytes, [&](std::string_view chunk, int64_t first) {
+      for (size_t i = 0; i + PlayerRecordSize <= chunk.size(); i += PlayerRecordSize) {
+        const std::string_view rec = chunk.substr(i, PlayerRecordSize);
+        const int64_t n = first + static_cast<int64_t>(i / PlayerRecordSize);
+        const bool is_active = Byte(rec, kOffActive) == 1;
+        if (is_active) ++active;
+        const bool named = !at_sign_in || is_active;
+        const int32_t worth = named ? SignInWorth(rec) : 0;
+        if (after.started && (worth > after.worth || (worth == after.worth && n <= after.record)))
+          continue;  // shown already
+        if (best.size() == count &&
+            (worth < best.back().first || (worth == best.back().first && n > best.back().second)))
+          continue;
+        auto at = std::find_if(best.begin(), best.end(), [&](const auto& e) {
+          return worth > e.first || (worth == e.first && n < e.second);
+        });
+        const auto k = at - best.begin();
+        best.insert(at, {worth, n});
+        names.insert(names.begin() + k, named ? std::string(RecordName(rec)) : std::string());
+        if (best.size() > count) {
+          best.pop_back();
+          names.pop_back();
+        }
+      }
+      return false;
+    });
+  });
+  players.ActiveCount = active;
+  std::vector<StandingEntry> page;
+  for (size_t k = 0; k < best.size(); ++k) page.push_back({names[k], best[k].first});
+  if (!best.empty()) after = StandingsPlace{true, best.back().first, best.back().second};
+  return page;
 }
 
 void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {

@@ -53,17 +53,31 @@ void ListPager::Finish() {
 }
 
 void ScoreSheet(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
-  EnsureStandings(store, players);
+  // Standings not made yet are paged from the player file, fifteen at a
+  // time: nothing the size of every player is held.
+  const bool from_file = players.StandingsDue != StandingsSource::kTable;
+  StandingsPlace place;
+  std::vector<StandingEntry> page;
+  size_t next = 0;
+  if (from_file) page = ReadStandingsPage(store, players, place, kPageEndRow - kFirstRow);
   ClearWorkArea(line);
   Send(line, Green(line) + CursorCode(line, 1, 35) + "TRO " + Yellow(line) + "TVA " + Green(line) +
                  "NE" + White(line) + " Score Sheet");
   ShowLeader(line, book);
   Send(line, Green(line) + CursorCode(line, 5, 20) + "\xC6" + std::string(57, '\xCD') + "\xB5" +
                  Terminal::CrLf());
-  const int count = std::min<int>(players.ActiveCount, static_cast<int>(players.Standings.size()));
+  const int count =
+      from_file ? players.ActiveCount
+                : std::min<int>(players.ActiveCount, static_cast<int>(players.Standings.size()));
   ListPager pager(line, kFirstRow, kPageEndRow);
   for (int n = 1; n <= count; ++n) {
-    const StandingEntry& s = players.Standings[static_cast<size_t>(n - 1)];
+    if (from_file && next == page.size()) {
+      page = ReadStandingsPage(store, players, place, kPageEndRow - kFirstRow);
+      next = 0;
+      if (page.empty()) break;  // fewer players than when the list began
+    }
+    const StandingEntry& s =
+        from_file ? page[next++] : players.Standings[static_cast<size_t>(n - 1)];
     const int fill = std::max(0, 27 - static_cast<int>(s.Name.size()));
     Send(line, Green(line) + CursorCode(line, pager.row(), 27) + RightAligned(TrimmedNumber(n), 3) +
                    "  " + Cyan(line) + s.Name + Yellow(line) +
