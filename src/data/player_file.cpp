@@ -854,23 +854,32 @@ void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {
 
 void BuildStandingsAfterRaceDay(PlayerBook& players, std::string_view data, size_t first) {
   // Everyone, by purse; the active ones counted.
-  const std::vector<StandingKey> keys = CollectKeys(players, data, PurseKey);
-  if (first >= keys.size()) {
-    FillStandings(players, data, keys);
+  const size_t count = data.size() / PlayerRecordSize;
+  if (first >= count) {
+    FillStandings(players, data, CollectKeys(players, data, PurseKey));
     return;
   }
-  std::vector<uint32_t> order(keys.size());
-  std::iota(order.begin(), order.end(), 0u);
-  const auto mid = order.begin() + static_cast<std::ptrdiff_t>(first);
-  std::partial_sort(order.begin(), mid, order.end(), [&](uint32_t a, uint32_t b) {
-    return keys[a].worth != keys[b].worth ? keys[a].worth > keys[b].worth : a < b;
-  });
+  // The first few in one pass, kept in order as they come (worth high to
+  // low, ties in record order): nothing the size of every player.
+  std::vector<std::pair<int32_t, size_t>> best;  // worth, record (from 0)
+  best.reserve(first + 1);
+  players.ActiveCount = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view rec = data.substr(i * PlayerRecordSize, PlayerRecordSize);
+    if (Byte(rec, kOffActive) == 1) ++players.ActiveCount;
+    const int32_t worth = GetInt32(rec, kOffPurse);
+    if (best.size() == first && worth <= best.back().first) continue;
+    const auto at =
+        std::find_if(best.begin(), best.end(), [&](const auto& e) { return worth > e.first; });
+    best.insert(at, {worth, i});
+    if (best.size() > first) best.pop_back();
+  }
   players.Standings.clear();
-  players.Standings.resize(first);
-  for (size_t k = 0; k < first; ++k) {
+  players.Standings.resize(best.size());
+  for (size_t k = 0; k < best.size(); ++k) {
     players.Standings[k].Name.assign(
-        data.substr(order[k] * PlayerRecordSize + kOffName, NameWidth));
-    players.Standings[k].Worth = keys[order[k]].worth;
+        data.substr(best[k].second * PlayerRecordSize + kOffName, NameWidth));
+    players.Standings[k].Worth = best[k].first;
   }
 }
 
