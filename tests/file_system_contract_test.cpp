@@ -245,6 +245,17 @@ TEST_P(FileSystemContract, LinksAreFollowedToReadAndOnlyWhereTheSysopChoseToWrit
   EXPECT_FALSE(fs().IsLink("link"));
   EXPECT_EQ(b().Get("link"), "game");
   EXPECT_EQ(b().Get("target"), "board");
+  // A link, a FIFO and a directory move by name like a file.
+  b().MakeFifo("fifo");
+  fs().Rename("fifo", "fifo2");
+  fs().Rename("dir", "dir2");
+  fs().Rename("bulletin", "bulletin2");
+  EXPECT_EQ(NumberOf([&] { fs().ReadAll("fifo2"); }), err::kPathWithoutFilename);
+  EXPECT_EQ(NumberOf([&] { fs().ReadAll("dir2"); }), err::kPathWithoutFilename);
+  EXPECT_EQ(NumberOf([&] { fs().ReadAll("fifo"); }), err::kFileNotFound);
+  EXPECT_TRUE(fs().IsLink("bulletin2"));
+  EXPECT_FALSE(fs().IsLink("bulletin"));
+  fs().Rename("bulletin2", "bulletin");
   // Removing a link leaves what it pointed at.
   fs().Remove("bulletin");
   EXPECT_FALSE(fs().IsLink("bulletin"));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -171,6 +172,87 @@ TEST_F(RedoSlot, AnAppendCutShortIsMadeWholeFromItsSlot) {
   EXPECT_EQ(PendingRedo(files_, "f.dta", "f.rdo")->data, Record('n'));
   EXPECT_TRUE(RecoverRecord(files_, "f.dta", "f.rdo"));
   EXPECT_EQ(Get("f.dta"), Record('a') + Record('b') + Record('n'));
+}
+
+// A slot the sysop's hands or a damaged disk left where the game keeps its
+// own: callers sign in and bet, the other records stay as they were, the
+// slot is dropped or set aside, and the log names it.
+TEST_F(RedoSlot, ASlotThatIsNoRecordOrNoFileNeverLocksCallersOut) {
+  PlayerRecord ann, bob;
+  ann.Name = NameField("Ann Lee");
+  ann.Purse = 900;
+  bob.Name = NameField("Bob Ray");
+  bob.Purse = 700;
+  const std::string file = EncodePlayer(ann) + EncodePlayer(bob);
+  const auto slot_at = [&](int64_t offset) {
+    return EncodeRedoSlot(offset, Record('g'), files_.Identity("tvplayer.dta"));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool other_user;  // a slot this user may not write: run as another
+  };
+  const Case cases[] = {
+      {"a slot at offset 64", [&] { Put("tvplayer.rdo", slot_at(64)); }, false},
+      {"a slot at 1 GB", [&] { Put("tvplayer.rdo", slot_at(int64_t{1} << 30)); }, false},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("tvplayer.rdo", 0666), 0); }, false},
+      {"a directory", [] { fs::create_directory("tvplayer.rdo"); }, false},
+      {"larger than a slot can be", [] { Put("tvplayer.rdo", std::string(1 << 20, 'x')); }, false},
+      {"read-only",
+       [&] {
+         Put("tvplayer.rdo",
+             EncodeRedoSlot(0, file.substr(0, 128), files_.Identity("tvplayer.dta")));
+         ::chmod("tvplayer.rdo", 0444);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    Put("tvplayer.dta", file);
+    ::chmod("tvplayer.dta", 0666);
+    ::chmod(dir_.c_str(), 0777);
+    c.make();
+    // Bob signs in and stakes 50 on race 2; 0 when all went as it should.
+    const auto visit = [] {
+      FakeClock clock;
+      FakeConsole console(&clock);
+      PosixFileSystem files;
+      files.set_lock_wait(clock);
+      Session g(Platform{clock, console, files});
+      try {
+        SignInPlayer(g.store, g.players, "Bob Ray");
+        PlayerRecord p = g.players.Player;
+        p.Purse -= 50;
+        p.BetAmount[1] = 50;
+        p.BetHorse[1] = 7;
+        WritePlayer(g.store, g.players.MyRecordNumber, p);
+      } catch (...) {
+        return 1;
+      }
+      return g.players.MyRecordNumber == 2 ? 0 : 2;
+    };
+    if (c.other_user && ::geteuid() == 0) {
+      const pid_t pid = ::fork();
+      if (pid == 0) ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 ? visit() : 99);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_EQ(visit(), 0);
+    }
+    PlayerRecord bet = bob;
+    bet.Purse = 650;
+    bet.ActiveFlag = 1;
+    bet.BetAmount[1] = 50;
+    bet.BetHorse[1] = 7;
+    EXPECT_EQ(Get("tvplayer.dta"), EncodePlayer(ann) + EncodePlayer(bet));
+    EXPECT_TRUE(fs::is_regular_file("tvplayer.rdo"));
+    const std::string log = Get("tverror.log");
+    EXPECT_NE(log.find("tvplayer.rdo"), std::string::npos) << log;
+    EXPECT_EQ(log.find("error #"), log.rfind("error #")) << "one note: " << log;
+  }
 }
 
 // ---- Through the game's player file, on the fakes.

@@ -182,6 +182,11 @@ std::string ReadPlayerFileRaw(GameStore& store) {
   return store.files.ReadAll(kPlayerFile, kWholePlayerFile);
 }
 
+// A slot set aside or dropped is noted in the error log, naming the slot.
+RedoNote SlotNotes(GameStore& store) {
+  return [&store](const std::string& what) { LogNotice(store, what); };
+}
+
 // A whole redo slot's record laid over `data`, the file image read from
 // byte `base` on: what the file holds once the slot has gone in.
 void LayPendingRecord(GameStore& store, std::string& data, int64_t base, bool whole_file) {
@@ -451,7 +456,7 @@ void ConvertLegacyPlayerFile(GameStore& store) {
   bool damaged = false;
   store.WithLock(kConvertFile, LockMode::kExclusive, [&] {
     damaged = false;
-    RecoverRecord(store.files, kPlayerFile, kRedoFile);
+    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store));
     const std::string old = ReadPlayerFileRaw(store);
     if (HasSignature(old.substr(0, 2))) return;
     if (FitsRecordLayout(old, RecordsWithoutSignature(old))) {
@@ -534,8 +539,9 @@ void RefreshPlayer(GameStore& store, PlayerBook& players) {
 void WritePlayer(GameStore& store, int n, const PlayerRecord& r) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
   const std::string bytes = EncodePlayer(r);
-  store.WithLock(kPlayerFile, LockMode::kExclusive,
-                 [&] { WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(n), bytes); });
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
+    WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(n), bytes, SlotNotes(store));
+  });
 }
 
 void ReplacePlayerFile(GameStore& store, std::string_view data) {
@@ -547,7 +553,7 @@ void ReplacePlayerFile(GameStore& store, std::string_view data) {
 PlayerImage ReadPlayerImage(GameStore& store) {
   PlayerImage image;
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    RecoverRecord(store.files, kPlayerFile, kRedoFile);
+    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store));
     image.exists = store.files.Exists(kPlayerFile);
     image.data = image.exists ? store.files.ReadAll(kPlayerFile, kWholePlayerFile) : std::string();
     image.id = image.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
@@ -709,7 +715,7 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
   // holds, up to the records appended since: two nodes signing in one new
   // name still make one record.
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    RecoverRecord(store.files, kPlayerFile, kRedoFile);
+    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store));
     NameSearch now;
     now.exists = store.files.Exists(kPlayerFile);
     now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
@@ -741,7 +747,8 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
     const PlayerRecord r =
         SignedInRecord(found > 0 ? std::string_view(found_bytes) : std::string_view(), wanted);
     if (found == 0) found = count + 1;
-    WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r));
+    WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r),
+                SlotNotes(store));
     players.PlayerCount = std::max(count, found);
     players.Player = r;
     players.MyRecordNumber = found;

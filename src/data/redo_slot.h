@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,19 +30,31 @@ struct PendingRecord {
   std::string data;
 };
 
-// The size of the largest record a redo slot takes.
+// The size of the largest record a slot's bytes are read for, and the size
+// of the one record a slot takes: the player file's.
 inline constexpr size_t kRedoRecordLimit = 1024;
+inline constexpr int64_t kRedoRecordSize = 128;
 
-// Writes the record at `offset` of `path` through the slot `redo`.
+// Told of a slot set aside or dropped for the sysop: one line for the log.
+using RedoNote = std::function<void(const std::string&)>;
+
+// Writes the record at `offset` of `path` through the slot `redo`. A slot
+// that cannot be written (a directory, a FIFO, a read-only file at its
+// name) is set aside, renamed to `redo` + ".bad", and made anew.
 void WriteRecord(FileSystem& files, const std::string& path, const std::string& redo,
-                 int64_t offset, std::string_view data);
+                 int64_t offset, std::string_view data, const RedoNote& note = {});
 // Applies a whole slot that belongs to `path` as it is now, where the file
-// does not hold its bytes yet (true when it wrote); a torn slot, one left
-// for a file since replaced or removed, or a link planted at the slot's
-// name (never followed) is removed.
-bool RecoverRecord(FileSystem& files, const std::string& path, const std::string& redo);
-// The slot's record when the slot is whole and belongs to `path` as it is
-// now: what a reader under the shared lock lays over what it read.
+// does not hold its bytes yet (true when it wrote). A torn slot, one left
+// for a file since replaced or removed, one naming no record of the file
+// (not a record boundary, or beyond the one record past the end), or a link
+// planted at the slot's name (never followed) is removed; a slot that
+// cannot be read (not a regular file, larger than a slot) is set aside.
+// What is not the ordinary leftover of a crash is told to `note`.
+bool RecoverRecord(FileSystem& files, const std::string& path, const std::string& redo,
+                   const RedoNote& note = {});
+// The slot's record when the slot is whole, belongs to `path` as it is now
+// and names a record of it: what a reader under the shared lock lays over
+// what it read. Any other slot is left for the next writer to clear.
 std::optional<PendingRecord> PendingRedo(FileSystem& files, const std::string& path,
                                          const std::string& redo);
 // Removes the slot, if any (after `path` was replaced whole).

@@ -150,7 +150,21 @@ void FakeFileSystem::Remove(const std::string& path, bool) {
 }
 
 void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
+  // A directory, FIFO or link moves as the host moves it.
+  if (dirs.erase(from) > 0) {
+    dirs.insert(to);
+    return;
+  }
   Check(from);
+  if (special.erase(from) > 0) {
+    special.insert(to);
+    return;
+  }
+  if (const auto link = links.find(from); link != links.end()) {
+    links[to] = link->second;
+    links.erase(from);
+    return;
+  }
   CheckReadable(from);
   std::string data = std::move(files[from]);
   files.erase(from);
