@@ -423,6 +423,60 @@ TEST_F(PosixFiles, ARewriteKeepsOwnerAndGroupAsFarAsTheUserMay) {
   EXPECT_EQ(Slurp("foreign.dta"), "new");
 }
 
+// Two users of one group share a game directory: whatever either node's
+// umask, every file one of them makes or rewrites there the other may
+// write, so neither locks the other's nodes out.
+TEST_F(PosixFiles, AGroupSharedDirectoryKeepsEveryFileWritableForTheGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  constexpr gid_t kGroup = 65534;
+  ASSERT_EQ(::chown(dir_.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 02775), 0);
+  const auto as_user = [](uid_t uid, mode_t umask,
+                          const std::function<int(PosixFileSystem&)>& body) {
+    return InChild(
+        [&] {
+          if (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 || ::setuid(uid) != 0)
+            return 99;
+          ::umask(umask);
+          PosixFileSystem f;
+          FakeClock c;
+          f.set_lock_wait(c);
+          try {
+            return body(f);
+          } catch (const GameError& e) {
+            return e.number();
+          }
+        },
+        false);
+  };
+  const auto every_file = [](PosixFileSystem& f) {
+    f.WriteWhole("tvsetup.dta", "setup");
+    f.WriteAt("tvplayer.dta", 0, "record");
+    f.Append("tverror.log", "note");
+    if (!f.AcquireLock(LockMode::kExclusive)) return 1;
+    f.ReleaseLock();
+    return 0;
+  };
+  // One user with umask 022 makes the files, the other (022 as well) writes
+  // and rewrites them, and the first writes again.
+  ASSERT_EQ(as_user(1, 022, every_file), 0);
+  for (const char* name : {"tvsetup.dta", "tvplayer.dta", "tverror.log", "trotvane.lck"}) {
+    const struct stat st = LStat(name);
+    EXPECT_EQ(st.st_mode & 0660, 0660u) << name;
+    EXPECT_EQ(st.st_gid, kGroup) << name;
+  }
+  EXPECT_EQ(as_user(65534, 022, every_file), 0);
+  EXPECT_EQ(as_user(65534, 022,
+                    [](PosixFileSystem& f) {
+                      f.WriteWhole("tvplayer.dta", "rewritten");
+                      return 0;
+                    }),
+            0);
+  EXPECT_EQ(as_user(1, 077, every_file), 0);
+  EXPECT_EQ(LStat("tvplayer.dta").st_mode & 0660, 0660u);
+  EXPECT_EQ(Slurp("tvplayer.dta"), "recordten");
+}
+
 TEST_F(PosixFiles, SpecialFilesAreRefusedAtOnceAndNeverOpenedForWriting) {
   ASSERT_EQ(::mkfifo("door.fifo", 0666), 0);
   ASSERT_EQ(::symlink("door.fifo", "linked.fifo"), 0);

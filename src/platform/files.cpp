@@ -123,6 +123,28 @@ int OpenForRead(const std::string& path, struct stat* st = nullptr) {
   return fd.release();
 }
 
+// The game directory (the working directory: the game's own files have no
+// directory in their names) shared by a group, setgid or group-writable:
+// what the game makes or rewrites there is the group's to read and write
+// too, whatever this node's umask, or one node's file would lock another
+// user's nodes out.
+void ShareWithGroup(int fd, const std::string& path) {
+  if (path.find('/') != std::string::npos) return;
+  struct stat dir {};
+  if (::stat(".", &dir) != 0 || !(dir.st_mode & (S_ISGID | S_IWGRP))) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return;
+  // The directory's group where this user may give it; the file keeps its
+  // own otherwise.
+  if (st.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) {
+    // Not a group of this user's.
+  }
+  const mode_t mode = st.st_mode & 0777;
+  if ((mode | S_IRGRP | S_IWGRP) != mode && ::fchmod(fd, mode | S_IRGRP | S_IWGRP) != 0) {
+    // Not this user's file: left as it is.
+  }
+}
+
 // A file to write in place (a record write, an append, the lock file): a
 // symlink at the name is never followed (70) and a special file never
 // opened (75). A missing file is created with O_EXCL, so nothing planted
@@ -140,6 +162,7 @@ int OpenForWrite(const std::string& path, int flags, bool* created = nullptr) {
     int fd = RawOpen(path, flags | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
       fd = RawOpen(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+      if (fd >= 0) ShareWithGroup(fd, path);
       if (fd >= 0 && created) *created = true;
     }
     if (fd < 0) {
@@ -275,6 +298,7 @@ void ReplaceWhole(const std::string& path, std::string_view data) {
       }
       if (::fchmod(fd.get(), mode) != 0) RaiseErrno(errno, temp, false);
     }
+    ShareWithGroup(fd.get(), path);
     WriteFully(fd.get(), data, temp);
     if (::fsync(fd.get()) != 0) RaiseErrno(errno, temp, false);
     fd.CloseChecked(temp);
