@@ -13,7 +13,9 @@ setup() {
 
 # The launch line on a pseudo-terminal (script(1)), traced.
 traced_launch() {
-  printf 'script -qfec "strace -f -qq -o %s -e trace=open,openat,openat2 sh -e %s" /dev/null\n' \
+  # LeakSanitizer cannot run under ptrace: the traced door is checked for its
+  # opens, the leak check is left to the untraced runs.
+  printf 'script -qfec "env ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 strace -f -qq -o %s -e trace=open,openat,openat2 sh -e %s" /dev/null\n' \
     "$BATS_TEST_TMPDIR/trace" "$BATS_TEST_TMPDIR/launch.sh" > "$BATS_TEST_TMPDIR/traced.sh"
 }
 
