@@ -267,7 +267,9 @@ TEST_F(StdioFossilTest, TheCarrierIsLostOnEndOfInputABrokenPipeOrAHangup) {
     } catch (const GameError& e) {
       EXPECT_EQ(e.number(), err::kCarrierLost);
     }
-    EXPECT_EQ(fake.slept_ms(), 5000);  // ten polls half a second apart
+    // The emulation's line never comes back: no five seconds of polls for
+    // a caller who is gone.
+    EXPECT_EQ(fake.slept_ms(), 0);
   }
   ResetSignalsForTest();
 }

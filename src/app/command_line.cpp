@@ -49,6 +49,8 @@ void ReadSwitches(const std::vector<std::string>& args, CallInfo& call) {
       call.Utf8 = true;
     } else if (a == "--cp437") {
       call.RawCp437Console = true;
+    } else if (a == "--console") {
+      call.ConsoleCopy = true;
     } else if (a.rfind("--idle=", 0) == 0) {
       // A value that is no number of minutes keeps the default.
       const int m = Minutes(a.substr(7));

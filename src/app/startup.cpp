@@ -252,8 +252,9 @@ void ReturnToBoard(Session& s) {
 
 void ClosingSteps(Session& s) {
   // The pause lets a remote caller read the farewell; a BBS ending the door
-  // wants the node back at once.
-  if (!s.line.IsLocal() && !EndedByBbs()) PauseSeconds(s.store.clock, 2);
+  // wants the node back at once, and a caller who hung up reads nothing.
+  const bool caller_there = !s.line.Port || s.line.Port->LineUp();
+  if (!s.line.IsLocal() && !EndedByBbs() && caller_there) PauseSeconds(s.store.clock, 2);
   EnterPhase(s.trap.marks, Phase::kClosing);
   if (s.line.Port) s.line.Port->Close();
   s.console.Restore();

@@ -15,6 +15,7 @@ struct CallInfo {
   bool Utf8 = false;             // --utf8: the caller's output as UTF-8
   bool RawCp437Console = false;  // --cp437: raw bytes on the local console
   int IdleMinutes = 10;          // --idle=MINUTES: the inactivity limit, 0 off
+  bool ConsoleCopy = false;      // --console: the local copy beside a handed socket
 
   // Call values.
   std::string CallerName = std::string(NameWidth, ' ');

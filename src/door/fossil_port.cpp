@@ -18,14 +18,23 @@ FossilPort::FossilPort(Clock& clock, std::unique_ptr<Fossil> fossil, int16_t por
       direct_(dynamic_cast<StdioFossil*>(fossil_.get())) {
   // No queued byte may wait while the game pauses or animates.
   clock_.before_sleep = [this] { fossil_->Flush(); };
+  // The emulation reads the line while the game pauses: telnet is answered
+  // and a hang-up seen at once.
+  if (direct_) clock_.wait_on_line = [this](int64_t ms) { return direct_->WaitLine(ms); };
 }
 
-FossilPort::~FossilPort() { clock_.before_sleep = nullptr; }
+FossilPort::~FossilPort() {
+  clock_.before_sleep = nullptr;
+  clock_.wait_on_line = nullptr;
+}
 
 void FossilPort::Close() {
   clock_.before_sleep = nullptr;
+  clock_.wait_on_line = nullptr;
   fossil_->Close();
 }
+
+bool FossilPort::LineUp() { return (Call(Ax(fossil::kStatus)) & fossil::kCarrier) != 0; }
 
 void FossilPort::PollPort() {
   bool carrier = false;
@@ -33,6 +42,9 @@ void FossilPort::PollPort() {
     FossilStatus = Call(Ax(fossil::kStatus));
     carrier = (FossilStatus & fossil::kCarrier) != 0;
     if (FossilStatus & fossil::kOverrun) Call(Ax(fossil::kPurgeInput));
+    // The emulation's line, once gone, never comes back (end of input, a
+    // reset, SIGHUP): the hang-up is final at the first look.
+    if (!carrier && direct_) break;
     if (!carrier) clock_.SleepMs(500);
     // With the line up, the emulation's next calls, made microseconds
     // later, would return this same word (queued output is answered from

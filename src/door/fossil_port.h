@@ -30,6 +30,7 @@ class FossilPort final : public RemotePort {
   int WaitFd() const override { return fossil_->WaitFd(); }
   void SetUtf8Output(bool avatar) override { fossil_->SetUtf8Output(avatar); }
   void Close() override;
+  bool LineUp() override;
 
   uint16_t FossilStatus = 0;
   Fossil& fossil() { return *fossil_; }

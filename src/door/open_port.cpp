@@ -56,6 +56,9 @@ void OpenFossil(CallInfo& call, CallerLine& line, GameStore& store, const PortSe
     // Comm type 2 is a telnet connection whose protocol the BBS left to us.
     fossil = std::make_unique<StdioFossil>(call.Door32Handle, call.Door32Handle, true,
                                            /*telnet=*/call.Door32CommType == 2);
+    // The controlling terminal belongs to the BBS's bridge, not to a sysop:
+    // nobody reads a copy drawn there, and one left unread would block.
+    if (!call.ConsoleCopy) line.console.SetPresent(false);
   } else {
     // The connection a Linux BBS hands a native door. When it is also the
     // controlling terminal there is no separate local screen: the caller's
@@ -98,6 +101,7 @@ void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::str
   // when the section asks for it, never by default.
   line.UseFossil = call.Door32Call || (!s.SectionFound && !call.IsLocal()) ? 1 : s.UseFossil;
   if (call.IsLocal()) return;
+  line.console.SetRemoteVisit();
   if (!s.SectionFound && !call.Door32Call)
     LogNotice(store, MissingSectionNote(ini_path, call.PortNumber + 1));
   if (line.UseFossil == 1)

@@ -16,6 +16,7 @@
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/race_animation.h"
+#include "platform/signals.h"
 #include "raceday/race_rules.h"
 
 namespace tv {
@@ -117,9 +118,12 @@ void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimat
     frame.clear();
     // Measured from the end of the move pass, so sending adds to the frame.
     const int64_t moved = store.clock.MonotonicMs();
-    for (int64_t left = race.FrameWaitMs(); left > 0;
+    // A visit asked to end (the BBS's SIGTERM, a hang-up) stops the race
+    // here: the sleep no longer waits, and nobody watches.
+    for (int64_t left = race.FrameWaitMs(); left > 0 && !EndRequested() && !store.clock.LineGone();
          left = race.FrameWaitMs() - (store.clock.MonotonicMs() - moved))
       store.clock.SleepMs(left);
+    if (EndRequested() || store.clock.LineGone()) break;
     for (int lane = 1; lane <= GateCount; ++lane) {
       const int step = race.Step(lane);
       if (step >= kFinishStep) continue;  // a finisher's digit stays

@@ -53,6 +53,7 @@ int64_t SystemClock::MonotonicMs() {
 void SystemClock::SleepMs(int64_t ms) {
   if (ms <= 0 || EndedByBbs()) return;
   if (before_sleep) before_sleep();
+  if (WaitOnLine(ms)) return;
   struct timespec req {};
   req.tv_sec = static_cast<time_t>(ms / 1000);
   req.tv_nsec = static_cast<long>((ms % 1000) * 1000000);
@@ -67,7 +68,8 @@ void PauseSeconds(Clock& clock, int seconds) {
   // after the given seconds.
   const int64_t end = clock.MonotonicMs() + seconds * 1000LL;
   // The BBS ending the door cuts every pause short.
-  for (int64_t now = clock.MonotonicMs(); now < end && !EndedByBbs(); now = clock.MonotonicMs())
+  for (int64_t now = clock.MonotonicMs(); now < end && !EndedByBbs() && !clock.LineGone();
+       now = clock.MonotonicMs())
     clock.SleepMs(end - now);
 }
 

@@ -22,6 +22,14 @@ class Clock {
   // Run at the start of every sleep (when set): the caller's line lets its
   // queued output leave before the game waits.
   std::function<void()> before_sleep;
+  // Set while the caller's line is open: a sleep waits on the line too, so
+  // what the caller sends meanwhile is read at once (telnet requests are
+  // answered) and a hang-up is seen. Waits at most `ms`; false once the
+  // line is gone.
+  std::function<bool(int64_t ms)> wait_on_line;
+  // True once a sleep found the caller's line gone: nobody is left to
+  // wait for, so pauses and frame waits end.
+  bool LineGone() const { return line_gone_; }
 
   // Derived values.
   int Minute() { return std::stoi(TimeText().substr(3, 2)); }
@@ -33,6 +41,18 @@ class Clock {
   int SecondsSinceMidnight();
   // Milliseconds until the minute of the time of day next changes (>= 1).
   int64_t MsToNextMinute();
+
+ protected:
+  // A sleep's wait on the caller's line; false when there is no line to
+  // wait on (any more): the sleep is then the clock's own.
+  bool WaitOnLine(int64_t ms) {
+    if (!wait_on_line || line_gone_) return false;
+    if (!wait_on_line(ms)) line_gone_ = true;
+    return true;
+  }
+
+ private:
+  bool line_gone_ = false;
 };
 
 // The host's clock.
@@ -44,7 +64,8 @@ class SystemClock : public Clock {
   void SleepMs(int64_t ms) override;
 };
 
-// Returns after n whole seconds on the clock (right across midnight).
+// Returns after n whole seconds on the clock (right across midnight), or
+// sooner when the visit is ending or the caller's line is gone.
 void PauseSeconds(Clock& clock, int seconds);
 
 }  // namespace tv

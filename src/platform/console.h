@@ -49,6 +49,10 @@ class Console {
   // False when the caller's line turns out to be this terminal: local output
   // is then dropped and keys are read once, from the caller's line.
   virtual void SetPresent(bool present) = 0;
+  // A remote visit: a caller is on the line, so nothing here may keep the
+  // game waiting for the sysop (the size check neither asks the terminal to
+  // resize nor pauses).
+  virtual void SetRemoteVisit() {}
   // --cp437: a terminal gets the game's CP437 bytes raw instead of as UTF-8
   // (and its keyboard is read as single bytes), whatever the locale says.
   // A console that is not a terminal writes bytes unchanged anyway.

@@ -14,6 +14,7 @@
 
 #include "base/errors.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 
 namespace tv {
 
@@ -597,7 +598,9 @@ bool PosixFileSystem::AcquireLock(LockMode mode) {
     // not poll it again in step; the first in line polls more often, as
     // nobody else may take the lock meanwhile.
     const int64_t left = lock_wait_ms_ - (clock.MonotonicMs() - start);
-    if (left <= 0) {
+    // The BBS ending the door does not wait for another node: the
+    // operation is not made, and the visit ends at once.
+    if (left <= 0 || EndedByBbs()) {
       if (in_line && !lock_read_only_) LeaveTurnstile(lock_fd_);
       return false;
     }

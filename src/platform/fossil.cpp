@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <ctime>
 
@@ -256,25 +258,67 @@ void StdioFossil::SetUtf8Output(bool avatar) {
   decoder_.SetUtf8(true);
 }
 
+bool StdioFossil::WaitLine(int64_t ms) {
+  Flush();
+  const int64_t end = NowMs() + ms;
+  for (int64_t left = ms; left > 0 && !lost_; left = end - NowMs()) {
+    pollfd p{in_fd_, POLLIN, 0};
+    const int r = PollUnlessEnding(&p, 1, left);
+    if (HangupSeen()) lost_ = true;
+    if (r < 0 && EndRequested()) break;
+    if (r <= 0) continue;
+    if (p.revents & POLLIN)
+      ReadSome();
+    else
+      lost_ = true;  // POLLHUP or POLLERR: the caller is gone
+  }
+  return !lost_;
+}
+
 void StdioFossil::WriteOut(std::string_view bytes) {
   size_t done = 0;
+  int64_t deadline = NowMs() + kWriteStallMs;
+  bool ending = false;
   while (done < bytes.size() && !lost_) {
+    if (HangupSeen()) {
+      lost_ = true;
+      break;
+    }
+    if (!ending && EndRequested()) {
+      ending = true;
+      deadline = std::min(deadline, NowMs() + kEndingWriteMs);
+    }
     const char* p = bytes.data() + done;
     const size_t len = bytes.size() - done;
-    const ssize_t n = socket_ ? ::send(out_fd_, p, len, MSG_NOSIGNAL) : ::write(out_fd_, p, len);
+    ssize_t n = -1;
+    errno = EAGAIN;
+    if (socket_) {
+      n = ::send(out_fd_, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } else {
+      // The descriptor is the BBS's too and stays blocking: write only
+      // when there is room, no more than a pipe takes without blocking.
+      pollfd w{out_fd_, POLLOUT, 0};
+      if (::poll(&w, 1, 0) > 0) n = ::write(out_fd_, p, std::min<size_t>(len, PIPE_BUF));
+    }
     ++writes_;
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the line non-blocking: wait for room.
-      pollfd w{out_fd_, POLLOUT, 0};
-      ::poll(&w, 1, 1000);
-      if (HangupSeen()) lost_ = true;
-    } else if (n < 0 && errno == EINTR) {
-      if (HangupSeen()) lost_ = true;
-    } else {
-      lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller is gone
+      if (!ending) deadline = NowMs() + kWriteStallMs;
+      continue;
     }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+      lost_ = true;  // EPIPE, EIO, ECONNRESET: the caller is gone
+      break;
+    }
+    const int64_t left = deadline - NowMs();
+    if (left <= 0) {
+      lost_ = true;  // the caller stopped reading
+      break;
+    }
+    // Once ending, the signal has been seen: the wait is the short deadline.
+    pollfd w{out_fd_, POLLOUT, 0};
+    const int r = ending ? ::poll(&w, 1, static_cast<int>(left)) : PollUnlessEnding(&w, 1, left);
+    if (r > 0 && !(w.revents & POLLOUT)) lost_ = true;
   }
 }
 

@@ -94,6 +94,12 @@ class StdioFossil final : public Fossil {
   }
   void Flush() override;
   int WaitFd() const override { return in_fd_; }
+  // Waits `ms` (less when the visit is to end or the line goes) while
+  // reading what arrives: keys are kept for the game, telnet is answered at
+  // once. False once the line is gone.
+  bool WaitLine(int64_t ms);
+  // Line up: no hang-up seen yet.
+  bool LineUp() const { return !lost_; }
   // True while a status call would be answered from the emulation's state
   // alone (output queued, line up): repeating it gives the same word.
   bool AnswersFromState() const { return !tx_.empty() && !lost_; }
@@ -113,6 +119,12 @@ class StdioFossil final : public Fossil {
   // Puts the terminal back as it was found (idempotent).
   void RestoreTerminal();
 
+  // A caller who takes no byte for this long has stopped reading (a dead
+  // connection that never closes, a client stopped): the line is lost.
+  static constexpr int64_t kWriteStallMs = 30000;
+  // Once the visit is to end, output the line does not take within this
+  // time is dropped, so the door still ends within a second.
+  static constexpr int64_t kEndingWriteMs = 250;
   static constexpr size_t kHighWater = 4096;
   static constexpr size_t kReceiveLimit = 4096;
 

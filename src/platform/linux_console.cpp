@@ -89,30 +89,10 @@ std::string ColorSgr(int fg, int bg) {
   return s;
 }
 
-// Waits for any of `fds` (or the timeout; negative: none) with the ending
-// signals blocked except inside the wait itself, so a SIGTERM that arrives
-// just before it is not slept through. A visit asked to end returns at
-// once: the key wait decides how it ends.
+// Waits for any of `fds` (or the timeout; negative: none). A visit asked to
+// end returns at once: the key wait decides how it ends.
 void WaitOn(std::vector<pollfd>& fds, int64_t timeout_ms) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, SIGINT);
-  sigaddset(&block, SIGTERM);
-  sigaddset(&block, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &block, &old);
-  if (TerminateRequested()) {
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return;
-  }
-  timespec ts{};
-  timespec* tsp = nullptr;
-  if (timeout_ms >= 0) {
-    ts.tv_sec = static_cast<time_t>(timeout_ms / 1000);
-    ts.tv_nsec = static_cast<long>((timeout_ms % 1000) * 1000000);
-    tsp = &ts;
-  }
-  if (!HangupSeen()) ::ppoll(fds.data(), fds.size(), tsp, &old);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  PollUnlessEnding(fds.data(), fds.size(), timeout_ms);
 }
 
 // A remote visit without a local keyboard: only the caller's line is waited on.
@@ -146,6 +126,7 @@ class TerminalConsole : public Console {
 
   bool Present() const override { return present_; }
   void SetPresent(bool present) override { present_ = present; }
+  void SetRemoteVisit() override { remote_ = true; }
   void SetRawCp437(bool raw) override {
     utf8_ = !raw && !LocaleIsCp437();
     renderer_.SetUtf8(utf8_);
@@ -347,15 +328,18 @@ class TerminalConsole : public Console {
       return ws.ws_row >= 25 && ws.ws_col >= 80;
     };
     if (fits()) return;
-    Out("\x1b[8;25;80t");
-    for (int i = 0; i < 5 && !fits(); ++i) clock_.SleepMs(100);
-    if (fits()) return;
+    // A caller on the line is not kept waiting for the sysop's window.
+    if (!remote_) {
+      Out("\x1b[8;25;80t");
+      for (int i = 0; i < 5 && !fits(); ++i) clock_.SleepMs(100);
+      if (fits()) return;
+    }
     WriteColored(
         "\r\nThis screen is smaller than 80 columns by 25 rows: the game's screens "
         "will not fit.\r\nPlease enlarge the window.\r\n",
         14, 0);
     Out("\x1b[0m");
-    clock_.SleepMs(3000);
+    if (!remote_) clock_.SleepMs(3000);
   }
 
   // Reads what the keyboard has within `timeout_ms`; false when nothing came.
@@ -392,6 +376,7 @@ class TerminalConsole : public Console {
   std::string shown_;         // the screen since its last clear, as drawn
   bool shown_whole_ = false;  // shown_ holds all of it
   bool size_checked_ = false;
+  bool remote_ = false;  // a caller is on the line
 };
 
 void RestoreAtExit() {

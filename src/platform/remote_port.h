@@ -33,6 +33,9 @@ class RemotePort {
   virtual int WaitFd() const = 0;
   // Closing step: leaves the line up (DTR raised) for the BBS.
   virtual void Close() {}
+  // False once the caller is known to be gone (a hang-up seen): nothing
+  // sent now would be read.
+  virtual bool LineUp() { return true; }
   // --utf8: from here on every CP437 byte above 0x7F goes out as its UTF-8
   // character and the caller's UTF-8 is read back as CP437; `avatar` says
   // the output is AVATAR (its code arguments are left alone), else ANSI.

@@ -1,5 +1,8 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
+
+#include <cerrno>
 #include <csignal>
 
 namespace tv {
@@ -41,6 +44,34 @@ void InstallSignalHandlers() {
 bool TerminateRequested() { return g_terminate != 0; }
 bool HangupSeen() { return g_hangup != 0; }
 bool EndedByBbs() { return g_bbs_ends != 0; }
+bool EndRequested() { return g_terminate != 0 || g_hangup != 0; }
+
+int PollUnlessEnding(pollfd* fds, nfds_t count, int64_t timeout_ms) {
+  // The ending signals are let in only inside the wait itself, so one that
+  // arrives between the look at the flags and the wait is not slept through.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  int r = -1;
+  if (EndRequested()) {
+    errno = EINTR;
+  } else {
+    timespec ts{};
+    if (timeout_ms >= 0) {
+      ts.tv_sec = static_cast<time_t>(timeout_ms / 1000);
+      ts.tv_nsec = static_cast<long>((timeout_ms % 1000) * 1000000);
+    }
+    r = ::ppoll(fds, count, timeout_ms >= 0 ? &ts : nullptr, &old);
+  }
+  const int saved = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = saved;
+  return r;
+}
+
 bool TakeResize() {
   if (g_resized == 0) return false;
   g_resized = 0;

@@ -26,6 +26,8 @@ class FakeClock : public Clock {
   void SleepMs(int64_t ms) override {
     if (ms > 0) {
       if (before_sleep) before_sleep();
+      // The line is looked at without waiting: the time passes here.
+      WaitOnLine(0);
       AdvanceMs(ms);
       slept_ms_ += ms;
       if (on_sleep) on_sleep(slept_ms_);
