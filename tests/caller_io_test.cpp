@@ -5,9 +5,11 @@
 #include "app/startup.h"
 #include "base/errors.h"
 #include "door/caller_line.h"
+#include "door/terminal.h"
 #include "fakes/fake_remote_port.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
+#include "support/screen_model.h"
 
 namespace tv {
 namespace {
@@ -125,10 +127,11 @@ TEST(GetKey, ALocalVisitNeverAsksThePort) {
 // --idle=2: a bell and a warning on row 25 after a minute without a key,
 // the time-up end after two; a key after the warning takes it away again.
 TEST(GetKey, AnIdleCallerIsWarnedThenEndsAsWhenTheTimeIsUp) {
+  // In colours of its own, the caller's (here the terminal's first) given back.
   const std::string kWarning =
-      "\a\x1b[s\x1b[25;1HAre you still there? Press a key, or the game ends "
-      "in a minute.\x1b[u";
-  const std::string kWarningGone = "\x1b[s\x1b[25;1H\x1b[K\x1b[u";
+      "\a\x1b[s\x1b[1;37;40m\x1b[25;1HAre you still there? Press a key, or the game ends "
+      "in a minute.\x1b[0;37;40m\x1b[u";
+  const std::string kWarningGone = "\x1b[s\x1b[1;37;40m\x1b[25;1H\x1b[K\x1b[0;37;40m\x1b[u";
   {
     CallerWorld w;
     w.game.call.IdleMinutes = 2;
@@ -163,6 +166,37 @@ TEST(GetKey, AnIdleCallerIsWarnedThenEndsAsWhenTheTimeIsUp) {
     EXPECT_THROW(GetKey(w.game.line, false), EndWithFarewell);
     EXPECT_EQ(w.port->sent.find("Are you still there"), std::string::npos);
     EXPECT_EQ(w.game.line.MinutesLeft, 0);
+  }
+}
+
+// The caller's screen may be black on black when the idle warning or the
+// busy line comes (the race results' "Press a key..."): either is drawn
+// readable, and the caller's colours, blink too, are theirs again after it.
+TEST(SendOutOfTurn, DrawsReadableAndGivesTheCallersColoursBack) {
+  struct Case {
+    int mode;
+    int attribute, fg, bg, blink;
+  };
+  for (const Case c : {Case{1, 0, 0, 0, 0}, Case{2, 0, 0, 0, 0}, Case{1, 1, 6, 1, 1},
+                       Case{2, 1, 6, 1, 1}, Case{1, 1, 7, 1, 0}}) {
+    SCOPED_TRACE(testing::Message()
+                 << "mode " << c.mode << " colour " << c.attribute << c.fg << c.bg << c.blink);
+    CallerWorld w;
+    w.MakeRemote();
+    w.game.line.SetTerminalMode(TerminalKindFromNumber(c.mode));
+    Send(w.game.line, ColorCode(w.game.line, 1, 2, 0, 0) + "menu" +
+                          ColorCode(w.game.line, c.attribute, c.fg, c.bg, c.blink) + "x");
+    test::ScreenModel before;
+    before.Feed(w.port->sent);
+    ShowBusyElsewhere(w.game.line);
+    test::ScreenModel after;
+    after.Feed(w.port->sent);
+    const unsigned char shown = after.Attr(25, 1);
+    EXPECT_EQ(after.Char(25, 1), 'T');
+    EXPECT_NE(shown & 0x07, (shown >> 4) & 0x07) << "foreground is the background";
+    EXPECT_EQ(after.CurrentAttr(), before.CurrentAttr());
+    EXPECT_EQ(after.CursorRow(), before.CursorRow());
+    EXPECT_EQ(after.CursorCol(), before.CursorCol());
   }
 }
 

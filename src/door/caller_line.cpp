@@ -51,9 +51,8 @@ class IdleWatch {
     }
     if (!warned_ && line_.IdleMinutes >= 2 && idle >= Limit() - kMinute) {
       warned_ = true;
-      Send(line_, "\a" + Terminal::SaveCursor() + CursorCode(line_, 25, 1) +
-                      "Are you still there? Press a key, or the game ends in a minute." +
-                      Terminal::RestoreCursor());
+      Send(line_, "\a");
+      SendOutOfTurn(line_, "Are you still there? Press a key, or the game ends in a minute.");
     }
   }
 
@@ -62,8 +61,7 @@ class IdleWatch {
   void KeyCame() {
     if (!warned_) return;
     warned_ = false;
-    Send(line_, Terminal::SaveCursor() + CursorCode(line_, 25, 1) + line_.terminal().ClearEol() +
-                    Terminal::RestoreCursor());
+    SendOutOfTurn(line_, line_.terminal().ClearEol());
     ShowStatusLine(line_);
   }
 
@@ -101,6 +99,15 @@ void SendToCaller(CallerLine& line) {
   EnterPhase(line.marks, Phase::kSend);
   if (!line.IsLocal() && line.Port) line.Port->Send(line.OutText);
   if (line.LocalDisplay == -1) line.console.Write(line.OutText);
+  line.Colours.Take(line.OutText);
+}
+
+void SendOutOfTurn(CallerLine& line, const std::string& text) {
+  // The caller's colours may be anything (black on black at a "Press a
+  // key..."): the line sets its own and gives the caller's back.
+  const std::string theirs = line.Colours.Code(line.terminal());
+  Send(line, Terminal::SaveCursor() + ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 25, 1) + text +
+                 theirs + Terminal::RestoreCursor());
 }
 
 void Send(CallerLine& line, const std::string& text) {
@@ -111,16 +118,13 @@ void Send(CallerLine& line, const std::string& text) {
 void ShowBusyElsewhere(CallerLine& line) {
   if (line.BusyShown) return;
   line.BusyShown = true;
-  Send(line, Terminal::SaveCursor() + CursorCode(line, 25, 1) +
-                 "The game is busy on another node: one moment, please..." +
-                 Terminal::RestoreCursor());
+  SendOutOfTurn(line, "The game is busy on another node: one moment, please...");
 }
 
 void GetKey(CallerLine& line, bool refresh_minutes) {
   if (line.BusyShown) {
     line.BusyShown = false;
-    Send(line, Terminal::SaveCursor() + CursorCode(line, 25, 1) + line.terminal().ClearEol() +
-                   Terminal::RestoreCursor());
+    SendOutOfTurn(line, line.terminal().ClearEol());
     ShowStatusLine(line);
   }
   IdleWatch idle(line);
@@ -153,6 +157,16 @@ void GetKey(CallerLine& line, bool refresh_minutes) {
     line.console.WaitForInput(line.IsLocal() || !line.Port ? -1 : line.Port->WaitFd(),
                               std::min(line.clock.MsToNextMinute(), idle.MsToNextStep()));
   }
+}
+
+std::string TakeTypedAhead(CallerLine& line,
+                           const std::function<bool(const std::string&)>& wanted) {
+  while (line.console.KeyWaiting())
+    if (std::string k = UpperKey(line.console.ReadKey()); wanted(k)) return k;
+  if (line.IsLocal() || !line.Port) return {};
+  while (line.Port->CharWaiting())
+    if (std::string k = UpperKey(line.Port->ReadKey()); wanted(k)) return k;
+  return {};
 }
 
 void GetLocalKey(CallerLine& line) {

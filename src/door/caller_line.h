@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "base/trap.h"
 #include "door/call_info.h"
 #include "door/terminal_codes.h"
+#include "door/caller_colours.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/remote_port.h"
@@ -42,6 +44,7 @@ struct CallerLine {
   std::string MinuteMarker;  // two digits
   bool ScreenUntouched = false;
   bool BusyShown = false;  // the "busy on another node" line is up
+  CallerColours Colours;   // the caller's colours now, from what was sent
 
   bool IsLocal() const { return local; }
 
@@ -65,6 +68,9 @@ void Attach(CallerLine& line, const CallInfo& call);
 void SendToCaller(CallerLine& line);
 // OutText = text, then SendToCaller.
 void Send(CallerLine& line, const std::string& text);
+// `text` on row 25 (which the game never uses on the caller's screen), in
+// colours of its own, the cursor and the caller's colours kept.
+void SendOutOfTurn(CallerLine& line, const std::string& text);
 
 // Waits for one key (local keyboard first, then the caller's line) into
 // line.KeyIn, upper-cased. Counts minutes; at time up shows the message and
@@ -87,6 +93,13 @@ void ShowStatusLine(CallerLine& line);
 // for a caller kept waiting by another node's hold on the game files; the
 // next key wait takes it away.
 void ShowBusyElsewhere(CallerLine& line);
+
+// A cursor or function key: a zero character followed by its scan code.
+inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
+// The first key waiting now (local keyboard first, then the caller's
+// line), upper-cased, that `wanted` takes; the keys before it are dropped,
+// those after it stay. "" when none is waiting.
+std::string TakeTypedAhead(CallerLine& line, const std::function<bool(const std::string&)>& wanted);
 
 // Upper-cases a key text (ASCII letters only).
 std::string UpperKey(std::string key);

@@ -16,6 +16,7 @@ void ShowFile(CallerLine& line, GameStore& store, const std::string& path) {
       line.console.Write("\r\n");
     }
     if (!line.IsLocal() && line.Port) line.Port->SendFileLine(text);
+    line.Colours.Take(text);
   }
 }
 
