@@ -206,6 +206,7 @@ TEST_F(BettingTest, RefusalsAndWayBack) {
     std::string keys;
     std::string expected;
   };
+  using namespace std::string_literals;
   const std::string to_stake = ToStake();
   const Case cases[] = {
       {"second bet on a race", 500, 60, "2q", Window() + AlreadyBet(2)},
@@ -215,11 +216,15 @@ TEST_F(BettingTest, RefusalsAndWayBack) {
       {"stake above the purse", 150, 0, "23y200\ry0\rq",
        to_stake + Digits("200") + StakeConfirm("200") + PurseShort("200") + Rules() + Digits("0") +
            Window()},
+      // The 6 and the first q were typed while the message stood: one
+      // message, and the q among them is the answer.
       {"not a gate, then quit at the gate prompt", 500, 0, "2a6qq",
        Window() + Race2Table() + GatePrompt() + Clear(12) + W + At(12, 30) +
-           "You must choose a number between 1 and 5." + Clear(12) + GatePrompt() + Clear(12) + W +
-           At(12, 30) + "You must choose a number between 1 and 5." + Clear(12) + GatePrompt() +
-           Window()},
+           "You must choose a number between 1 and 5." + Clear(12) + GatePrompt() + Window()},
+      // Up, F1 and PgDn: no message, no pause, the prompt stays.
+      {"cursor and function keys at the gate prompt", 500, 0, "2\0H\0;\0Q3nqq"s,
+       Window() + Race2Table() + GatePrompt() + Clear(12) + HorseConfirm("Copper Lantern") +
+           GatePrompt() + Window()},
       {"no to the horse, no to the stake", 500, 0, "23xn3\r5\rn\rq",
        Window() + Race2Table() + GatePrompt() + Clear(12) + HorseConfirm("Copper Lantern") +
            GatePrompt() + Clear(12) + HorseConfirm("Copper Lantern") + Rules() + Digits("5") +
@@ -241,7 +246,7 @@ TEST_F(BettingTest, RefusalsAndWayBack) {
     const int64_t slept = w.clock.slept_ms();
     EXPECT_EQ(Run(c.keys), c.expected) << c.what;
     EXPECT_EQ(w.files.files["tvplayer.dta"], file_before) << c.what;
-    EXPECT_EQ(w.clock.slept_ms() - slept, std::string(c.what).find("not a gate") == 0    ? 6000
+    EXPECT_EQ(w.clock.slept_ms() - slept, std::string(c.what).find("not a gate") == 0    ? 3000
                                           : c.bet_on_2 || c.purse == 0 || c.purse == 150 ? 3000
                                                                                          : 0)
         << c.what;

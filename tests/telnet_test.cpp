@@ -88,7 +88,8 @@ TEST(Telnet, StripsCommandsAndSubnegotiationsWholeOrSplitAtAnyByte) {
   const std::string want_data =
       "abc\xff"
       "de";
-  const std::string want_answer = Cmd(DONT, NAWS);
+  // Are-you-there is answered, in its place among the answers.
+  const std::string want_answer = std::string(Telnet::kAreYouThereAnswer) + Cmd(DONT, NAWS);
   for (size_t cut = 0; cut <= in.size(); ++cut) {
     Session s;
     std::string data;

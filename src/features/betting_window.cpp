@@ -71,11 +71,21 @@ void ShowOddsTable(CallerLine& line, RaceBook& book, int race) {
 
 // The gate prompt: a gate 1..5, or 0 when the caller quit.
 int ReadGate(CallerLine& line, GameStore& store) {
+  const auto answers = [](const std::string& k) {
+    return k == "Q" || (k.size() == 1 && k[0] >= '1' && k[0] <= '5');
+  };
+  std::string typed;  // an answer typed while the message stood
   for (;;) {
     ClearRows(line, 12);
     Send(line, Green(line) + CursorCode(line, 12, 31) + "Enter [" + White(line) + "Gate #" +
                    Green(line) + "] of horse, or [" + White(line) + "Q" + Green(line) + "]uit:");
-    GetKey(line, true);
+    if (typed.empty()) {
+      // A cursor or function key is no answer: the prompt stays as it is.
+      do GetKey(line, true);
+      while (IsExtendedKey(line.KeyIn));
+    } else {
+      line.KeyIn = typed;
+    }
     if (line.KeyIn == "Q") return 0;
     // A key that is not a digit counts as gate 0.
     const int gate = line.KeyIn.size() == 1 && line.KeyIn[0] >= '0' && line.KeyIn[0] <= '9'
@@ -86,6 +96,9 @@ int ReadGate(CallerLine& line, GameStore& store) {
     Send(line,
          White(line) + CursorCode(line, 12, 30) + "You must choose a number between 1 and 5.");
     PauseSeconds(store.clock, 3);
+    // What was typed while the message stood is not answered with another
+    // message each: only an answer among it counts.
+    typed = TakeTypedAhead(line, answers);
     // The message goes first; the prompt then clears its row again.
     ClearRows(line, 12);
   }

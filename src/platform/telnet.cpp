@@ -59,6 +59,11 @@ void Telnet::OnEvent(telnet_t*, telnet_event_t* ev, void* self) {
         me->skipping_ = true;
       break;
     case TELNET_EV_IAC:
+      // Are-you-there wants visible evidence: a mark at the cursor, which is
+      // then put back where the game left it.
+      if (ev->iac.cmd == TELNET_AYT) me->output_ += kAreYouThereAnswer;
+      me->skipping_ = false;
+      break;
     case TELNET_EV_WILL:
     case TELNET_EV_WONT:
     case TELNET_EV_DO:

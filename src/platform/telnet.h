@@ -13,6 +13,9 @@ namespace tv {
 
 class Telnet {
  public:
+  // The answer to IAC AYT.
+  static constexpr std::string_view kAreYouThereAnswer = "[Yes]\b\b\b\b\b";
+
   // Queues the opening offer: the door echoes and suppresses go-ahead
   // (the client's character mode, no local echo) and asks for binary both
   // ways, so CP437 bytes pass.
