@@ -11,8 +11,8 @@
 
 #include "base/trap.h"
 #include "door/call_info.h"
-#include "door/terminal_codes.h"
 #include "door/caller_colours.h"
+#include "door/terminal_codes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/remote_port.h"
