@@ -305,28 +305,40 @@ TEST(LinuxConsole, AResizeRedrawsAndTheExitLeavesTheTerminalTidy) {
 }
 
 TEST(LinuxConsole, ASmallTerminalIsAskedToResizeAndTheSysopToldOnce) {
-  int master = -1;
-  const pid_t pid = ForkPty(master, 24);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    FakeClock clock;  // the waits for the resize cost nothing
-    auto c = OpenLocalConsole(clock, false);
-    c->Write("one ");
-    c->Write("two|END");
-    c->Restore();
-    _exit(0);
+  // In a remote visit a caller is waiting: the sysop is told, but the
+  // terminal is not asked to resize and nothing waits for it.
+  for (const bool remote : {false, true}) {
+    SCOPED_TRACE(remote ? "remote visit" : "local game");
+    int master = -1;
+    const pid_t pid = ForkPty(master, 24);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FakeClock clock;  // the waits for the resize cost nothing
+      auto c = OpenLocalConsole(clock, false);
+      if (remote) c->SetRemoteVisit();
+      c->Write("one ");
+      c->Write("two|END");
+      c->Restore();
+      _exit(remote == (clock.slept_ms() == 0) ? 0 : 1);
+    }
+    std::string got;
+    ReadUntil(master, "|END", got);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    close(master);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the waits were wrong";
+    const size_t ask = got.find("\x1b[8;25;80t");
+    const size_t told = got.find("smaller than 80 columns by 25 rows");
+    ASSERT_NE(told, std::string::npos) << testing::PrintToString(got);
+    if (remote) {
+      EXPECT_EQ(ask, std::string::npos) << testing::PrintToString(got);
+    } else {
+      ASSERT_NE(ask, std::string::npos) << testing::PrintToString(got);
+      EXPECT_LT(ask, told);
+    }
+    EXPECT_LT(told, got.find("one two|END"));
+    EXPECT_EQ(got.find("smaller", told + 1), std::string::npos);
   }
-  std::string got;
-  ReadUntil(master, "|END", got);
-  waitpid(pid, nullptr, 0);
-  close(master);
-  const size_t ask = got.find("\x1b[8;25;80t");
-  const size_t told = got.find("smaller than 80 columns by 25 rows");
-  ASSERT_NE(ask, std::string::npos) << testing::PrintToString(got);
-  ASSERT_NE(told, std::string::npos) << testing::PrintToString(got);
-  EXPECT_LT(ask, told);
-  EXPECT_LT(told, got.find("one two|END"));
-  EXPECT_EQ(got.find("smaller", told + 1), std::string::npos);
 }
 
 // The local copy's character set: UTF-8 unless the locale says CP437 or

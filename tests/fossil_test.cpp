@@ -17,6 +17,7 @@
 #include "fakes/recording_fossil.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/telnet.h"
 
 namespace tv {
 namespace {
@@ -360,6 +361,31 @@ TEST(StdioFossilTelnet, NegotiationNeverReachesTheGameAndIsAnsweredAtOnce) {
   line.port->Send("\xdb\xff\xb3");
   EXPECT_EQ(Drain(line.sv[1]), "\xdb\xff\xff\xb3");
   EXPECT_EQ(dynamic_cast<StdioFossil&>(line.port->fossil()).writes(), before + 1);
+}
+
+// While the game pauses, the line is read: the client's requests and its
+// are-you-there are answered then, not when the pause ends, and what the
+// caller typed is kept for the next key wait. A hang-up in a pause is seen
+// there: the pause is over for good, and the next output finds no carrier.
+TEST(StdioFossilTelnet, APauseReadsTheLineAndAHangUpEndsIt) {
+  SocketLine line(true, true);
+  Drain(line.sv[1]);
+  line.Type("\xff\xf6\xff\xfd\x1fx"s);  // AYT, DO NAWS, a key
+  PauseSeconds(line.clock, 3);
+  EXPECT_EQ(Drain(line.sv[1]), std::string(Telnet::kAreYouThereAnswer) + "\xff\xfc\x1f");
+  EXPECT_FALSE(line.clock.LineGone());
+  EXPECT_EQ(Keys(*line.port), "x");
+  ::shutdown(line.sv[1], SHUT_WR);
+  PauseSeconds(line.clock, 4);
+  EXPECT_TRUE(line.clock.LineGone());
+  const int64_t slept = line.clock.slept_ms();
+  try {
+    line.port->Send("anyone?");
+    ADD_FAILURE() << "no error";
+  } catch (const GameError& e) {
+    EXPECT_EQ(e.number(), err::kCarrierLost);
+  }
+  EXPECT_EQ(line.clock.slept_ms(), slept) << "polls waited for a carrier that cannot come back";
 }
 
 TEST(StdioFossilTelnet, OnlyASocketAskedForItSpeaksTelnet) {

@@ -260,17 +260,18 @@ void StdioFossil::SetUtf8Output(bool avatar) {
 
 bool StdioFossil::WaitLine(int64_t ms) {
   Flush();
+  // The line is looked at once at least, also for no time at all.
   const int64_t end = NowMs() + ms;
-  for (int64_t left = ms; left > 0 && !lost_; left = end - NowMs()) {
+  for (int64_t left = std::max<int64_t>(ms, 0); !lost_; left = end - NowMs()) {
     pollfd p{in_fd_, POLLIN, 0};
-    const int r = PollUnlessEnding(&p, 1, left);
+    const int r = PollUnlessEnding(&p, 1, std::max<int64_t>(left, 0));
     if (HangupSeen()) lost_ = true;
     if (r < 0 && EndRequested()) break;
-    if (r <= 0) continue;
-    if (p.revents & POLLIN)
+    if (r > 0 && (p.revents & POLLIN))
       ReadSome();
-    else
+    else if (r > 0)
       lost_ = true;  // POLLHUP or POLLERR: the caller is gone
+    if (left <= 0) break;
   }
   return !lost_;
 }

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -284,6 +285,24 @@ std::vector<std::string> TmuxGame::Rows() {
   return rows;
 }
 
+ScreenModel TmuxGame::ColouredScreen() {
+  const std::string shown = Tmux({"capture-pane", "-e", "-p", "-t", "e2e"});
+  // Row by row from the top: tmux ends each row with a line feed, and its
+  // colours carry on from one row to the next. No feed after row 25.
+  std::string bytes = "\x1b[2J\x1b[H";
+  int row = 1;
+  for (char c : shown) {
+    if (c != '\n') {
+      bytes += c;
+    } else if (row++ < 25) {
+      bytes += "\r\n";
+    }
+  }
+  ScreenModel m;
+  m.Feed(bytes);
+  return m;
+}
+
 std::string TmuxGame::Screen() {
   std::string s;
   for (const auto& r : Rows()) s += r + "\n";
@@ -356,11 +375,14 @@ RemoteCall::RemoteCall(const Options& o) {
         getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
       throw std::runtime_error("listen");
     ours_r = ours_w = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Set before the connection, so the window offered is this small.
+    if (o.window > 0) setsockopt(ours_r, SOL_SOCKET, SO_RCVBUF, &o.window, sizeof o.window);
     if (ours_r < 0 || connect(ours_r, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
       throw std::runtime_error("connect");
     child_in = child_out = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     close(listener);
     if (child_in < 0) throw std::runtime_error("accept");
+    if (o.window > 0) setsockopt(child_in, SOL_SOCKET, SO_SNDBUF, &o.window, sizeof o.window);
   } else {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
@@ -460,6 +482,12 @@ void RemoteCall::Pump(int timeout_ms) {
   }
 }
 
+int RemoteCall::Unread() const {
+  int n = 0;
+  if (from_child_ < 0 || ioctl(from_child_, FIONREAD, &n) != 0) return 0;
+  return n;
+}
+
 const std::string& RemoteCall::Received() {
   Pump(0);
   return received_;
@@ -505,7 +533,7 @@ void RemoteCall::Terminate(int signo) {
   if (pid_ > 0 && status_ < 0) kill(pid_, signo);
 }
 
-int RemoteCall::WaitExit(int timeout_ms) {
+int RemoteCall::WaitExit(int timeout_ms, bool read) {
   if (status_ >= 0) return status_;
   const auto end = Deadline(timeout_ms);
   for (;;) {
@@ -513,7 +541,7 @@ int RemoteCall::WaitExit(int timeout_ms) {
     const pid_t r = waitpid(pid_, &st, WNOHANG);
     if (r == pid_) {
       status_ = DecodeStatus(st);
-      Pump(0);
+      if (read) Pump(0);
       return status_;
     }
     if (Steady::now() >= end) {
@@ -522,20 +550,38 @@ int RemoteCall::WaitExit(int timeout_ms) {
       status_ = DecodeStatus(st);
       return -1;
     }
-    Pump(50);
+    if (read)
+      Pump(50);
+    else
+      SleepMs(5);
   }
 }
 
 // ---------------------------------------------------------------------------
 
 PtyCall::PtyCall(const std::string& cwd, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env) {
+                 const std::vector<std::string>& env)
+    : PtyCall(cwd, args, env, Options{}) {}
+
+PtyCall::PtyCall(const std::string& cwd, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const Options& o) {
+  int sv[2] = {-1, -1};
+  if (o.socket_fd >= 0 && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+    throw std::runtime_error("socketpair");
   winsize ws{};
-  ws.ws_row = 25;
+  ws.ws_row = static_cast<unsigned short>(o.rows);
   ws.ws_col = 80;
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty");
   if (pid_ == 0) {
+    if (o.socket_fd >= 0) {
+      // The BBS's way: the socket under the number the drop file names,
+      // standard input and output elsewhere, the terminal still controlling.
+      dup2(sv[1], o.socket_fd);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     for (const std::string& e : env) {
       if (e.find('=') == std::string::npos)
@@ -549,6 +595,10 @@ PtyCall::PtyCall(const std::string& cwd, const std::vector<std::string>& args,
     execv(TROTVANE_BINARY, argv.data());
     _exit(127);
   }
+  if (o.socket_fd >= 0) {
+    close(sv[1]);
+    socket_ = sv[0];
+  }
 }
 
 PtyCall::~PtyCall() {
@@ -557,6 +607,56 @@ PtyCall::~PtyCall() {
     waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  if (socket_ >= 0) close(socket_);
+}
+
+void PtyCall::SendSocket(std::string_view bytes) {
+  if (socket_ < 0 ||
+      write(socket_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("write to the socket");
+}
+
+const std::string& PtyCall::SocketReceived() {
+  for (;;) {
+    pollfd p{socket_, POLLIN, 0};
+    if (socket_ < 0 || poll(&p, 1, 0) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(socket_, buf, sizeof buf);
+    if (n <= 0) break;
+    socket_received_.append(buf, static_cast<size_t>(n));
+  }
+  return socket_received_;
+}
+
+bool PtyCall::WaitForSocket(std::string_view text, int timeout_ms) {
+  const auto end = Deadline(timeout_ms);
+  while (SocketReceived().find(text) == std::string::npos) {
+    if (Steady::now() >= end) return false;
+    Pump(5);  // the terminal is read too, so the door never blocks on it
+  }
+  return true;
+}
+
+Listener::Listener() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(fd_, 1) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("cannot listen on loopback");
+  port_ = ntohs(addr.sin_port);
+}
+
+Listener::~Listener() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int Listener::Accept(int timeout_ms) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return -1;
+  return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 void PtyCall::Send(std::string_view bytes) {

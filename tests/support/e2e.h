@@ -119,6 +119,9 @@ class TmuxGame {
   std::pair<int, int> Cursor();
   // The 25 rows as shown, trailing blanks removed.
   std::vector<std::string> Rows();
+  // The screen as the terminal shows it, colours included, played into a
+  // model (its text UTF-8 as captured): what a colour makes readable.
+  ScreenModel ColouredScreen();
   std::string Row(int row) { return Rows()[row - 1]; }
   std::string Screen();  // the rows joined with '\n'
   // Polls the screen until `text` appears; false at the deadline.
@@ -163,6 +166,9 @@ class RemoteCall {
     int socket_fd = -1;
     bool tcp = false;     // a loopback TCP connection instead of a socket pair
     int connection = -1;  // an open connection, closed here once handed over
+    // tcp: the caller's receive buffer and the program's send buffer, in
+    // bytes (0: the system's): a caller whose window fills soon.
+    int window = 0;
   };
   explicit RemoteCall(const Options& options);
   ~RemoteCall();  // a program still running is killed
@@ -183,9 +189,12 @@ class RemoteCall {
   void Hangup();
   void Terminate(int signo = 15);
   // The exit status (128+n after signal n), or -1 at the deadline (the
-  // program is then killed).
-  int WaitExit(int timeout_ms = 10000);
+  // program is then killed). Without `read`, nothing sent is read
+  // meanwhile: a caller who has stopped reading.
+  int WaitExit(int timeout_ms = 10000, bool read = true);
   pid_t pid() const { return pid_; }
+  // Bytes sent to us that we have not read yet.
+  int Unread() const;
 
  private:
   void Pump(int timeout_ms);
@@ -207,8 +216,18 @@ class RemoteCall {
 // unsets NAME). Received() is every byte the program wrote to the terminal.
 class PtyCall {
  public:
+  // A terminal of `rows` rows; with `socket_fd` >= 0 the caller is instead
+  // a socket handed over under that descriptor (DOOR32.SYS), the terminal
+  // only the door's controlling one, and SocketReceived() what the caller
+  // got.
+  struct Options {
+    int rows = 25;
+    int socket_fd = -1;
+  };
   PtyCall(const std::string& cwd, const std::vector<std::string>& args,
           const std::vector<std::string>& env);
+  PtyCall(const std::string& cwd, const std::vector<std::string>& args,
+          const std::vector<std::string>& env, const Options& options);
   ~PtyCall();  // a program still running is killed
   PtyCall(const PtyCall&) = delete;
   PtyCall& operator=(const PtyCall&) = delete;
@@ -226,14 +245,39 @@ class PtyCall {
   void Hangup();
   // The exit status (128+n after signal n), or -1 at the deadline.
   int WaitExit(int timeout_ms);
+  // What the caller types, over the handed socket.
+  void SendSocket(std::string_view bytes);
+  // What reached the caller over the handed socket.
+  const std::string& SocketReceived();
+  // Polls until the socket brought `text`; false at the deadline.
+  bool WaitForSocket(std::string_view text, int timeout_ms = 10000);
 
  private:
   void Pump(int timeout_ms);
 
   pid_t pid_ = -1;
   int master_ = -1;
+  int socket_ = -1;  // our end of the handed socket
+  std::string socket_received_;
   int status_ = -1;
   std::string received_;
+};
+
+// A loopback listening socket on a port of the system's choice, as a BBS
+// accepts its callers.
+class Listener {
+ public:
+  Listener();
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  int port() const { return port_; }
+  // The next connection, or -1 at the deadline.
+  int Accept(int timeout_ms);
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
 };
 
 }  // namespace tv::test
