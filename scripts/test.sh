@@ -21,12 +21,13 @@ esac
 # The build and its libraries (libtelnet through pkg-config), GoogleTest and
 # Google Benchmark, libfaketime for dated end-to-end runs, tmux for the local
 # terminal, socat for the serial line, script(1) from bsdutils, the telnet
-# client for the telnet tests, clang-format for the format check, bats for
-# the manual's examples (tests/docs/), strace for what they open, and for
-# the web pages the HTML checker tidy and headless Chromium driven from
-# Python.
+# client for the telnet tests, clang-format for the format check, clang-tidy
+# for the checks of .clang-tidy, bats for the manual's examples (tests/docs/),
+# strace for what they open, and for the web pages the HTML checker tidy and
+# headless Chromium driven from Python.
 packages=(cmake g++ make pkg-config libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
-          faketime tmux socat bsdutils telnet clang-format bats strace tidy chromium python3)
+          faketime tmux socat bsdutils telnet clang-format clang-tidy bats strace tidy chromium
+          python3)
 
 missing=()
 if command -v dpkg-query >/dev/null 2>&1; then
@@ -63,17 +64,32 @@ find src tests bench tools \( -name '*.cpp' -o -name '*.h' \) -not -path '*/corp
   xargs -0 clang-format --dry-run --Werror
 
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+# The tests wait on processes, terminals and sockets more than they compute.
+test_jobs=$(nproc)
 
 # Tests and benchmarks are asked for explicitly: build/ may have been
 # configured without them by scripts/play-demo.sh, and a run that found no
 # tests must not pass.
 run_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROTVANE_TESTS=ON "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROTVANE_TESTS=ON -DTROTVANE_WERROR=ON \
+    "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j 2
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$test_jobs"
 }
 
+# The checks of .clang-tidy on every source file of the game, on the
+# compile commands of the configured build.
+run_tidy() {
+  local tidy
+  tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
+  find src -name '*.cpp' -print0 |
+    xargs -0 -P "$test_jobs" -n 4 "$tidy" -p build --quiet --warnings-as-errors='*' 2>/dev/null
+}
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROTVANE_TESTS=ON -DTROTVANE_BENCH=ON \
+  -DTROTVANE_WERROR=ON >/dev/null
+run_tidy
 run_build build -DTROTVANE_BENCH=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_build build-sanitize -DTROTVANE_SANITIZE=ON -DTROTVANE_BENCH=OFF

@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "data/game_files.h"
 #include "door/caller_line.h"
 #include "door/dropfiles.h"
@@ -89,7 +90,7 @@ void ShowLogo(Session& s) {
   const std::string logo = ScreenFileName(s.line, "tvlogo");
   s.trap.marks.LastFileName = logo;
   ShowFile(s.line, s.store, logo);
-  Send(s.line, ColorCode(s.line, 0, 2, 0, 0) + CursorCode(s.line, 15, 53) + "- ver 1.50");
+  Send(s.line, ColorCode(s.line, 0, 2, 0, 0) + CursorCode(s.line, 15, 53) + "- ver " + kVersion);
   ShowStatusLine(s.line);
   StartupMarks(s);
 }

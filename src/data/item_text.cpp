@@ -28,14 +28,10 @@ void SkipToItem(const std::string& data, size_t& pos) {
 void SkipSeparator(const std::string& data, size_t& pos) {
   while (pos < data.size() && data[pos] != ',' && !IsLineEnd(data[pos])) ++pos;
   if (pos >= data.size()) return;
-  if (data[pos] == ',') {
-    ++pos;
-  } else if (data[pos] == '\r') {
-    ++pos;
-    if (pos < data.size() && data[pos] == '\n') ++pos;
-  } else {
-    ++pos;
-  }
+  // Past the comma or the line end; a CR LF is one line end.
+  const bool cr = data[pos] == '\r';
+  ++pos;
+  if (cr && pos < data.size() && data[pos] == '\n') ++pos;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "base/text.h"
+#include "base/version.h"
 #include "door/call_info.h"
 #include "door/terminal.h"
 #include "platform/signals.h"
@@ -207,7 +208,7 @@ void ShowStatusLine(CallerLine& line) {
   line.console.WriteAt(25, 2, std::string(78, ' '), 15, 2);
   line.console.WriteAt(25, 3,
                        line.StatusName + " " + bar + " " + line.StatusRate + " " + bar + " " +
-                           "Trotvane 1.50" + " " + bar,
+                           "Trotvane " + kVersion + " " + bar,
                        15, 2);
   line.console.WriteAt(25, 65, NumberText(line.MinutesLeft) + " Min Left", 15, 2);
 }

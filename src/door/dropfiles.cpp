@@ -247,46 +247,68 @@ void ReadLastUser(CallInfo& call, GameStore& store, const std::string& path) {
   });
 }
 
+namespace {
+
+enum KeywordSeen {
+  kUser = 1,
+  kTime = 2,
+  kModes = 4,
+  kBaud = 8,
+  kPort = 16,
+  kLocal = 32,
+  kAll = 63
+};
+
+// One line of a DROPFILE.xxx into the call; the key it set (0: none).
+int ReadKeywordLine(CallInfo& call, const std::string& line) {
+  if (!line.empty() && line[0] == ';') return 0;
+  const std::string key = Upper(line.substr(0, 8));
+  const size_t eq = line.find('=');
+  const std::string value = eq == std::string::npos ? line : line.substr(eq + 1);
+  const std::string value_trimmed =
+      value.substr(std::min(value.size(), value.find_first_not_of(' ')));
+  auto starts = [&](std::string_view word) { return key.rfind(word, 0) == 0; };
+  if (starts("USERAKA") || starts("PORTADDR") || starts("PORTIRQ")) return 0;
+  if (starts("USER")) {
+    dropfile::SplitCallerName(call, CleanName(value_trimmed));
+    return kUser;
+  }
+  if (starts("TIMELEFT")) {
+    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(value));
+    return kTime;
+  }
+  if (starts("MODES")) {
+    const std::string upper = Upper(line);
+    if (upper.find("ANSI") != std::string::npos) call.TerminalMode = TerminalKind::kAnsi;
+    if (upper.find("AVATAR") != std::string::npos) call.TerminalMode = TerminalKind::kAvatar;
+    return kModes;
+  }
+  if (starts("BAUD")) {
+    call.ConnectRate = Fit(value_trimmed, kRateWidth);
+    return kBaud;
+  }
+  if (starts("PORT")) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos || colon == 0)
+      Raise(err::kIllegalFunctionCall, "no port before a colon");
+    call.PortNumber = static_cast<int16_t>(CharValue(line, colon - 1) - 1);
+    return kPort;
+  }
+  if (starts("LOCALDIS")) {
+    call.LocalDisplay = NumericValue(value_trimmed) != 0 ? -1 : 0;
+    return kLocal;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void ReadDropfileKeywords(CallInfo& call, GameStore& store, const std::string& path) {
   ReadUnderTrap(store, path, [&](const std::string& data) {
-    enum Seen { kUser = 1, kTime = 2, kModes = 4, kBaud = 8, kPort = 16, kLocal = 32, kAll = 63 };
     int seen = 0;
     const DropLines f(data);
-    for (size_t n = 1; n <= f.Count() && seen != kAll; ++n) {
-      const std::string& line = f.Line(n);
-      if (!line.empty() && line[0] == ';') continue;
-      const std::string key = Upper(line.substr(0, 8));
-      const size_t eq = line.find('=');
-      const std::string value = eq == std::string::npos ? line : line.substr(eq + 1);
-      const std::string value_trimmed =
-          value.substr(std::min(value.size(), value.find_first_not_of(' ')));
-      auto starts = [&](std::string_view word) { return key.rfind(word, 0) == 0; };
-      if (starts("USERAKA") || starts("PORTADDR") || starts("PORTIRQ")) continue;
-      if (starts("USER")) {
-        dropfile::SplitCallerName(call, CleanName(value_trimmed));
-        seen |= kUser;
-      } else if (starts("TIMELEFT")) {
-        call.MinutesLeft = dropfile::ClampMinutes(NumericValue(value));
-        seen |= kTime;
-      } else if (starts("MODES")) {
-        const std::string upper = Upper(line);
-        if (upper.find("ANSI") != std::string::npos) call.TerminalMode = TerminalKind::kAnsi;
-        if (upper.find("AVATAR") != std::string::npos) call.TerminalMode = TerminalKind::kAvatar;
-        seen |= kModes;
-      } else if (starts("BAUD")) {
-        call.ConnectRate = Fit(value_trimmed, kRateWidth);
-        seen |= kBaud;
-      } else if (starts("PORT")) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0)
-          Raise(err::kIllegalFunctionCall, "no port before a colon");
-        call.PortNumber = static_cast<int16_t>(CharValue(line, colon - 1) - 1);
-        seen |= kPort;
-      } else if (starts("LOCALDIS")) {
-        call.LocalDisplay = NumericValue(value_trimmed) != 0 ? -1 : 0;
-        seen |= kLocal;
-      }
-    }
+    for (size_t n = 1; n <= f.Count() && seen != kAll; ++n)
+      seen |= ReadKeywordLine(call, f.Line(n));
     if (!(seen & kLocal)) call.LocalDisplay = -1;
   });
 }

@@ -77,24 +77,22 @@ speed_t SpeedFor(const std::string& rate) {
 
 }  // namespace
 
-SerialOptions ParseDescriptor(std::string_view descriptor) {
-  SerialOptions o;
-  const std::string d(descriptor);
-  const auto colon = d.find(':');
-  if (d.rfind("COM", 0) != 0 || colon == std::string::npos || !AllDigits(d.substr(3, colon - 3)) ||
-      colon - 3 > 2)
-    Raise(err::kBadFileName, "bad port name in " + d);
-  o.com = std::stoi(d.substr(3, colon - 3));
+namespace {
+
+// The items after the colon, each trimmed; an empty one stays in its place.
+std::vector<std::string> SplitItems(const std::string& rest) {
   std::vector<std::string> items;
-  std::string rest = d.substr(colon + 1);
   for (size_t start = 0;;) {
     const auto comma = rest.find(',', start);
     items.push_back(Trim(rest.substr(start, comma == std::string::npos ? comma : comma - start)));
-    if (comma == std::string::npos) break;
+    if (comma == std::string::npos) return items;
     start = comma + 1;
   }
+}
+
+// Parity, data bits and stop bits: items 1 to 3, each optional.
+void ReadFraming(const std::vector<std::string>& items, SerialOptions& o) {
   auto item = [&](size_t i) { return i < items.size() ? items[i] : std::string(); };
-  o.rate = item(0);
   if (!item(1).empty()) {
     if (item(1).size() != 1 || std::string("NEO").find(item(1)[0]) == std::string::npos)
       Raise(err::kBadFileName, "bad parity " + item(1));
@@ -109,21 +107,38 @@ SerialOptions ParseDescriptor(std::string_view descriptor) {
     if (item(3) != "1" && item(3) != "2") Raise(err::kBadFileName, "bad stop bits " + item(3));
     o.stop_bits = item(3)[0] - '0';
   }
-  for (size_t i = 4; i < items.size(); ++i) {
-    const std::string& it = items[i];
-    if (TimedOption(it, "CS", o.cs_ms) || TimedOption(it, "DS", o.ds_ms) ||
-        TimedOption(it, "CD", o.cd_ms))
-      continue;
-    if (it == "DT") {
-      o.keep_dtr = true;
-    } else if (it == "FE") {
-      o.fifo = true;
-    } else if (it.rfind("IR", 0) == 0 && AllDigits(it.substr(2)) && it.size() <= 4) {
-      o.irq = std::stoi(it.substr(2));
-    } else {
-      Raise(err::kBadFileName, "unknown port option " + it);
-    }
+}
+
+// One of the options after the framing.
+void ReadOption(const std::string& it, SerialOptions& o) {
+  if (TimedOption(it, "CS", o.cs_ms) || TimedOption(it, "DS", o.ds_ms) ||
+      TimedOption(it, "CD", o.cd_ms))
+    return;
+  if (it == "DT") {
+    o.keep_dtr = true;
+  } else if (it == "FE") {
+    o.fifo = true;
+  } else if (it.rfind("IR", 0) == 0 && AllDigits(it.substr(2)) && it.size() <= 4) {
+    o.irq = std::stoi(it.substr(2));
+  } else {
+    Raise(err::kBadFileName, "unknown port option " + it);
   }
+}
+
+}  // namespace
+
+SerialOptions ParseDescriptor(std::string_view descriptor) {
+  SerialOptions o;
+  const std::string d(descriptor);
+  const auto colon = d.find(':');
+  if (d.rfind("COM", 0) != 0 || colon == std::string::npos || !AllDigits(d.substr(3, colon - 3)) ||
+      colon - 3 > 2)
+    Raise(err::kBadFileName, "bad port name in " + d);
+  o.com = std::stoi(d.substr(3, colon - 3));
+  const std::vector<std::string> items = SplitItems(d.substr(colon + 1));
+  o.rate = items[0];
+  ReadFraming(items, o);
+  for (size_t i = 4; i < items.size(); ++i) ReadOption(items[i], o);
   return o;
 }
 
