@@ -84,7 +84,8 @@ run_tidy() {
   local tidy
   tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
   find src -name '*.cpp' -print0 |
-    xargs -0 -P "$test_jobs" -n 4 "$tidy" -p build --quiet --warnings-as-errors='*' 2>/dev/null
+    xargs -0 -P "$test_jobs" -n 4 "$tidy" -p build --quiet --warnings-as-errors='*' \
+      --extra-arg=-Wno-unknown-warning-option 2>/dev/null
 }
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROTVANE_TESTS=ON -DTROTVANE_BENCH=ON \
