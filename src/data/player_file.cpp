@@ -697,6 +697,27 @@ void SignInDamaged(GameStore& store, PlayerBook& players, const std::string& wan
   players.SignedIn = true;
 }
 
+// The caller's record number under the exclusive hold (0: not in the
+// file) and its bytes: the shared search `seen` taken up where the file is
+// still the same, the whole file searched again where it is not.
+int FindAgain(GameStore& store, const NameSearch& seen, const NameSearch& now,
+              const std::string& wanted, const std::string& field, std::string& found_bytes) {
+  const bool same_file = now.exists == seen.exists && now.id == seen.id;
+  int found = -1;  // not known yet
+  bool read = false;
+  if (same_file && seen.found > 0) {
+    found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(seen.found), PlayerRecordSize);
+    read = found_bytes.size() == PlayerRecordSize && RecordName(found_bytes) == field;
+    if (read) found = seen.found;
+  } else if (same_file && now.length >= seen.length) {
+    found = SearchRecords(store, wanted, seen.length / PlayerRecordSize + 1, now.length);
+  }
+  if (found < 0) found = now.exists ? SearchRecords(store, wanted, 1, now.length) : 0;
+  if (found > 0 && !read)
+    found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(found), PlayerRecordSize);
+  return found;
+}
+
 }  // namespace
 
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
@@ -725,20 +746,8 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
       SignInDamaged(store, players, wanted, player_limit);
       return;
     }
-    const bool same_file = now.exists == seen.exists && now.id == seen.id;
     std::string found_bytes;
-    int found = -1;  // not known yet
-    bool read = false;
-    if (same_file && seen.found > 0) {
-      found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(seen.found), PlayerRecordSize);
-      read = found_bytes.size() == PlayerRecordSize && RecordName(found_bytes) == field;
-      if (read) found = seen.found;
-    } else if (same_file && now.length >= seen.length) {
-      found = SearchRecords(store, wanted, seen.length / PlayerRecordSize + 1, now.length);
-    }
-    if (found < 0) found = now.exists ? SearchRecords(store, wanted, 1, now.length) : 0;
-    if (found > 0 && !read)
-      found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(found), PlayerRecordSize);
+    int found = FindAgain(store, seen, now, wanted, field, found_bytes);
     const int count = static_cast<int>(now.length / PlayerRecordSize);
     if (found == 0 && count >= player_limit) {
       players.GameFull = true;
