@@ -44,7 +44,9 @@ class GameLock {
 class LockGuard {
  public:
   LockGuard(GameLock& lock, LockMode mode) : lock_(lock) { lock_.Lock(mode); }
-  ~LockGuard() { lock_.Unlock(); }
+  // Unlock throws only for a release without a hold, a fault of the program
+  // that ends it.
+  ~LockGuard() { lock_.Unlock(); }  // NOLINT(bugprone-exception-escape)
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
 

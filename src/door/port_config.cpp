@@ -113,56 +113,85 @@ int64_t LeadingNumber(std::string_view text) {
   return negative ? -value : value;
 }
 
+namespace {
+
+// The lines of doorctrl.ini, read one after another; past the end inside a
+// section is "Input past end of file".
+class SectionLines {
+ public:
+  explicit SectionLines(std::string_view text) : lines_(SplitLines(text)) {}
+  bool AtEnd() const { return next_ >= lines_.size(); }
+  size_t NextNumber() const { return next_ + 1; }  // counted from 1
+  const std::string& Read() {
+    if (AtEnd()) Raise(err::kInputPastEnd, "doorctrl.ini ends inside a section");
+    return lines_[next_++];
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+};
+
+// Lines 2 to 7 of the port's section into value[1..6]; false, with
+// s.Refused saying why, at the first line that is not what it should be.
+bool ReadSectionValues(SectionLines& lines, const Entry& com, size_t first_line,
+                       std::string (&value)[7], PortSettings& s) {
+  for (int i = 1; i < 7; ++i) {
+    const size_t line_number = lines.NextNumber();
+    const std::string& raw = lines.Read();
+    const Entry e = EntryOf(raw);
+    const bool wrong_key = e.key != kKeys[i] || !e.has_equals;
+    const std::string accepted =
+        wrong_key ? std::string("the key ") + kKeys[i] + "=" : RefusedValue(i, e.value);
+    if (!accepted.empty()) {
+      s.Refused = "line " + std::to_string(line_number) + " (section com=" + com.value +
+                  " from line " + std::to_string(first_line) + ") reads \"" + raw + "\"; line " +
+                  std::to_string(i + 1) + " of a section takes " +
+                  (wrong_key ? accepted : std::string(kKeys[i]) + "=" + accepted);
+      return false;
+    }
+    // The address keeps its case: it may name a device path.
+    value[i] = i == 1 ? Trimmed(raw.substr(raw.find('=') + 1)) : e.value;
+  }
+  return true;
+}
+
+// The settings of the port's section, read whole.
+void TakeSection(const std::string (&value)[7], int port_number, PortSettings& s,
+                 std::string& connect_rate) {
+  const std::string& address = value[1];
+  const std::string& dte = value[3];
+  s.SectionFound = true;
+  s.UseFossil = value[4] == "fossil" ? 1 : 0;
+  s.InitFossil = value[5] == "true";
+  s.HardwareFlow = value[6] == "cts";
+  s.NullModem = dte == "null modem";
+  s.BaseAddress = address;
+  s.Irq = Lower(address) == StandardAddress(port_number) && value[2] != StandardIrq(port_number)
+              ? static_cast<int>(LeadingNumber(value[2]))
+              : 0;
+  if (dte != "connect rate" && dte != "null modem") {
+    connect_rate = Fit(std::to_string(WholeNumber(dte)), kRateWidth);
+  }
+}
+
+}  // namespace
+
 PortSettings ParsePortSettings(std::string_view text, int port_number, std::string& connect_rate) {
   PortSettings s;
-  const std::vector<std::string> lines = SplitLines(text);
-  size_t next = 0;
-  auto read_line = [&]() -> const std::string& {
-    if (next >= lines.size()) Raise(err::kInputPastEnd, "doorctrl.ini ends inside a section");
-    return lines[next++];
-  };
-  while (next < lines.size()) {
+  SectionLines lines(text);
+  while (!lines.AtEnd()) {
     if (connect_rate == "LOCAL ") break;
-    const size_t first_line = next + 1;
-    const Entry com = EntryOf(read_line());
+    const size_t first_line = lines.NextNumber();
+    const Entry com = EntryOf(lines.Read());
     // The whole number counts, so that COM12 is not COM2.
     if (com.key != "com" || WholeNumber(com.value) != port_number + 1) {
-      for (int i = 0; i < 6; ++i) read_line();
+      for (int i = 0; i < 6; ++i) lines.Read();
       continue;
     }
     std::string value[7];
-    for (int i = 1; i < 7; ++i) {
-      const size_t line_number = next + 1;
-      const std::string raw = read_line();
-      const Entry e = EntryOf(raw);
-      const std::string accepted = e.key != kKeys[i] || !e.has_equals
-                                       ? std::string("the key ") + kKeys[i] + "="
-                                       : RefusedValue(i, e.value);
-      if (!accepted.empty()) {
-        s.Refused = "line " + std::to_string(line_number) + " (section com=" + com.value +
-                    " from line " + std::to_string(first_line) + ") reads \"" + raw + "\"; line " +
-                    std::to_string(i + 1) + " of a section takes " +
-                    (e.key != kKeys[i] || !e.has_equals ? accepted
-                                                        : std::string(kKeys[i]) + "=" + accepted);
-        return s;
-      }
-      // The address keeps its case: it may name a device path.
-      value[i] = i == 1 ? Trimmed(raw.substr(raw.find('=') + 1)) : e.value;
-    }
-    const std::string& address = value[1];
-    const std::string& dte = value[3];
-    s.SectionFound = true;
-    s.UseFossil = value[4] == "fossil" ? 1 : 0;
-    s.InitFossil = value[5] == "true";
-    s.HardwareFlow = value[6] == "cts";
-    s.NullModem = dte == "null modem";
-    s.BaseAddress = address;
-    s.Irq = Lower(address) == StandardAddress(port_number) && value[2] != StandardIrq(port_number)
-                ? static_cast<int>(LeadingNumber(value[2]))
-                : 0;
-    if (dte != "connect rate" && dte != "null modem") {
-      connect_rate = Fit(std::to_string(WholeNumber(dte)), kRateWidth);
-    }
+    if (ReadSectionValues(lines, com, first_line, value, s))
+      TakeSection(value, port_number, s, connect_rate);
     break;
   }
   return s;
