@@ -566,6 +566,25 @@ void LeaveTurnstile(int fd) {
   ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
+// One try at the game lock by a node in line: true when it is had (and the
+// turnstile left), false while another node holds it; other failures raise.
+bool TryGameLock(int fd, int op, bool read_only, const std::string& path) {
+  for (;;) {
+    if (::flock(fd, op) == 0) {
+      if (!read_only) LeaveTurnstile(fd);
+      return true;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return false;
+    if (errno == EBADF && read_only)  // NFS: an exclusive flock needs write access
+      Raise(err::kPermissionDenied, path +
+                                        ": opened read-only, and this file system locks only a "
+                                        "file this user may write; make it group-writable");
+    if (!read_only) LeaveTurnstile(fd);
+    RaiseErrno(errno, path, false);
+  }
+}
+
 }  // namespace
 
 bool PosixFileSystem::AcquireLock(LockMode mode) {
@@ -579,21 +598,7 @@ bool PosixFileSystem::AcquireLock(LockMode mode) {
   bool in_line = lock_read_only_;
   for (;;) {
     if (!in_line) in_line = TryTurnstile(lock_fd_);
-    if (in_line) {
-      if (::flock(lock_fd_, op) == 0) {
-        if (!lock_read_only_) LeaveTurnstile(lock_fd_);
-        return true;
-      }
-      if (errno == EINTR) continue;
-      if (errno == EBADF && lock_read_only_)  // NFS: an exclusive flock needs write access
-        Raise(err::kPermissionDenied, lock_path_ +
-                                          ": opened read-only, and this file system locks only a "
-                                          "file this user may write; make it group-writable");
-      if (errno != EWOULDBLOCK) {
-        if (!lock_read_only_) LeaveTurnstile(lock_fd_);
-        RaiseErrno(errno, lock_path_, false);
-      }
-    }
+    if (in_line && TryGameLock(lock_fd_, op, lock_read_only_, lock_path_)) return true;
     // Short waits of random length, so that nodes that met at the lock do
     // not poll it again in step; the first in line polls more often, as
     // nobody else may take the lock meanwhile.
