@@ -263,6 +263,17 @@ void PayImage(const RaceDayResults& results, PlayerImage& image) {
   }
 }
 
+bool RefundBets(PlayerRecord& p) {
+  bool held = false;
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    if (p.BetAmount[r] == 0 && p.BetHorse[r] == 0) continue;
+    held = true;
+    p.Purse = WithinPurseLimit(static_cast<int64_t>(p.Purse) + p.BetAmount[r]);
+    p.BetAmount[r] = p.BetHorse[r] = 0;
+  }
+  return held;
+}
+
 // ---- The calendar.
 
 namespace {

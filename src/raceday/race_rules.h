@@ -76,6 +76,10 @@ int32_t PurseAfterWinnings(int32_t purse, double winnings);
 void PayPlayer(const RaceDayResults& results, PlayerRecord& p);
 // Every record of a player file's image paid so, in place.
 void PayImage(const RaceDayResults& results, PlayerImage& image);
+// A bet that cannot be run (its race day is gone or has been run) goes
+// back: each stake to the purse, within the purse limit, and the bets
+// cleared. True when the record held a bet.
+bool RefundBets(PlayerRecord& p);
 
 // ---- The calendar.
 

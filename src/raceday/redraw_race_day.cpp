@@ -12,6 +12,7 @@
 #include "data/race_book.h"
 #include "door/call_info.h"
 #include "raceday/race_day_work.h"
+#include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 
 namespace tv {
@@ -37,13 +38,7 @@ int MissingIndexOf(const RaceBook& book, bool& is_jockey) {
 
 void RefundStakes(GameStore& store) {
   std::vector<PlayerRecord> records = ReadAllPlayers(store);
-  for (PlayerRecord& p : records)
-    for (int r = 1; r <= RaceCountConst; ++r) {
-      p.Purse =
-          WithinPurseLimit(static_cast<int64_t>(p.Purse) + p.BetAmount[static_cast<size_t>(r)]);
-      p.BetAmount[static_cast<size_t>(r)] = 0;
-      p.BetHorse[static_cast<size_t>(r)] = 0;
-    }
+  for (PlayerRecord& p : records) RefundBets(p);
   WriteAllPlayers(store, records);
 }
 

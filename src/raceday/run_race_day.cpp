@@ -202,14 +202,7 @@ void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& playe
   PlayerRecord p;
   for (int n = 1; n <= image.count(); ++n) {
     DecodePlayerInto(image.record(n), p);
-    bool open = false;
-    for (int r = 1; r <= RaceCountConst; ++r) {
-      if (p.BetAmount[r] == 0 && p.BetHorse[r] == 0) continue;
-      open = true;
-      p.Purse = WithinPurseLimit(static_cast<int64_t>(p.Purse) + p.BetAmount[r]);
-      p.BetAmount[r] = p.BetHorse[r] = 0;
-    }
-    if (!open) continue;
+    if (!RefundBets(p)) continue;
     EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
     refunded = true;
   }
