@@ -94,6 +94,7 @@ tvtop15.avt
 tvtop15.asc
 
 1
+
 YNx
 ANSWERS
 

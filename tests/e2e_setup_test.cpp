@@ -43,7 +43,7 @@ class SetupEndToEnd : public testing::Test {
 };
 
 TEST_F(SetupEndToEnd, AScriptedSetupInitialisesAFreshGame) {
-  const std::string answers = "Test BBS\nAda\nSysop\n\n\n\n\n2\nYNx\n";
+  const std::string answers = "Test BBS\nAda\nSysop\n\n\n\n\n2\n\nYNx\n";
   ASSERT_EQ(ScriptedSetup(dir_, answers), 0) << dir_.Read("setup.out");
   EXPECT_EQ(
       dir_.Read("tvconfig.dta"),
@@ -63,7 +63,7 @@ TEST_F(SetupEndToEnd, AScriptedSetupInitialisesAFreshGame) {
 TEST_F(SetupEndToEnd, TwoGamesSetUpAlikeOnOneDateDrawDifferentRaceDays) {
   GameDir other;
   for (const char* name : {"tvhorses.dta", "tvjocks.dta", "tvconfig.dta"}) other.CopyAsset(name);
-  const std::string answers = "Test BBS\nAda\nSysop\n\n\n\n\n2\nYNx\n";
+  const std::string answers = "Test BBS\nAda\nSysop\n\n\n\n\n2\n\nYNx\n";
   ASSERT_EQ(ScriptedSetup(dir_, answers), 0) << dir_.Read("setup.out");
   ASSERT_EQ(ScriptedSetup(other, answers), 0) << other.Read("setup.out");
   const std::string a = dir_.Read("tvsetup.dta");

@@ -192,8 +192,8 @@ TEST(FaultCountdown, ASetupThatStartsTheGameAfresh) {
   s.initial = GameFiles(1223, 0);
   s.prepare = [](StartWorld& w) {
     w.game.mode = ParseRunMode({"SETUP"});
-    w.console.lines = {"Test BBS",    "Ada",         "Sysop", "bbs/top.ans",
-                       "bbs/top.avt", "bbs/top.asc", "",      "2"};
+    w.console.lines = {"Test BBS", "Ada", "Sysop", "bbs/top.ans", "bbs/top.avt", "bbs/top.asc",
+                       "",         "2",   ""};
     w.console.PushKeys("YNx");
   };
   ReportTotals(s.name, s.RunAll());

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "data/web_files.h"
 #include "fakes/fake_console.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
@@ -71,7 +72,7 @@ TEST_F(Setup, EnterEverywhereKeepsAndSavesTheSettingsAndStillWarns) {
   w.files.files.erase("tvconfig.dta");
   const std::string setup_before = w.files.files["tvsetup.dta"];
   const std::string players_before = w.files.files["tvplayer.dta"];
-  Run({"", "", "", "", "", "", "", ""}, "N");
+  Run({"", "", "", "", "", "", "", "", ""}, "N");
   EXPECT_EQ(w.files.files["tvconfig.dta"], saved);
   EXPECT_NE(w.console.local_only.find("Default = [bbs/top.ans] -> "), std::string::npos);
   EXPECT_NE(
@@ -85,7 +86,7 @@ TEST_F(Setup, EnterEverywhereKeepsAndSavesTheSettingsAndStillWarns) {
 }
 
 TEST_F(Setup, NewAnswersAreSavedEvenWhenTheInitialisationIsDeclined) {
-  Run({"\"Night Owl, West\"", "Ada, ignored", "Sysop", "", "", "", "ports", "3"}, "\r");
+  Run({"\"Night Owl, West\"", "Ada, ignored", "Sysop", "", "", "", "ports", "3", ""}, "\r");
   EXPECT_EQ(c.BBSName, "Night Owl, West");
   EXPECT_EQ(c.SysopFirstName, "Ada");
   EXPECT_EQ(c.PortConfigDir, "ports/");  // typed without "/"
@@ -100,7 +101,7 @@ TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
   Run({"", "", "", "nodir/top.ans",
        "bbs/new.ans",  // a missing directory, then a new file: accepted
        "bbs", "",      // a directory where a file belongs
-       "", "", "4", "0", "1"},
+       "", "", "4", "0", "1", ""},
       "N");
   EXPECT_EQ(c.AnsiBulletinPath, "bbs/new.ans");
   EXPECT_EQ(c.AvatarBulletinPath, "bbs/top.avt");
@@ -108,6 +109,40 @@ TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
   EXPECT_EQ(Count("Path not found, please retry.\r\n"), 1u);
   EXPECT_EQ(Count("Path given without filename, please retry.\r\n"), 1u);
   EXPECT_EQ(Count("Enter the number of days between races. (1,2 or 3)"), 3u);
+}
+
+TEST_F(Setup, TheWebDirectoryMustExistAndIsKeptInItsOwnFile) {
+  w.files.dirs.insert("www");
+  const std::string config_before = (SaveConfig(w.game.store), w.files.files["tvconfig.dta"]);
+  // Enter at an unset question writes no tvweb.ini.
+  Run({"", "", "", "", "", "", "", "", ""}, "N");
+  EXPECT_EQ(w.files.files.count("tvweb.ini"), 0u);
+  // A missing directory is asked again; one that exists is saved.
+  Run({"", "", "", "", "", "", "", "", "nodir", "www"}, "N");
+  EXPECT_EQ(Count("Path not found, please retry.\r\n"), 1u);
+  EXPECT_EQ(LoadWebSettings(w.game.store).Dir, "www");
+  EXPECT_EQ(w.files.files["tvconfig.dta"], config_before);  // its nine lines as they were
+  // Enter keeps it (and shows it); "-" takes it away.
+  Run({"", "", "", "", "", "", "", "", ""}, "N");
+  EXPECT_NE(w.console.local_only.find("Default = [www] -> "), std::string::npos);
+  EXPECT_EQ(LoadWebSettings(w.game.store).Dir, "www");
+  Run({"", "", "", "", "", "", "", "", "-"}, "N");
+  EXPECT_EQ(LoadWebSettings(w.game.store).Dir, "");
+}
+
+TEST_F(Setup, AFreshContestStartsFreshWebPages) {
+  w.files.dirs.insert("www");
+  w.files.files["tvweb.ini"] = "webdir=www\r\n";
+  w.files.files["tvweb.dta"] = "\"day\",1221,1,900\r\n\"horse\",3,1221,2\r\n";
+  Run({"", "", "", "", "", "", "", "", ""}, "Y");
+  EXPECT_NE(w.files.files["www/index.html"].find("No Score here!"), std::string::npos);
+  EXPECT_NE(w.files.files["www/results.html"].find("No race day has been run yet."),
+            std::string::npos);
+  EXPECT_NE(w.files.files["www/raceday.json"].find("\"raceDay\": null"), std::string::npos);
+  // The old month's purse race is gone; the horses keep their form.
+  const WebHistory h = ParseWebHistory(w.files.files["tvweb.dta"]);
+  EXPECT_TRUE(h.days.empty());
+  EXPECT_EQ(h.form.at(3).size(), 1u);
 }
 
 // What the sysop cannot put right by answering again ends the setup, logged
@@ -124,7 +159,7 @@ TEST_F(Setup, AnAnswerThatCannotBeReadIsFatalAtItsQuestion) {
 }
 
 TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
-  Run({"", "Ada", "Sysop", "", "", "", "", ""}, "Y");
+  Run({"", "Ada", "Sysop", "", "", "", "", "", ""}, "Y");
   EXPECT_EQ(w.files.files["bbs/top.ans"], Fixture("setup.ans"));
   EXPECT_EQ(w.files.files["bbs/top.avt"], Fixture("setup.avt"));
   EXPECT_EQ(w.files.files["bbs/top.asc"], Fixture("setup.asc"));
@@ -152,7 +187,7 @@ TEST_F(Setup, TooFewHorsesStopsBeforeAnythingIsDrawn) {
   std::string horses = w.files.files["tvhorses.dta"];
   w.files.files["tvhorses.dta"] = horses.substr(0, horses.find("\n", 0) + 1);
   const std::string setup_before = w.files.files["tvsetup.dta"];
-  w.console.lines = {"", "", "", "", "", "", "", ""};
+  w.console.lines = {"", "", "", "", "", "", "", "", ""};
   w.console.PushKeys("Y");
   try {
     SysopSetup(w.game.line, w.game.store, w.game.book, w.game.players);

@@ -38,6 +38,7 @@ enum class Phase : int16_t {
   kAvatarBulletinPath = 4910,  // ... the AVATAR bulletin's
   kAsciiBulletinPath = 4950,   // ... the ASCII bulletin's
   kPortConfigPath = 4960,      // ... the DOORCTRL.INI directory
+  kWebDirPath = 4970,          // ... the web pages' directory
   kSetup = 5000,               // the rest of the sysop setup
   kTrapReport = 10500,         // the error trap reporting a failure
 };

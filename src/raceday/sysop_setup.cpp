@@ -9,6 +9,7 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
+#include "data/web_files.h"
 #include "door/caller_line.h"
 #include "door/port.h"
 #include "platform/console.h"
@@ -116,6 +117,26 @@ void AskDays(CallerLine& line, GameStore& store) {
   }
 }
 
+// Where the web pages go: a directory that exists, or "-" for none (an
+// empty answer keeps the current one). tvweb.ini is written only when the
+// answer changes it, so a setup that leaves it alone adds no file.
+void AskWebDir(CallerLine& line, GameStore& store) {
+  const WebSettings before = LoadWebSettings(store);
+  for (;;) {
+    std::string dir = Ask(line,
+                          "Enter the directory for the web pages.\r\n"
+                          "(for example /var/www/html/trotvane; - for no web pages)",
+                          before.Dir);
+    if (dir == "-") dir.clear();
+    const std::string page =
+        dir.empty() || dir.back() == '/' ? dir + "index.html" : dir + "/index.html";
+    if (dir.empty() || PathAccepted(line, store, Phase::kWebDirPath, page)) {
+      if (dir != before.Dir) SaveWebSettings(store, WebSettings{dir});
+      return;
+    }
+  }
+}
+
 bool ConfirmInitialisation(CallerLine& line, GameStore& store) {
   SayLocally(line, "\r\n", kLocalWhite);
   SayLocally(line, "WARNING! The next step will initialize all races and clear\r\n", kLocalWhite);
@@ -197,6 +218,7 @@ void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& 
           c.AsciiBulletinPath);
   AskPortConfigDir(line, store);
   AskDays(line, store);
+  AskWebDir(line, store);
   SaveConfig(store);
 
   book.TodayMMDD = store.clock.TodayMMDD();
