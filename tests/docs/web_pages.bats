@@ -11,7 +11,7 @@ setup() { set_up_game; }
   example docs/web-pages.md web-pages-turn-on
   [ "$status" -eq 0 ]
   grep -q "^webdir=$ROOT/bbs/www/trotvane\$" "$GAME/tvweb.ini"
-  example_runner=(faketime -f +1d)
+  example_runner=(at_offset +1d)
   example docs/raceday-cron.md raceday-by-hand
   [ "$status" -eq 0 ] || { echo "$output"; cat "$GAME/tverror.log"; false; }
   output_has "Race day run."
