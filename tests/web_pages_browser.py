@@ -8,7 +8,8 @@ from the web directory with no console error and no request outside it, and
 the text it shows is checked against the game's files (the standings
 against tvplayer.dta, the results against tvresult.rc1-rc3); the JSON
 parses and equals the bulletin's figures; a month end writes its listing;
-a footer the sysop edited survives an install and shows on the next pages.
+a footer the sysop edited survives an install and shows on the next pages;
+at 100,000 players the standings are paged and each page loads.
 Screenshots are kept in the artefact directory.
 
   web_pages_browser.py <build dir> <source dir> <artefact dir>
@@ -385,6 +386,30 @@ def run(root):
         links = browser.evaluate("Array.from(document.querySelectorAll('main a'), a => "
                                  "a.getAttribute('href'))")
         check(links == [month_page], "months.html links %s" % links)
+    finally:
+        browser.close()
+
+    # 100,000 players: the standings come in pages a browser loads whole.
+    many = 100000
+    data = bytearray()
+    for i in range(many):
+        data += player_record("Player %06d" % i, 100 + (i * 7919) % 100000)
+    open(os.path.join(game, "tvplayer.dta"), "wb").write(bytes(data))
+    write_setup(game, mmdd(yesterday))
+    race_day(game)
+    ordered = standings(read_players(os.path.join(game, "tvplayer.dta")))
+    pages = sorted(f for f in os.listdir(www) if f.startswith("standings-"))
+    check(len(pages) == 20, "%d standings pages for %d players" % (len(pages), many))
+    browser = Browser(os.path.join(root, "profile3"))
+    try:
+        for page, first in (("standings-1.html", 0), ("standings-20.html", 95000)):
+            visit(browser, www, page)
+            rows = table(browser, "Ranks")
+            check(rows == [[str(first + i + 1), n, money(p)]
+                           for i, (n, p) in enumerate(ordered[first:first + 5000])],
+                  "%s does not hold ranks %d to %d of the player file" % (page, first + 1,
+                                                                           first + 5000))
+        tidy(os.path.join(www, "standings-20.html"))
     finally:
         browser.close()
 

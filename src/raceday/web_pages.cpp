@@ -118,7 +118,7 @@ void Pager(std::string& t, int page, int pages, const std::function<std::string(
   t += "<nav class=\"pager\" aria-label=\"Pages of this list\">\n<ul>\n";
   const auto item = [&](int p, const std::string& text) {
     if (p == page)
-      t += "<li><span aria-current=\"page\">" + text + "</span></li>\n";
+      t += "<li class=\"current\"><strong>" + text + "</strong> (this page)</li>\n";
     else
       t += "<li><a href=\"" + name(p) + "\">" + text + "</a></li>\n";
   };
@@ -204,7 +204,10 @@ void PurseRaceChart(std::string& t, const WebPageData& d) {
     const int64_t p = std::max<int64_t>(purse, 0);
     return lower - static_cast<int>((lower - upper) * p / top);
   };
-  t += "<figure>\n<svg class=\"chart\" viewBox=\"0 0 640 300\" role=\"img\" aria-label=\"The "
+  // One legend line a leader under the axis: a name may be 25 characters.
+  const int height = 290 + static_cast<int>(series.size()) * 16;
+  t += "<figure>\n<svg class=\"chart\" viewBox=\"0 0 640 " + std::to_string(height) +
+       "\" role=\"img\" aria-label=\"The "
        "leaders' purses over this month's race days (the table below gives the figures)\">\n";
   t += "<title>The leaders' purses over this month's race days</title>\n";
   t += "<line class=\"axis\" x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(lower) +
@@ -232,10 +235,10 @@ void PurseRaceChart(std::string& t, const WebPageData& d) {
       t += "<circle cx=\"" + std::to_string(x(day)) + "\" cy=\"" + std::to_string(y(purse)) +
            "\" r=\"3\" fill=\"" + colour + "\"><title>" + name + ", " + DayText(h.days[day].date) +
            ": " + Money(purse) + "</title></circle>\n";
-    // The legend, under the axis.
-    const int lx = left + static_cast<int>(k) * 110;
-    t += "<rect x=\"" + std::to_string(lx) + "\" y=\"280\" width=\"10\" height=\"10\" fill=\"" +
-         colour + "\"/>\n<text x=\"" + std::to_string(lx + 14) + "\" y=\"289\" font-size=\"12\">" +
+    const int ly = 286 + static_cast<int>(k) * 16;
+    t += "<rect x=\"" + std::to_string(left) + "\" y=\"" + std::to_string(ly) +
+         "\" width=\"10\" height=\"10\" fill=\"" + colour + "\"/>\n<text x=\"" +
+         std::to_string(left + 14) + "\" y=\"" + std::to_string(ly + 9) + "\" font-size=\"12\">" +
          name + "</text>\n</g>\n";
   }
   t += "</svg>\n<figcaption>The month's five leaders, race day by race day.</figcaption>\n"
