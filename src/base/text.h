@@ -1,9 +1,11 @@
 // Text rules shared by every floor: blanks trimmed, fixed-width fields,
-// ASCII upper case. The game's texts are single CP437 bytes, so none of
+// ASCII upper case, the numbers a text holds. The game's texts are single CP437 bytes, so none of
 // these look at a locale.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,16 @@ std::string RightAligned(const std::string& text, size_t width);
 std::string Upper(std::string text);
 // ASCII letters lower-cased; every other byte kept.
 std::string Lower(std::string text);
+
+// The number a text starts with, read the lenient way BBS and game files
+// need: leading blanks and tabs skipped, an optional sign, digits and a
+// fraction; anything after them ignored. 0 when the text does not start
+// with a number; beyond 1e15 (far past any field, and exact) it stays there.
+double LeadingNumber(std::string_view text);
+// The same taken to the nearest whole number, halves to the even one.
+int64_t LeadingWholeNumber(std::string_view text);
+// A text of digits and nothing else, 1 to `max_digits` of them, as its
+// number; nothing for any other text.
+std::optional<int64_t> DigitsValue(std::string_view text, size_t max_digits);
 
 }  // namespace tv

@@ -1,8 +1,7 @@
 // tvconfig.dta: the nine lines of the game's settings (or the older seven).
-#include <cmath>
-#include <cstdlib>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "data/game_files.h"
 #include "data/game_store.h"
 #include "data/text_file.h"
@@ -15,15 +14,6 @@ constexpr const char* kConfigFile = "tvconfig.dta";
 // The layout is told by the number of lines: nine, or the older seven.
 constexpr size_t kConfigLines = 9;
 constexpr size_t kOlderConfigLines = 7;
-
-// The days value as a number: its leading number, 0 when it has none.
-double LeadingNumber(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(v)) return 0;
-  return v;
-}
 
 std::string LineOr(const std::vector<std::string>& lines, size_t n) {
   return n <= lines.size() ? lines[n - 1] : std::string();

@@ -1,10 +1,9 @@
 // Item text: the comma-separated form of the horse, jockey, set-up, result
 // and seed files.
-#include <cmath>
-#include <cstdlib>
 
 #include "base/errors.h"
 #include "base/money_date.h"
+#include "base/text.h"
 #include "data/game_files.h"
 
 namespace tv {
@@ -60,13 +59,7 @@ int64_t ItemReader::Number() {
   const std::string item = Text();
   // The leading number of the item; an item that does not start with one
   // reads as 0. A fraction is taken to the nearest whole number.
-  const char* begin = item.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(v)) return 0;
-  if (v >= 9.2e18) return INT64_MAX;
-  if (v <= -9.2e18) return INT64_MIN;
-  return RoundHalfEven(v);
+  return LeadingWholeNumber(item);
 }
 
 bool ItemReader::AtEnd() {

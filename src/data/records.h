@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/formats.h"
+#include "base/text.h"
 
 namespace tv {
 
@@ -21,7 +22,7 @@ struct GameConfig {
   std::string PortConfigDir;
   std::string Reserved;
   std::string DaysBetweenRaces = "1";
-  int Days() const { return std::stoi(DaysBetweenRaces); }
+  int Days() const { return static_cast<int>(LeadingNumber(DaysBetweenRaces)); }
 };
 
 struct HorseRecord {

@@ -67,7 +67,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
                    "If unsure, hit enter for the default.\r\n",
                kLocalGreen);
     irq = AskLine(line, StandardIrq(n - 1), StandardIrq(n - 1));
-    const int64_t value = LeadingNumber(irq);
+    const int64_t value = LeadingWholeNumber(irq);
     if (value >= 2 && value <= 15) break;
     OutOfRange(line);
   }
@@ -80,7 +80,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
                  "Enter the locked baud rate for COM" + com + ".\r\n" +
                      "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
                  kLocalGreen);
-      const int64_t rate = LeadingNumber(AskLine(line, "19200 ", "19200"));
+      const int64_t rate = LeadingWholeNumber(AskLine(line, "19200 ", "19200"));
       if (LockedRate(rate)) {
         dte = std::to_string(rate);
         break;

@@ -1,6 +1,9 @@
 // DOOR32.SYS: the drop file of BBS packages that hand the door an open
 // connection (a socket, or standard input and output) instead of a port.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/trap.h"
 #include "data/game_store.h"
@@ -16,12 +19,11 @@ namespace {
 // The handle of line 2, or -1 when the line holds no whole number.
 int HandleValue(const std::string& line) {
   const std::string text = TrimBlanks(line);
-  if (text.empty() || text.size() > 9) return -1;
-  size_t i = text[0] == '-' ? 1 : 0;
-  if (i == text.size()) return -1;
-  for (; i < text.size(); ++i)
-    if (text[i] < '0' || text[i] > '9') return -1;
-  return std::stoi(text);
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::optional<int64_t> v =
+      DigitsValue(std::string_view(text).substr(negative ? 1 : 0), negative ? 8 : 9);
+  if (!v) return -1;
+  return static_cast<int>(negative ? -*v : *v);
 }
 
 }  // namespace
@@ -32,13 +34,13 @@ void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path) {
         dropfile::SplitDropLines(store.files.ReadAll(path, kDropFileReadLimit));
     // Lines missing from the end count as empty.
     auto line = [&](size_t n) { return n <= lines.size() ? lines[n - 1] : std::string(); };
-    const int64_t comm_type = dropfile::NumericValue(line(1));
-    const int64_t rate = dropfile::NumericValue(line(3));
+    const int64_t comm_type = LeadingWholeNumber(line(1));
+    const int64_t rate = LeadingWholeNumber(line(3));
     std::string name = dropfile::CleanName(line(6));
     if (TrimBlanks(name).empty()) name = dropfile::CleanName(line(7));
     dropfile::SplitCallerName(call, name);
-    call.MinutesLeft = dropfile::ClampMinutes(dropfile::NumericValue(line(9)));
-    switch (dropfile::NumericValue(line(10))) {
+    call.MinutesLeft = dropfile::ClampMinutes(LeadingWholeNumber(line(9)));
+    switch (LeadingWholeNumber(line(10))) {
       case 1:
       case 3:
       case 4:

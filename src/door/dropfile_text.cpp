@@ -11,25 +11,6 @@
 
 namespace tv::dropfile {
 
-int64_t NumericValue(std::string_view text) {
-  // Far beyond any 16- or 32-bit field, and exact in a double.
-  constexpr double kCap = 1e15;
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  double value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-    value = std::min(kCap, value * 10 + (text[i] - '0'));
-  if (i < text.size() && text[i] == '.') {
-    double scale = 0.1;
-    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
-      value += scale * (text[i] - '0');
-  }
-  const int64_t whole = RoundHalfEven(value);
-  return negative ? -whole : whole;
-}
-
 int16_t Clamp16(int64_t value) {
   return static_cast<int16_t>(std::clamp<int64_t>(value, std::numeric_limits<int16_t>::min(),
                                                   std::numeric_limits<int16_t>::max()));

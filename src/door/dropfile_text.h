@@ -1,6 +1,6 @@
 // Small text rules shared by the drop-file readers and the local login:
-// numbers read the lenient way BBS files need, fixed-width fields, and the
-// caller's name cleaned and split into its parts.
+// numbers clamped to their fields, and the caller's name cleaned and split
+// into its parts. (Numbers are read by LeadingWholeNumber, base/text.h.)
 #pragma once
 
 #include <cstdint>
@@ -17,10 +17,6 @@ struct CallInfo;
 
 namespace dropfile {
 
-// The number at the start of a text: leading blanks skipped, an optional
-// sign, digits and a fraction (taken to the nearest whole number, halves
-// to even). Text that is not a number reads as 0; huge values saturate.
-int64_t NumericValue(std::string_view text);
 // A minutes figure for the 16-bit MinutesLeft: clamped, never an overflow.
 int16_t ClampMinutes(int64_t minutes);
 // A 16-bit value such as a port number, clamped the same way.

@@ -21,7 +21,6 @@ namespace tv {
 using dropfile::CleanName;
 using dropfile::DropLines;
 using dropfile::FirstItem;
-using dropfile::NumericValue;
 
 namespace {
 
@@ -59,7 +58,7 @@ int16_t Word(const std::string& bytes, size_t offset) {
 // The value of one character as a digit (a character that is not a digit
 // reads as 0).
 int CharValue(std::string_view text, size_t index) {
-  return index < text.size() ? static_cast<int>(NumericValue(text.substr(index, 1))) : 0;
+  return index < text.size() ? static_cast<int>(LeadingWholeNumber(text.substr(index, 1))) : 0;
 }
 
 // The port digit at the end of a line such as "COM2". BBS packages also
@@ -106,7 +105,7 @@ void ReadPcboardSys(CallInfo& call, GameStore& store, const std::string& path) {
   constexpr size_t kRecord = 128;
   constexpr size_t kNeeded = 126;  // through the port digit at offset 125
   ReadRecordUnderTrap(store, path, kRecord, kNeeded, [&](const std::string& r) {
-    call.LocalDisplay = dropfile::Clamp16(NumericValue(r.substr(0, 2)));
+    call.LocalDisplay = dropfile::Clamp16(LeadingWholeNumber(r.substr(0, 2)));
     call.TerminalMode = r[11] == 'Y' ? TerminalKind::kAnsi : TerminalKind::kNotChosen;
     call.ConnectRate = Fit(Upper(TrimRight(r.substr(18, 5))), kRateWidth);
     call.CallerFirstName = Fit(NameCase(TrimRight(CleanName(r.substr(25, 15)))), kFirstNameWidth);
@@ -129,7 +128,7 @@ void ReadDoorSys(CallInfo& call, GameStore& store, const std::string& path) {
     }
     call.LocalDisplay = Equals(f.Line(6), "Y") ? -1 : 0;
     dropfile::SplitCallerName(call, CleanName(f.Line(10)));
-    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(f.Line(19)));
+    call.MinutesLeft = dropfile::ClampMinutes(LeadingWholeNumber(f.Line(19)));
     call.TerminalMode = Equals(f.Line(20), "GR") ? TerminalKind::kAnsi : TerminalKind::kNotChosen;
   });
 }
@@ -151,7 +150,7 @@ void ReadDorinfo(CallInfo& call, GameStore& store, const std::string& path) {
     call.CallerFirstName = Fit(NameCase(first), kFirstNameWidth);
     call.CallerName = Fit(NameCase(first + " " + CleanName(f.Line(8))), NameWidth);
     dropfile::SetLastName(call);
-    int mode = static_cast<int>(NumericValue(FirstItem(f.Line(10))));
+    int mode = static_cast<int>(LeadingWholeNumber(FirstItem(f.Line(10))));
     if (rbs) {
       if (mode == 1) mode = 0;
       if (mode == 2) mode = 1;
@@ -159,7 +158,7 @@ void ReadDorinfo(CallInfo& call, GameStore& store, const std::string& path) {
     if (mode == 3) mode = 2;
     call.TerminalMode = TerminalKindFromNumber(dropfile::Clamp16(mode));
     (void)f.Line(11);  // its first item is not used, but the line must be there
-    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(12))));
+    call.MinutesLeft = dropfile::ClampMinutes(LeadingWholeNumber(FirstItem(f.Line(12))));
     call.LocalDisplay = -1;
   });
 }
@@ -169,7 +168,7 @@ void ReadCallinfo(CallInfo& call, GameStore& store, const std::string& path) {
     const DropLines f(data);
     const bool wildcat = f.Count() >= 30;
     dropfile::SplitCallerName(call, CleanName(f.Line(1)));
-    switch (NumericValue(FirstItem(f.Line(2)))) {
+    switch (LeadingWholeNumber(FirstItem(f.Line(2)))) {
       case 0:
         call.ConnectRate = "2400  ";
         break;
@@ -192,7 +191,7 @@ void ReadCallinfo(CallInfo& call, GameStore& store, const std::string& path) {
         call.ConnectRate = "      ";
         break;
     }
-    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(FirstItem(f.Line(5))));
+    call.MinutesLeft = dropfile::ClampMinutes(LeadingWholeNumber(FirstItem(f.Line(5))));
     call.TerminalMode =
         FirstItem(f.Line(6)) == "COLOR" ? TerminalKind::kAnsi : TerminalKind::kNotChosen;
     if (wildcat) {
@@ -205,7 +204,7 @@ void ReadCallinfo(CallInfo& call, GameStore& store, const std::string& path) {
       if (Equals(f.Line(21), "LOCAL")) {
         call.ConnectRate = kLocalRate;
       } else {
-        call.PortNumber = dropfile::Clamp16(NumericValue(f.Line(21)) - 1);
+        call.PortNumber = dropfile::Clamp16(LeadingWholeNumber(f.Line(21)) - 1);
       }
     }
     call.LocalDisplay = -1;
@@ -274,7 +273,7 @@ int ReadKeywordLine(CallInfo& call, const std::string& line) {
     return kUser;
   }
   if (starts("TIMELEFT")) {
-    call.MinutesLeft = dropfile::ClampMinutes(NumericValue(value));
+    call.MinutesLeft = dropfile::ClampMinutes(LeadingWholeNumber(value));
     return kTime;
   }
   if (starts("MODES")) {
@@ -295,7 +294,7 @@ int ReadKeywordLine(CallInfo& call, const std::string& line) {
     return kPort;
   }
   if (starts("LOCALDIS")) {
-    call.LocalDisplay = NumericValue(value_trimmed) != 0 ? -1 : 0;
+    call.LocalDisplay = LeadingWholeNumber(value_trimmed) != 0 ? -1 : 0;
     return kLocal;
   }
   return 0;

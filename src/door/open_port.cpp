@@ -16,7 +16,7 @@
 namespace tv {
 
 int LineSettingValue(const std::string& connect_rate) {
-  switch (LeadingNumber(connect_rate)) {
+  switch (LeadingWholeNumber(connect_rate)) {
     case 300:
       return 0x43;
     case 600:

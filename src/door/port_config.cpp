@@ -47,12 +47,7 @@ Entry EntryOf(const std::string& line) {
 }
 
 // A whole number of at most nine digits, or -1.
-int64_t WholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9) return -1;
-  for (char c : text)
-    if (c < '0' || c > '9') return -1;
-  return LeadingNumber(text);
-}
+int64_t WholeNumber(const std::string& text) { return DigitsValue(text, 9).value_or(-1); }
 
 bool IsLockedRate(int64_t rate) {
   for (int r : kLockedRates)
@@ -98,19 +93,6 @@ std::string DoorCtrlPath(const GameConfig& config) {
   // A directory typed without its separator still names the directory.
   if (!dir.empty() && dir.back() != '/') dir += '/';
   return dir + "doorctrl.ini";
-}
-
-int64_t LeadingNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value > 100000000000LL) break;  // far beyond any setting
-    value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
 }
 
 namespace {
@@ -168,7 +150,7 @@ void TakeSection(const std::string (&value)[7], int port_number, PortSettings& s
   s.NullModem = dte == "null modem";
   s.BaseAddress = address;
   s.Irq = Lower(address) == StandardAddress(port_number) && value[2] != StandardIrq(port_number)
-              ? static_cast<int>(LeadingNumber(value[2]))
+              ? static_cast<int>(WholeNumber(value[2]))
               : 0;
   if (dte != "connect rate" && dte != "null modem") {
     connect_rate = Fit(std::to_string(WholeNumber(dte)), kRateWidth);

@@ -62,9 +62,4 @@ int32_t HexValue(const std::string& text);
 // "COM2: 38400,N,8,1,CS3000,DS3000,CD3000,DT,FE".
 std::string PortDescriptor(int com, const std::string& connect_rate, const PortSettings& s);
 
-// The numeric value of a text the way the settings are read: leading
-// blanks skipped, an optional sign, then digits up to the first other
-// character; no digits give 0.
-int64_t LeadingNumber(std::string_view text);
-
 }  // namespace tv

@@ -9,28 +9,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "platform/clock.h"
 
 namespace tv {
 
 namespace {
-
-bool AllDigits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::string Trim(std::string_view s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const auto b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
 
 // A timed option: its letters, then an optional number of milliseconds.
 bool TimedOption(const std::string& item, const char* name, int& ms) {
@@ -40,14 +29,14 @@ bool TimedOption(const std::string& item, const char* name, int& ms) {
     ms = 1000;
     return true;
   }
-  if (!AllDigits(rest) || rest.size() > 5) Raise(err::kBadFileName, "bad option " + item);
-  ms = std::stoi(rest);
+  const std::optional<int64_t> v = DigitsValue(rest, 5);
+  if (!v) Raise(err::kBadFileName, "bad option " + item);
+  ms = static_cast<int>(*v);
   return true;
 }
 
 speed_t SpeedFor(const std::string& rate) {
-  if (!AllDigits(rate) || rate.size() > 7) return B0;
-  switch (std::stol(rate)) {
+  switch (DigitsValue(rate, 7).value_or(0)) {
     case 300:
       return B300;
     case 600:
@@ -84,7 +73,8 @@ std::vector<std::string> SplitItems(const std::string& rest) {
   std::vector<std::string> items;
   for (size_t start = 0;;) {
     const auto comma = rest.find(',', start);
-    items.push_back(Trim(rest.substr(start, comma == std::string::npos ? comma : comma - start)));
+    items.push_back(
+        TrimBlanks(rest.substr(start, comma == std::string::npos ? comma : comma - start)));
     if (comma == std::string::npos) return items;
     start = comma + 1;
   }
@@ -118,8 +108,10 @@ void ReadOption(const std::string& it, SerialOptions& o) {
     o.keep_dtr = true;
   } else if (it == "FE") {
     o.fifo = true;
-  } else if (it.rfind("IR", 0) == 0 && AllDigits(it.substr(2)) && it.size() <= 4) {
-    o.irq = std::stoi(it.substr(2));
+  } else if (const std::optional<int64_t> irq = it.rfind("IR", 0) == 0
+                                                    ? DigitsValue(std::string_view(it).substr(2), 2)
+                                                    : std::nullopt) {
+    o.irq = static_cast<int>(*irq);
   } else {
     Raise(err::kBadFileName, "unknown port option " + it);
   }
@@ -131,10 +123,11 @@ SerialOptions ParseDescriptor(std::string_view descriptor) {
   SerialOptions o;
   const std::string d(descriptor);
   const auto colon = d.find(':');
-  if (d.rfind("COM", 0) != 0 || colon == std::string::npos || !AllDigits(d.substr(3, colon - 3)) ||
-      colon - 3 > 2)
-    Raise(err::kBadFileName, "bad port name in " + d);
-  o.com = std::stoi(d.substr(3, colon - 3));
+  const std::optional<int64_t> com = d.rfind("COM", 0) == 0 && colon != std::string::npos
+                                         ? DigitsValue(std::string_view(d).substr(3, colon - 3), 2)
+                                         : std::nullopt;
+  if (!com) Raise(err::kBadFileName, "bad port name in " + d);
+  o.com = static_cast<int>(*com);
   const std::vector<std::string> items = SplitItems(d.substr(colon + 1));
   o.rate = items[0];
   ReadFraming(items, o);

@@ -92,12 +92,8 @@ int NextRaceDate(int today_mmdd, int days, int /*year*/) {
 }
 
 void NextRaceDate(GameStore& store, RaceBook& book) {
-  int days = 1;
-  try {
-    days = std::clamp(store.Config.Days(), 1, 3);
-  } catch (const std::exception&) {
-    days = 1;  // an unreadable setting counts as one day, as loading makes it
-  }
+  // An unreadable setting counts as one day, as loading makes it.
+  const int days = std::clamp(store.Config.Days(), 1, 3);
   const RaceDate d = CarryOver(book.TodayMMDD, days);
   book.RaceDay.NextRaceDay = d.day;
   book.RaceDay.MonthEndFlag = d.month_end_flag;
