@@ -126,7 +126,7 @@ void CheckHorsesAndWait(Session& s) {
 void ReloadPlayerAfterRaceDay(Session& s) {
   // One exclusive hold, so no other node's change between the read and
   // the write is lost.
-  s.store.WithLock("tvplayer.dta", LockMode::kExclusive, [&] {
+  s.store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     s.players.Player = ReadPlayer(s.store, s.players.MyRecordNumber);
     if (s.players.Player.Purse < kStakeBelow) {
       s.players.Player.Purse = kStake;

@@ -27,9 +27,11 @@ inline void AppendLe(std::string& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-// FNV-1a, 64 bits.
-inline uint64_t Fnv1a64(std::string_view b) {
-  uint64_t h = 0xcbf29ce484222325ULL;
+// FNV-1a, 64 bits: the one checksum and fingerprint of the game's files. A
+// text in parts goes through it part after part, each from the last one's
+// value.
+inline constexpr uint64_t kFnv1a64Start = 0xcbf29ce484222325ULL;
+inline uint64_t Fnv1a64(std::string_view b, uint64_t h = kFnv1a64Start) {
   for (const char c : b) {
     h ^= static_cast<uint8_t>(c);
     h *= 0x100000001b3ULL;

@@ -44,6 +44,10 @@ std::string QuotedItem(const std::string& text);
 
 // ---- Player records.
 
+// The player file, named once: its reads, its writes and the locks that
+// guard them.
+inline constexpr const char* kPlayerFile = "tvplayer.dta";
+
 std::string EncodePlayer(const PlayerRecord& r);                          // 128 bytes
 void AppendEncodedPlayer(std::string& out, const PlayerRecord& r);        // the same, appended
 void EncodePlayerAt(std::string& out, size_t at, const PlayerRecord& r);  // over bytes at..at+127

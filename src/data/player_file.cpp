@@ -10,7 +10,6 @@
 // record write that failed part-way is never seen half done.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -32,7 +31,6 @@ namespace tv {
 
 namespace {
 
-constexpr const char* kPlayerFile = "tvplayer.dta";
 constexpr const char* kConvertFile = "playdata.tmp";
 constexpr const char* kRedoFile = "tvplayer.rdo";
 constexpr uint8_t kSignature0 = 240;
@@ -400,34 +398,20 @@ bool BetOnLastRaceDay(std::string_view rec) {
 
 uint64_t LastBetPrint(std::string_view records, size_t count,
                       const std::function<bool(std::string_view)>& counted) {
-  // The name field and the last-bet fields of each record counted, in
-  // 8-byte words (a month end prints every player twice), and their number.
-  uint64_t h = 0x6a09e667f3bcc908ULL;
-  const auto mix = [&h](uint64_t w) {
-    h ^= w;
-    h *= 0x9e3779b97f4a7c15ULL;
-    h ^= h >> 29;
-  };
-  const auto words = [&mix](std::string_view b) {
-    size_t at = 0;
-    for (; at + 8 <= b.size(); at += 8) {
-      uint64_t w = 0;
-      std::memcpy(&w, b.data() + at, 8);
-      mix(w);
-    }
-    uint64_t rest = b.size() - at;  // the tail, with its length
-    for (size_t i = at; i < b.size(); ++i) rest = rest << 8 | static_cast<uint8_t>(b[i]);
-    mix(rest);
-  };
+  // The name field and the last-bet fields of each record counted, and
+  // their number (a month end prints every player twice).
+  uint64_t h = kFnv1a64Start;
   uint64_t n = 0;
   for (size_t i = 0; i < count && (i + 1) * PlayerRecordSize <= records.size(); ++i) {
     const std::string_view rec = records.substr(i * PlayerRecordSize, PlayerRecordSize);
     if (counted && !counted(rec)) continue;
-    words(rec.substr(kOffName, NameWidth));
-    words(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount));
+    h = Fnv1a64(rec.substr(kOffName, NameWidth), h);
+    h = Fnv1a64(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount), h);
     ++n;
   }
-  mix(n);
+  std::string tail;
+  AppendLe(tail, n, 8);
+  h = Fnv1a64(tail, h);
   return h;
 }
 
@@ -465,7 +449,8 @@ void ConvertLegacyPlayerFile(GameStore& store) {
     }
     if (!FitsLegacyLayout(old)) {
       store.trap.marks.LastFileName = kPlayerFile;
-      Raise(err::kDiskMediaBad, "tvplayer.dta fits neither record layout: kept as it is");
+      Raise(err::kDiskMediaBad,
+            std::string(kPlayerFile) + " fits neither record layout: kept as it is");
     }
     const int count = static_cast<int>(old.size() / LegacyRecordSize);
     std::string out;

@@ -25,7 +25,6 @@ namespace tv {
 
 namespace {
 
-constexpr const char* kPlayerFile = "tvplayer.dta";
 constexpr int kMinStake = 2;
 constexpr int kMaxStake = 5000;
 constexpr int kLastColumn = 80;

@@ -109,7 +109,7 @@ void ResetHorseYear(RaceBook& book) {
 // write): the listing first, then the player file in one replacement, then
 // the horses, so that a stop part-way never loses a purse.
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players) {
-  ExclusiveGameLock lock(store, "tvplayer.dta");
+  ExclusiveGameLock lock(store, kPlayerFile);
   PlayerImage image = ReadPlayerImage(store);
   const std::string listing = FinalListing(store.clock.DateText(), image.data);
   store.WithFile("tvfinal.txt", [&] { store.files.WriteWhole("tvfinal.txt", listing); });

@@ -294,7 +294,7 @@ bool PlayersPaidAlready(const RaceDayJournal& j, const PlayerImage& image) {
 // to be made from `paid`, the players as it left them.
 bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
                       const RaceDayProgress& progress, PlayerImage& paid) {
-  ExclusiveGameLock lock(store, "tvplayer.dta");
+  ExclusiveGameLock lock(store, kPlayerFile);
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
   const RaceDayTiming timing = TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);

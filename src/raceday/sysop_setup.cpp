@@ -188,7 +188,7 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
   ForgetWebMonth(store);
   WriteWebPages(store, book, book.RaceDay, {}, {}, book.RaceDay.LeaderName,
                 book.RaceDay.LeaderPurseText, "");
-  RemoveIfPresent(store, "tvplayer.dta");
+  RemoveIfPresent(store, kPlayerFile);
   // A race day journal left from the old contest must not be taken up.
   RemoveIfPresent(store, "tvrace.jnl");
 }
