@@ -11,6 +11,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -147,16 +148,18 @@ class VisitEndEndToEnd : public testing::Test {
 
   // SIGTERM now: the door exits 0 within a second, using under 0.1 s of
   // processor time from the signal on.
-  void TerminateAndExpectAPromptEnd(RemoteCall& c, const char* where, bool read = true) {
+  // (`signo` SIGHUP: the BBS's hang-up instead.)
+  void TerminateAndExpectAPromptEnd(RemoteCall& c, const char* where, bool read = true,
+                                    int signo = SIGTERM) {
     const int64_t cpu_before = CpuMsOf(c.pid());
     const int64_t children_before = WaitedChildrenCpuMs();
     const auto signalled = Steady::now();
-    c.Terminate();
+    c.Terminate(signo);
     const int status = c.WaitExit(10000, read);
     const int64_t took = MsSince(signalled);
     const int64_t cpu = WaitedChildrenCpuMs() - children_before - cpu_before;
-    std::cout << "SIGTERM " << where << ": exit after " << took << " ms, " << cpu
-              << " ms of processor time\n";
+    std::cout << (signo == SIGTERM ? "SIGTERM " : "SIGHUP ") << where << ": exit after " << took
+              << " ms, " << cpu << " ms of processor time\n";
     EXPECT_EQ(status, 0);
     EXPECT_LT(took, 1000) << where;
     EXPECT_LT(cpu, 100) << where;
@@ -200,19 +203,25 @@ TEST_F(VisitEndEndToEnd, SigtermDuringTheLogoPauseEndsTheVisitAtOnce) {
 }
 
 // The caller's socket is never read: its window fills and the door's writes
-// stop. The BBS's SIGTERM still ends it within a second; the farewell is
-// dropped, the record kept.
+// stop. The BBS's SIGTERM, or its SIGHUP, still cuts the blocked write short
+// and ends the visit within a second; the farewell is dropped, the record
+// kept.
 TEST_F(VisitEndEndToEnd, SigtermEndsAVisitWhoseCallerReadsNothing) {
-  Door32("0", "-1");
-  RemoteCall::Options o = Options();
-  o.tcp = true;
-  o.window = 2048;
-  RemoteCall c(o);
-  PlayIntoARaceUnread(c, 1);
-  TerminateAndExpectAPromptEnd(c, "with the caller's socket unread", /*read=*/false);
-  const std::string log = dir_.Read("tverror.log");
-  EXPECT_NE(log.find("Carrier lost"), std::string::npos) << log;
-  ExpectRecordKept();
+  for (const int signo : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signo == SIGTERM ? "SIGTERM" : "SIGHUP");
+    std::remove(dir_.Path("tverror.log").c_str());
+    dir_.Write("tvplayer.dta", EncodePlayer(Jim()));
+    Door32("0", "-1");
+    RemoteCall::Options o = Options();
+    o.tcp = true;
+    o.window = 2048;
+    RemoteCall c(o);
+    PlayIntoARaceUnread(c, 1);
+    TerminateAndExpectAPromptEnd(c, "with the caller's socket unread", /*read=*/false, signo);
+    const std::string log = dir_.Read("tverror.log");
+    EXPECT_NE(log.find("Carrier lost"), std::string::npos) << log;
+    ExpectRecordKept();
+  }
 }
 
 // A caller who stops reading holds the door no longer than the write limit
