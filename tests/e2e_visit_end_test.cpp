@@ -146,6 +146,16 @@ class VisitEndEndToEnd : public testing::Test {
     }
   }
 
+  // A local game under tmux: Jim signs in and reaches the menu.
+  void SignInLocally(TmuxGame& t) {
+    ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
+    t.SendText("jim bond");
+    t.SendKey("Enter");
+    ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
+    t.SendText(" ");
+    ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  }
+
   // SIGTERM now: the door exits 0 within a second, using under 0.1 s of
   // processor time from the signal on.
   // (`signo` SIGHUP: the BBS's hang-up instead.)
@@ -322,12 +332,8 @@ TEST_F(VisitEndEndToEnd, AHandedSocketLeavesTheBbsTerminalAloneAndTheLogoComesAt
 // caller's colours are black on black; the idle warning still shows.
 TEST_F(VisitEndEndToEnd, TheIdleWarningAtTheRaceResultsIsReadable) {
   TmuxGame t(dir_.path(), {"LOCAL", "--idle=2"}, FakeTimeEnv("2026-12-22 12:00:00", 20));
-  ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
-  t.SendText("jim bond");
-  t.SendKey("Enter");
-  ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
-  t.SendText(" ");
-  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  SignInLocally(t);
+  if (HasFatalFailure()) return;
   t.SendText("r");
   ASSERT_TRUE(t.WaitFor("Race Results")) << t.Screen();
   t.SendText("1");
@@ -348,12 +354,8 @@ TEST_F(VisitEndEndToEnd, TheIdleWarningAtTheRaceResultsIsReadable) {
 // message, no pause; the gate typed after them is taken at once.
 TEST_F(VisitEndEndToEnd, CursorAndFunctionKeysAtTheHorseChoiceAreIgnored) {
   TmuxGame t(dir_.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00"));
-  ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
-  t.SendText("jim bond");
-  t.SendKey("Enter");
-  ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
-  t.SendText(" ");
-  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  SignInLocally(t);
+  if (HasFatalFailure()) return;
   t.SendText("b");
   ASSERT_TRUE(t.WaitFor("]uit to Main Menu")) << t.Screen();
   t.SendText("2");
