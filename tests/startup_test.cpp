@@ -333,3 +333,47 @@ TEST(HorseRanking, BestRatioFirstUnracedLastTiesInIndexOrder) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+// `trotvane RACEDAY` says what this run did: a race day another node ran
+// while this one waited for the lock was not due for it, and is paid once.
+TEST(RaceDayEvent, SaysARaceDayRunOnlyWhenThisRunRanIt) {
+  StartWorld elsewhere(1222);
+  elsewhere.game.mode = ParseRunMode({"RACEDAY"});
+  RunVisitToEnd(elsewhere.game);
+  EXPECT_EQ(elsewhere.console.output, "Race day run. Next race day: Dec. 23\r\n");
+
+  StartWorld w(1222);
+  w.game.mode = ParseRunMode({"RACEDAY"});
+  bool run_elsewhere = false;
+  // The other node's run lands just before this one holds the lock for it.
+  w.faults.fault = [&](const std::string& op, const std::string& path) {
+    if (run_elsewhere || op != "read" || path != "tvsetup.dta") return;
+    if (w.game.store.lock.depth() == 0 || w.game.store.lock.mode() != LockMode::kExclusive) return;
+    run_elsewhere = true;
+    w.files.files = elsewhere.files.files;
+    w.files.inodes = elsewhere.files.inodes;
+  };
+  RunVisitToEnd(w.game);
+  EXPECT_TRUE(run_elsewhere);
+  EXPECT_EQ(w.console.output, "No race day due. Next race day: Dec. 23\r\n");
+  EXPECT_EQ(w.files.files, elsewhere.files.files);
+}
+
+// A failed RACEDAY is logged at the phase that failed, not at the last
+// message some other part printed.
+TEST(RaceDayEvent, AFailureIsLoggedAtItsPhase) {
+  StartWorld w(1222);
+  w.game.mode = ParseRunMode({"RACEDAY"});
+  w.faults.fault = [](const std::string& op, const std::string& path) {
+    if (op == "writewhole" && path == "tvsetup.dta") Raise(err::kDiskFull);
+  };
+  RunVisitToEnd(w.game);
+  const std::string& log = w.files.files["tverror.log"];
+  EXPECT_EQ(log.substr(0, log.find("\r\n")), "Disk full error # 61 occured at program counter 100");
+}
+
+}  // namespace
+}  // namespace tv

@@ -29,11 +29,10 @@ void RunRaceDayEvent(Session& s) {
   std::string said = "No race day due.";
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     // Checked again under the lock: a caller on another node may have run
-    // it meanwhile, and then nothing is paid twice.
-    const int before = s.book.RaceDay.NextRaceDay;
-    RunRaceDay(s.call, s.store, s.book, s.players);
+    // it meanwhile, and then nothing is paid twice, and nothing was due
+    // for this run.
+    if (RunRaceDay(s.call, s.store, s.book, s.players)) said = "Race day run.";
     LoadRaceDaySetup(s.store, s.book);
-    if (s.book.RaceDay.NextRaceDay != before) said = "Race day run.";
   }
   s.console.Write(said + " Next race day: " + NextRaceDayWords(s.book.RaceDay.NextRaceDay) +
                   "\r\n");

@@ -43,8 +43,9 @@ bool RedrawUnrunnableRaceDay(GameStore& store, RaceBook& book);
 void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players);
 
 // `call` names the caller signed in, if any (players.SignedIn): the race
-// day places them in the standings it makes.
-void RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+// day places them in the standings it makes. False when it was no longer
+// due under the lock: another node ran it meanwhile.
+bool RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
                 const RaceDayProgress& progress = {});
 void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);

@@ -291,9 +291,10 @@ bool PlayersPaidAlready(const RaceDayJournal& j, const PlayerImage& image) {
 }
 
 // The race day under the exclusive lock; true when the standings are
-// to be made from `paid`, the players as it left them.
+// to be made from `paid`, the players as it left them. `ran` tells whether
+// it was still due, or another node had run it meanwhile.
 bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                      const RaceDayProgress& progress, PlayerImage& paid) {
+                      const RaceDayProgress& progress, PlayerImage& paid, bool& ran) {
   ExclusiveGameLock lock(store, kPlayerFile);
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
@@ -304,6 +305,7 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   // files hold them now, whoever ran the race day.
   const std::string setup_bytes = timing.due ? ReadSetupBytes(store) : std::string();
   LoadHorsesAndJockeys(store, book);
+  ran = timing.due;
   if (!timing.due) {
     RefreshAfterOtherNode(call, store, players);
     return false;
@@ -332,16 +334,18 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
 
 }  // namespace
 
-void RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+bool RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
                 const RaceDayProgress& progress) {
   PlayerImage paid;
+  bool ran = false;
   // The whole table for the caller's screens is made when one shows it; the
   // nightly event has nobody to show it to. A month end leaves the caller
   // alone in it.
-  if (RunRaceDayLocked(call, store, book, players, progress, paid) && players.SignedIn) {
+  if (RunRaceDayLocked(call, store, book, players, progress, paid, ran) && players.SignedIn) {
     players.Standings.clear();
     players.StandingsDue = StandingsSource::kAfterRaceDay;
   }
+  return ran;
 }
 
 }  // namespace tv
