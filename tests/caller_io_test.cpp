@@ -7,6 +7,7 @@
 #include "door/caller_line.h"
 #include "door/terminal.h"
 #include "fakes/fake_remote_port.h"
+#include "fakes/signal_seam.h"
 #include "platform/signals.h"
 #include "support/game_fixture.h"
 #include "support/screen_model.h"

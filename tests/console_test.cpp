@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "fakes/fake_clock.h"
+#include "fakes/signal_seam.h"
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/linux_console.h"

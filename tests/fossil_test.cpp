@@ -15,6 +15,7 @@
 #include "door/port_config.h"
 #include "fakes/fake_clock.h"
 #include "fakes/recording_fossil.h"
+#include "fakes/signal_seam.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/telnet.h"

@@ -15,6 +15,7 @@
 
 #include "door/fossil_port.h"
 #include "fakes/fake_clock.h"
+#include "fakes/signal_seam.h"
 #include "platform/fossil.h"
 #include "platform/serial_port.h"
 #include "platform/signals.h"

@@ -5,24 +5,33 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/signal_flags.h"
+
 namespace tv {
 
+namespace signal_flags {
+volatile std::sig_atomic_t terminate = 0;
+volatile std::sig_atomic_t hangup = 0;
+volatile std::sig_atomic_t bbs_ends = 0;
+volatile std::sig_atomic_t resized = 0;
+}  // namespace signal_flags
+
 namespace {
-volatile std::sig_atomic_t g_terminate = 0;
-volatile std::sig_atomic_t g_hangup = 0;
-volatile std::sig_atomic_t g_bbs_ends = 0;
-volatile std::sig_atomic_t g_resized = 0;
+using signal_flags::bbs_ends;
+using signal_flags::hangup;
+using signal_flags::resized;
+using signal_flags::terminate;
 
 extern "C" void OnSignal(int signo) {
   if (signo == SIGWINCH) {
-    g_resized = 1;
+    resized = 1;
     return;
   }
   if (signo == SIGHUP)
-    g_hangup = 1;
+    hangup = 1;
   else
-    g_terminate = 1;
-  if (signo != SIGINT) g_bbs_ends = 1;
+    terminate = 1;
+  if (signo != SIGINT) bbs_ends = 1;
 }
 }  // namespace
 
@@ -41,10 +50,10 @@ void InstallSignalHandlers() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-bool TerminateRequested() { return g_terminate != 0; }
-bool HangupSeen() { return g_hangup != 0; }
-bool EndedByBbs() { return g_bbs_ends != 0; }
-bool EndRequested() { return g_terminate != 0 || g_hangup != 0; }
+bool TerminateRequested() { return terminate != 0; }
+bool HangupSeen() { return hangup != 0; }
+bool EndedByBbs() { return bbs_ends != 0; }
+bool EndRequested() { return terminate != 0 || hangup != 0; }
 
 int PollUnlessEnding(pollfd* fds, nfds_t count, int64_t timeout_ms) {
   // The ending signals are let in only inside the wait itself, so one that
@@ -73,17 +82,9 @@ int PollUnlessEnding(pollfd* fds, nfds_t count, int64_t timeout_ms) {
 }
 
 bool TakeResize() {
-  if (g_resized == 0) return false;
-  g_resized = 0;
+  if (resized == 0) return false;
+  resized = 0;
   return true;
-}
-
-void SimulateSignalForTest(int signo) { OnSignal(signo); }
-void ResetSignalsForTest() {
-  g_terminate = 0;
-  g_hangup = 0;
-  g_bbs_ends = 0;
-  g_resized = 0;
 }
 
 }  // namespace tv

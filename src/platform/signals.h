@@ -26,8 +26,5 @@ bool EndRequested();
 int PollUnlessEnding(pollfd* fds, nfds_t count, int64_t timeout_ms);
 // SIGWINCH since the last call: the local terminal was resized.
 bool TakeResize();
-// For tests.
-void SimulateSignalForTest(int signo);
-void ResetSignalsForTest();
 
 }  // namespace tv
