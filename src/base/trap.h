@@ -48,7 +48,7 @@ inline constexpr int16_t PhaseNumber(Phase p) { return static_cast<int16_t>(p); 
 // Where the program is: the phase, the game file last opened, and the
 // retries spent on it.
 struct TrapMarks {
-  int16_t StepNumber = 0;
+  int16_t StepNumber = PhaseNumber(Phase::kBasics);
   std::string LastFileName;
   int16_t RetryCount = 0;
 };
