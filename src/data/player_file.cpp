@@ -792,16 +792,69 @@ void EnsureStandings(GameStore& store, PlayerBook& players) {
   players.StandingsDue = StandingsSource::kTable;
 }
 
+namespace {
+
+// The best `count` entries after a place already shown, in standings order
+// (worth from high to low, ties in file order), with their names.
+class StandingsPageCollector {
+ public:
+  StandingsPageCollector(const StandingsPlace& after, size_t count)
+      : after_(after), count_(count) {}
+
+  void Offer(int32_t worth, int64_t record, std::string_view name) {
+    if (ShownAlready(worth, record) || !Enters(worth, record)) return;
+    auto at = std::find_if(best_.begin(), best_.end(), [&](const auto& e) {
+      return worth > e.first || (worth == e.first && record < e.second);
+    });
+    const auto k = at - best_.begin();
+    best_.insert(at, {worth, record});
+    names_.insert(names_.begin() + k, std::string(name));
+    if (best_.size() > count_) {
+      best_.pop_back();
+      names_.pop_back();
+    }
+  }
+
+  void Clear() {
+    best_.clear();
+    names_.clear();
+  }
+
+  // The page, and the place it ends at for the next one.
+  std::vector<StandingEntry> Page(StandingsPlace& after) const {
+    std::vector<StandingEntry> page;
+    for (size_t k = 0; k < best_.size(); ++k) page.push_back({names_[k], best_[k].first});
+    if (!best_.empty()) after = StandingsPlace{true, best_.back().first, best_.back().second};
+    return page;
+  }
+
+ private:
+  bool ShownAlready(int32_t worth, int64_t record) const {
+    return after_.started &&
+           (worth > after_.worth || (worth == after_.worth && record <= after_.record));
+  }
+  bool Enters(int32_t worth, int64_t record) const {
+    if (best_.size() < count_) return true;
+    if (best_.empty()) return false;  // a page of none
+    return worth > best_.back().first ||
+           (worth == best_.back().first && record < best_.back().second);
+  }
+
+  const StandingsPlace after_;
+  const size_t count_;
+  std::vector<std::pair<int32_t, int64_t>> best_;  // (worth, record)
+  std::vector<std::string> names_;                 // of best_, in step
+};
+
+}  // namespace
+
 std::vector<StandingEntry> ReadStandingsPage(GameStore& store, PlayerBook& players,
                                              StandingsPlace& after, size_t count) {
   const bool at_sign_in = players.StandingsDue == StandingsSource::kAtSignIn;
-  // The best `count` entries after `after`, in order: (worth, record).
-  std::vector<std::pair<int32_t, int64_t>> best;
-  std::vector<std::string> names;  // of `best`, in step
+  StandingsPageCollector best(after, count);
   int active = 0;
   store.WithLock(kPlayerFile, LockMode::kShared, [&] {
-    best.clear();
-    names.clear();
+    best.Clear();
     active = 0;
     if (!store.files.Exists(kPlayerFile)) return;
     // Whole records, as the game reads the file (a partial last one counts
@@ -812,35 +865,17 @@ std::vector<StandingEntry> ReadStandingsPage(GameStore& store, PlayerBook& playe
     ForEachChunk(store, 1, bytes, [&](std::string_view chunk, int64_t first) {
       for (size_t i = 0; i + PlayerRecordSize <= chunk.size(); i += PlayerRecordSize) {
         const std::string_view rec = chunk.substr(i, PlayerRecordSize);
-        const int64_t n = first + static_cast<int64_t>(i / PlayerRecordSize);
         const bool is_active = Byte(rec, kOffActive) == 1;
         if (is_active) ++active;
         const bool named = !at_sign_in || is_active;
-        const int32_t worth = named ? SignInWorth(rec) : 0;
-        if (after.started && (worth > after.worth || (worth == after.worth && n <= after.record)))
-          continue;  // shown already
-        if (best.size() == count &&
-            (worth < best.back().first || (worth == best.back().first && n > best.back().second)))
-          continue;
-        auto at = std::find_if(best.begin(), best.end(), [&](const auto& e) {
-          return worth > e.first || (worth == e.first && n < e.second);
-        });
-        const auto k = at - best.begin();
-        best.insert(at, {worth, n});
-        names.insert(names.begin() + k, named ? std::string(RecordName(rec)) : std::string());
-        if (best.size() > count) {
-          best.pop_back();
-          names.pop_back();
-        }
+        best.Offer(named ? SignInWorth(rec) : 0, first + static_cast<int64_t>(i / PlayerRecordSize),
+                   named ? RecordName(rec) : std::string_view());
       }
       return false;
     });
   });
   players.ActiveCount = active;
-  std::vector<StandingEntry> page;
-  for (size_t k = 0; k < best.size(); ++k) page.push_back({names[k], best[k].first});
-  if (!best.empty()) after = StandingsPlace{true, best.back().first, best.back().second};
-  return page;
+  return best.Page(after);
 }
 
 void BuildStandingsAtSignIn(PlayerBook& players, std::string_view data) {
