@@ -70,7 +70,7 @@ void WriteText(GameStore& store, const std::string& path, const std::string& tex
 }
 
 // The caller's record in the image: found by name and marked active, or
-// appended (PlaceCaller on whole records). True when the image changed.
+// appended. True when the image changed.
 bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& image) {
   if (!players.SignedIn) return false;  // the nightly event: nobody to place
   const std::string name = TrimRight(call.CallerName);
