@@ -72,7 +72,7 @@ class BettingTest : public ::testing::Test {
     auto p = std::make_unique<HookedPort>();
     port = p.get();
     w.port = port;
-    w.game.line.Port = std::move(p);
+    w.game.line.SetPort(std::move(p));
 
     Session& g = w.game;
     g.book.HorseCount = 15;

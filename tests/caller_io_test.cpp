@@ -57,7 +57,8 @@ const std::string kFarewell =
 TEST(GetKey, NoMinutesLeftAtTheFirstWaitEndsTheVisitWithTheFarewell) {
   CallerWorld w;
   w.MakeRemote();
-  w.game.line.MinutesLeft = 0;
+  w.game.call.MinutesLeft = 0;
+  Attach(w.game.line, w.game.call);
   w.port->Type("x");  // a key already waiting does not save the caller
   // The line says the time is up; the visit then says its farewell.
   EXPECT_THROW(GetKey(w.game.line, true), EndWithFarewell);
@@ -77,11 +78,10 @@ TEST(GetKey, AWaitAcrossThreeMinuteChangesCostsThreeMinutes) {
     // 12:00:30 now; the key comes at 12:03:20, after 12:01, 12:02 and 12:03.
     auto port = std::make_unique<LateKeyPort>(w.clock, 170'000, 'k');
     LateKeyPort* p = port.get();
-    w.game.line.Port = std::move(port);
-    GetKey(w.game.line, refresh);
-    EXPECT_EQ(w.game.line.KeyIn, "K");
-    EXPECT_EQ(w.game.line.MinutesLeft, 57);
-    EXPECT_EQ(w.game.line.MinuteMarker, "03");
+    w.game.line.SetPort(std::move(port));
+    EXPECT_EQ(GetKey(w.game.line, refresh), "K");
+    EXPECT_EQ(w.game.line.MinutesLeft(), 57);
+    EXPECT_EQ(w.game.line.MinuteMarker(), "03");
     const std::string figures =
         "\x1b[0;30;40m\x1b[16;40H 60\x1b[1;37;40m\x1b[16;40H 59"
         "\x1b[0;30;40m\x1b[16;40H 59\x1b[1;37;40m\x1b[16;40H 58"
@@ -108,8 +108,7 @@ TEST(GetKey, TheLocalKeyboardIsReadFirstAndKeysAreUpperCased) {
     w.MakeRemote();
     if (!c.local.empty()) w.console.keys.push_back(c.local);
     w.port->Type(c.remote);
-    GetKey(w.game.line, true);
-    EXPECT_EQ(w.game.line.KeyIn, c.key);
+    EXPECT_EQ(GetKey(w.game.line, true), c.key);
   }
 }
 
@@ -120,8 +119,7 @@ TEST(GetKey, ALocalVisitNeverAsksThePort) {
   Attach(w.game.line, w.game.call);
   w.port->Type("r");
   w.console.PushKeys("l");
-  GetKey(w.game.line, true);
-  EXPECT_EQ(w.game.line.KeyIn, "L");
+  EXPECT_EQ(GetKey(w.game.line, true), "L");
   EXPECT_EQ(w.port->polls, 0);
 }
 
@@ -143,7 +141,7 @@ TEST(GetKey, AnIdleCallerIsWarnedThenEndsAsWhenTheTimeIsUp) {
     const std::string& sent = w.port->sent;
     ASSERT_NE(sent.find(kWarning), std::string::npos) << sent;
     EXPECT_LT(sent.find(kWarning), sent.find("Sorry, your time is up!"));
-    EXPECT_EQ(w.game.line.MinutesLeft, 58);  // the record and the minutes are the visit's
+    EXPECT_EQ(w.game.line.MinutesLeft(), 58);  // the record and the minutes are the visit's
   }
   {
     CallerWorld w;
@@ -151,9 +149,8 @@ TEST(GetKey, AnIdleCallerIsWarnedThenEndsAsWhenTheTimeIsUp) {
     w.MakeRemote();
     auto p = std::make_unique<LateKeyPort>(w.clock, 90000, 'h');
     w.port = p.get();
-    w.game.line.Port = std::move(p);
-    GetKey(w.game.line, false);
-    EXPECT_EQ(w.game.line.KeyIn, "H");
+    w.game.line.SetPort(std::move(p));
+    EXPECT_EQ(GetKey(w.game.line, false), "H");
     const std::string& sent = w.port->sent;
     ASSERT_NE(sent.find(kWarning), std::string::npos);
     EXPECT_EQ(sent.substr(sent.size() - kWarningGone.size()), kWarningGone);
@@ -163,10 +160,11 @@ TEST(GetKey, AnIdleCallerIsWarnedThenEndsAsWhenTheTimeIsUp) {
     CallerWorld w;
     w.game.call.IdleMinutes = 0;  // off: only the time limit ends the wait
     w.MakeRemote();
-    w.game.line.MinutesLeft = 30;
+    w.game.call.MinutesLeft = 30;
+    Attach(w.game.line, w.game.call);
     EXPECT_THROW(GetKey(w.game.line, false), EndWithFarewell);
     EXPECT_EQ(w.port->sent.find("Are you still there"), std::string::npos);
-    EXPECT_EQ(w.game.line.MinutesLeft, 0);
+    EXPECT_EQ(w.game.line.MinutesLeft(), 0);
   }
 }
 

@@ -66,7 +66,7 @@ TEST(ErrorLog, AMissingConfigurationIsLoggedAndNoCallerHearsOfIt) {
 TEST(ErrorLog, AnErrorOutsideTheTableIsUntrapped) {
   TrapWorld w;
   w.game.call.PortNumber = 1;
-  w.game.line.UseFossil = 0;
+  w.game.line.SetUseFossil(false);
   w.game.trap.marks.LastFileName = "tvsetup.dta";
   EXPECT_THROW(FatalError(w.game, 6), EndVisit);
   EXPECT_EQ(w.Log(),

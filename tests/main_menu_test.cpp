@@ -30,7 +30,7 @@ struct StandIns {
         [](Session& g) { Mark(g, "B"); },
         [](Session& g) {
           Mark(g, "R");
-          g.line.ScreenUntouched = g_results_untouched;
+          return g_results_untouched;
         },
         [](Session& g) { Mark(g, "V"); },
         [](Session& g) { Mark(g, "D"); },

@@ -136,9 +136,9 @@ TEST(OpenPort, ARefusedWordEndsTheVisitWithOneNote) {
   w.MakeRemote();
   w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "bogus");
   w.game.trap.marks.StepNumber = 40;
-  const auto* fake_line = w.game.line.Port.get();
+  const auto* fake_line = w.game.line.port();
   EXPECT_THROW(OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"), EndVisit);
-  EXPECT_EQ(w.game.line.Port.get(), fake_line);
+  EXPECT_EQ(w.game.line.port(), fake_line);
   const std::string log = w.files.files["tverror.log"];
   EXPECT_EQ(log.find("doorctrl.ini line 5 (section com=1 from line 1) reads \"comdriver=bogus\"; "
                      "line 5 of a section takes comdriver=fossil or internal\r\nDate: "),
@@ -192,7 +192,7 @@ TEST(OpenPort, AMissingSectionIsNamedWithAWorkingExample) {
   } catch (const GameError&) {
   }
   const std::string log = w.files.files["tverror.log"];
-  EXPECT_EQ(w.game.line.UseFossil, 1);  // standard I/O, never a serial device
+  EXPECT_TRUE(w.game.line.UsesFossil());  // standard I/O, never a serial device
   EXPECT_NE(log.find("doorctrl.ini has no section for COM2 (a line com=2 and six more), so the "
                      "door plays over standard input and output; it drives a serial line only "
                      "for a section with comdriver=internal. For a BBS that hands the door the "
@@ -208,9 +208,9 @@ TEST(OpenPort, ALocalCallReadsTheFileAndOpensNothing) {
   w.MakeLocal();
   w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "fossil");
   OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
-  EXPECT_EQ(w.game.line.Port, nullptr);
+  EXPECT_EQ(w.game.line.port(), nullptr);
   EXPECT_EQ(w.game.call.ConnectRate, "LOCAL ");
-  EXPECT_EQ(w.game.line.UseFossil, 0);
+  EXPECT_EQ(w.game.line.UsesFossil(), 0);
 }
 
 TEST(PortSettings, ThePathFollowsTheConfiguredDirectory) {

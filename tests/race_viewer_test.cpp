@@ -6,6 +6,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -119,7 +120,7 @@ struct ViewerWorld {
     if (remote) {
       auto p = std::make_unique<Line>(keys);
       line = p.get();
-      game.line.Port = std::move(p);
+      game.line.SetPort(std::move(p));
       game.call.ConnectRate = "38400 ";
     } else {
       console.local = true;
@@ -128,7 +129,7 @@ struct ViewerWorld {
     game.call.TerminalMode = TerminalKind::kAnsi;
     game.call.MinutesLeft = 60;
     Attach(game.line, game.call);
-    game.line.MinuteMarker = clock.TimeText().substr(3, 2);
+    game.line.StartMinuteCount();
     PrepareControlTexts(game.line);
     game.store.Config.SysopLastName = "Smith";
     game.book.SeedIndex = 4;
@@ -159,12 +160,14 @@ struct ViewerWorld {
     game.players.Player.LastBetAmount[race] = static_cast<int16_t>(stake);
     game.players.Player.LastBetHorse[race] = static_cast<int16_t>(horse);
   }
+  std::optional<bool> untouched;  // what RaceResults returned
   const std::string& Sent() const { return line ? line->sent : console.output; }
-  // Runs the feature with these keys; it ends when they are used up.
+  // Runs the feature with these keys; it ends when they are used up (and
+  // then reports nothing).
   void Run(const std::string& typed) {
     for (char c : typed) keys.keys.push_back(c);
     try {
-      RaceResults(game.line, game.store, game.book, game.players);
+      untouched = RaceResults(game.line, game.store, game.book, game.players);
     } catch (const FakeConsole::ScriptEnded&) {
     }
   }
@@ -198,7 +201,7 @@ TEST(RaceViewer, FirstMenuQuitLeavesTheMenuScreen) {
   w.Bet(1, 10, 3);
   w.Bet(3, 20, 9);
   w.Run("xQ");
-  EXPECT_TRUE(w.game.line.ScreenUntouched);
+  EXPECT_EQ(w.untouched, true);
   std::string want;
   for (int row = 12; row >= 3; --row) want += At(row, 20) + "\x1b[K";
   want += Ansi(1, 2, 0, 0) + At(3, 43) + "Race Results";
@@ -222,7 +225,7 @@ TEST(RaceViewer, RaceNotRunFromTheFirstMenuThenAnotherRace) {
   // The menu still answers: race 1 is shown on the track screen.
   ViewerWorld v;
   v.Run("21");
-  EXPECT_FALSE(v.game.line.ScreenUntouched);
+  EXPECT_NE(v.untouched, true);
   EXPECT_EQ(v.ScreenNow().Text(2, 46, 7), "Race: 1");
 }
 
@@ -428,13 +431,13 @@ TEST(RaceViewer, TrackMenuChecksAndNotRunOnRowThree) {
   const size_t at = w.Sent().rfind(message);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(w.Sent().substr(at + message.size()), At(3, 25) + "\x1b[K");
-  EXPECT_FALSE(w.game.line.ScreenUntouched);
+  EXPECT_NE(w.untouched, true);
 }
 
 TEST(RaceViewer, AnotherRaceOnTheSameTrackScreen) {
   ViewerWorld w;
-  w.Run("1 3 Q");  // race 1, a key, race 3, a key, quit
-  EXPECT_FALSE(w.game.line.ScreenUntouched);
+  w.Run("1 3 Q");                 // race 1, a key, race 3, a key, quit
+  EXPECT_EQ(w.untouched, false);  // left from the track screen
   const TrackScreen s = w.ScreenAtResults(2);
   EXPECT_EQ(s.Text(2, 46, 7), "Race: 3");
   EXPECT_EQ(std::string() + s.At(12, 49).ch + s.At(13, 49).ch + s.At(14, 49).ch + s.At(15, 49).ch +
@@ -446,7 +449,7 @@ TEST(RaceViewer, AnotherRaceOnTheSameTrackScreen) {
   // No minutes figure is drawn over the hidden main screen.
   EXPECT_EQ(w.Sent().find(Ansi(0, 0, 0, 0) + At(16, 40)), std::string::npos);
   EXPECT_EQ(w.Sent().find(Ansi(1, 7, 0, 0) + At(16, 40)), std::string::npos);
-  EXPECT_LT(w.game.line.MinutesLeft, 60);
+  EXPECT_LT(w.game.line.MinutesLeft(), 60);
 }
 
 }  // namespace

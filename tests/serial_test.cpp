@@ -85,24 +85,24 @@ TEST(InternalDriver, ANullModemLineCarriesTheCall) {
   Pty pty;
   test::FakeWorld w;
   w.MakeRemote();
-  w.game.line.Port.reset();
+  w.game.line.SetPort(nullptr);
   w.port = nullptr;
   w.game.call.PortNumber = 0;
   w.files.files["doorctrl.ini"] = Section("1", pty.slave, "null modem", "xonxoff");
   OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
-  ASSERT_NE(w.game.line.Port, nullptr);
-  EXPECT_EQ(w.game.line.UseFossil, 0);
+  ASSERT_NE(w.game.line.port(), nullptr);
+  EXPECT_EQ(w.game.line.UsesFossil(), 0);
   EXPECT_EQ(w.game.call.PortNumber, 1);  // the COM number from here on
-  w.game.line.Port->Send("Main Menu");
-  w.game.line.Port->SendFileLine("line");
+  w.game.line.port()->Send("Main Menu");
+  w.game.line.port()->SendFileLine("line");
   EXPECT_EQ(pty.Read(), "Main Menuline\r\n");
-  EXPECT_FALSE(w.game.line.Port->CharWaiting());
+  EXPECT_FALSE(w.game.line.port()->CharWaiting());
   ASSERT_EQ(::write(pty.master, "b", 1), 1);
-  pollfd p{w.game.line.Port->WaitFd(), POLLIN, 0};
+  pollfd p{w.game.line.port()->WaitFd(), POLLIN, 0};
   ASSERT_EQ(::poll(&p, 1, 2000), 1);
-  EXPECT_TRUE(w.game.line.Port->CharWaiting());
-  EXPECT_EQ(w.game.line.Port->ReadChar(), 'b');
-  w.game.line.Port->Close();
+  EXPECT_TRUE(w.game.line.port()->CharWaiting());
+  EXPECT_EQ(w.game.line.port()->ReadChar(), 'b');
+  w.game.line.port()->Close();
 }
 
 TEST(InternalDriver, WatchedModemLinesOnADeviceThatCannotReportThemTimeOut) {
@@ -119,13 +119,13 @@ TEST(InternalDriver, WatchedModemLinesOnADeviceThatCannotReportThemTimeOut) {
     Pty pty;
     test::FakeWorld w;
     w.MakeRemote();
-    w.game.line.Port.reset();
+    w.game.line.SetPort(nullptr);
     w.game.call.PortNumber = 1;
     w.files.files["doorctrl.ini"] = Section("2", pty.slave, c.dte, c.flow);
     const int64_t before = w.clock.MonotonicMs();
     const int e = ErrorOf([&] {
       OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
-      w.game.line.Port->Send("x");
+      w.game.line.port()->Send("x");
     });
     EXPECT_EQ(e, err::kDeviceTimeout);
     EXPECT_EQ(w.clock.MonotonicMs() - before, 3000);
@@ -143,7 +143,7 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
     table.entry[2] = 0;
     test::FakeWorld w;
     w.MakeRemote();
-    w.game.line.Port.reset();
+    w.game.line.SetPort(nullptr);
     w.game.call.PortNumber = 2;
     w.files.files["doorctrl.ini"] = Section("3", c.address, "null modem", "xonxoff");
     const int e =
@@ -161,7 +161,7 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
 TEST(InternalDriver, AMissingDeviceIsUnavailable) {
   test::FakeWorld w;
   w.MakeRemote();
-  w.game.line.Port.reset();
+  w.game.line.SetPort(nullptr);
   w.game.call.PortNumber = 0;
   w.files.files["doorctrl.ini"] = Section("1", "/nonexistent/ttyX", "null modem", "xonxoff");
   EXPECT_EQ(ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); }),

@@ -119,8 +119,9 @@ TEST(ShowFile, SendsEachLineWithCrLfToTheLocalScreenAndTheCaller) {
     } else {
       w.MakeLocal(1);
     }
-    w.game.line.Port = std::move(port);
-    w.game.line.LocalDisplay = c.local_display;
+    w.game.call.LocalDisplay = c.local_display;
+    Attach(w.game.line, w.game.call);
+    w.game.line.SetPort(std::move(port));
     w.files.files["tvlogo.scn"] = "\x1b[2Jone\n\r\ntwo";  // LF, CR LF, and no end on the last
     ShowFile(w.game.line, w.game.store, "tvlogo.scn");
     EXPECT_EQ(w.console.output, c.local) << c.what;

@@ -67,7 +67,7 @@ std::string ErrorLogEntry(Session& s, int number, int location) {
        NumberText(location) + "\r\n";
   e += "Date: " + s.store.clock.DateText() + "  Time: " + s.store.clock.TimeText() + "\r\n";
   e += "Port:" + NumberText(s.call.PortNumber) + "  Baud: " + rate +
-       "  Port Control: " + (s.line.UseFossil == 0 ? "Basic Driver" : "FOSSIL Driver") + "\r\n";
+       "  Port Control: " + (s.line.UsesFossil() ? "FOSSIL Driver" : "Basic Driver") + "\r\n";
   e += "Last filename accessed = " + s.trap.marks.LastFileName + "\r\n";
   e += "Current player: " + name + "\r\n";
   e += kLogRule;

@@ -56,9 +56,9 @@ bool OffersRaceView(Session& s) {
                    " now? (" + ColorCode(s.line, 1, 7, 0, 0) + "Y" + ColorCode(s.line, 1, 2, 0, 0) +
                    "/" + ColorCode(s.line, 1, 7, 0, 0) + "n" + ColorCode(s.line, 1, 2, 0, 0) + ")");
   for (;;) {
-    GetKey(s.line, true);
-    if (s.line.KeyIn == "Y" || s.line.KeyIn == kEnter) return true;
-    if (s.line.KeyIn == "N" || s.line.KeyIn == kEsc) return false;
+    const std::string KeyIn = GetKey(s.line, true);
+    if (KeyIn == "Y" || KeyIn == kEnter) return true;
+    if (KeyIn == "N" || KeyIn == kEsc) return false;
   }
 }
 
@@ -77,8 +77,8 @@ void ShowPlayerPanel(Session& s) {
 }
 
 Level AfterRaceResults(Session& s) {
-  MenuRoutineTable().race_results(s);
-  return s.line.ScreenUntouched ? Level::kMenuText : Level::kWholeScreen;
+  const bool ScreenUntouched = MenuRoutineTable().race_results(s);
+  return ScreenUntouched ? Level::kMenuText : Level::kWholeScreen;
 }
 
 Level DrawWholeScreen(Session& s) {
@@ -112,7 +112,7 @@ void DrawMenuText(Session& s) {
 }
 
 Level Dispatch(Session& s) {
-  GetKey(s.line, true);
+  const std::string KeyIn = GetKey(s.line, true);
   const MenuRoutines& r = MenuRoutineTable();
   struct Choice {
     const char* key;
@@ -127,23 +127,22 @@ Level Dispatch(Session& s) {
       {"V", r.bet_statistics, Level::kMenuText}, {"D", r.horse_rankings, Level::kWholeScreen},
       {"S", r.score_sheet, Level::kWholeScreen}, {"I", r.instructions_viewer, Level::kMenuText},
   };
-  if (s.line.KeyIn == "Q") {
+  if (KeyIn == "Q") {
     ConfirmQuit(s);
     return Level::kKey;
   }
   // Every feature works from what the files hold now: another node, or the
   // nightly event, may have run the race day since the menu was drawn.
-  const bool feature =
-      s.line.KeyIn == "R" || std::any_of(std::begin(choices), std::end(choices),
-                                         [&](const Choice& c) { return s.line.KeyIn == c.key; });
+  const bool feature = KeyIn == "R" || std::any_of(std::begin(choices), std::end(choices),
+                                                   [&](const Choice& c) { return KeyIn == c.key; });
   if (!feature) return Level::kKey;
   TakeUpOtherNodes(s.store, s.book, s.players);
   Level then = Level::kKey;
-  if (s.line.KeyIn == "R") {
+  if (KeyIn == "R") {
     then = AfterRaceResults(s);
   } else {
     for (const Choice& c : choices)
-      if (s.line.KeyIn == c.key) {
+      if (KeyIn == c.key) {
         c.feature(s);
         then = c.then;
       }
@@ -155,16 +154,17 @@ Level Dispatch(Session& s) {
 }  // namespace
 
 MenuRoutines& MenuRoutineTable() {
-  static MenuRoutines table{[](Session& s) { NextRaceDayText(s.line, s.book); },
-                            [](Session& s) { WeatherText(s.line, s.book); },
-                            [](Session& s) { PlayerBox(s.line, s.book, s.players); },
-                            [](Session& s) { HorseReviews(s.line, s.book); },
-                            [](Session& s) { BettingWindow(s.line, s.store, s.book, s.players); },
-                            [](Session& s) { RaceResults(s.line, s.store, s.book, s.players); },
-                            [](Session& s) { BetStatistics(s.line, s.store, s.book); },
-                            [](Session& s) { HorseRankings(s.line, s.book); },
-                            [](Session& s) { ScoreSheet(s.line, s.store, s.book, s.players); },
-                            [](Session& s) { InstructionsViewer(s.line, s.store); }};
+  static MenuRoutines table{
+      [](Session& s) { NextRaceDayText(s.line, s.book); },
+      [](Session& s) { WeatherText(s.line, s.book); },
+      [](Session& s) { PlayerBox(s.line, s.book, s.players); },
+      [](Session& s) { HorseReviews(s.line, s.book); },
+      [](Session& s) { BettingWindow(s.line, s.store, s.book, s.players); },
+      [](Session& s) { return RaceResults(s.line, s.store, s.book, s.players); },
+      [](Session& s) { BetStatistics(s.line, s.store, s.book); },
+      [](Session& s) { HorseRankings(s.line, s.book); },
+      [](Session& s) { ScoreSheet(s.line, s.store, s.book, s.players); },
+      [](Session& s) { InstructionsViewer(s.line, s.store); }};
   return table;
 }
 
@@ -191,9 +191,9 @@ void ConfirmQuit(Session& s) {
   Send(s.line,
        ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 12, 39) + "You want to quit? (y/N) ");
   for (;;) {
-    GetKey(s.line, true);
-    if (s.line.KeyIn == "Y") ReturnToBoard(s);
-    if (s.line.KeyIn == "N" || s.line.KeyIn == kEnter) {
+    const std::string KeyIn = GetKey(s.line, true);
+    if (KeyIn == "Y") ReturnToBoard(s);
+    if (KeyIn == "N" || KeyIn == kEnter) {
       ClearRows(s.line, 12);
       SendQuitItem(s);
       return;

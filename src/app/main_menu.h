@@ -16,7 +16,7 @@ struct MenuRoutines {
   void (*player_box)(Session&);
   void (*horse_reviews)(Session&);
   void (*betting_window)(Session&);
-  void (*race_results)(Session&);  // sets ScreenUntouched
+  bool (*race_results)(Session&);  // ScreenUntouched
   void (*bet_statistics)(Session&);
   void (*horse_rankings)(Session&);
   void (*score_sheet)(Session&);

@@ -14,7 +14,7 @@ void RunRaceDayEvent(Session& s) {
   SeedGenerator(s);
   LoadConfiguration(s);
   // Nobody watches: the race day's waiting message goes nowhere.
-  s.line.LocalDisplay = 0;
+  s.line.StopLocalDisplay();
   EnterPhase(s.trap.marks, Phase::kSignIn);
   ConvertLegacyPlayerFile(s.store);
   EnterPhase(s.trap.marks, Phase::kHorseCheck);

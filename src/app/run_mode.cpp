@@ -25,8 +25,8 @@ struct ModeRow {
 };
 
 [[noreturn]] void ShowUsage(Session& s) {
-  s.line.console.Clear();
-  s.line.console.Write(UsageText());
+  s.line.console().Clear();
+  s.line.console().Write(UsageText());
   throw EndVisit{};
 }
 

@@ -46,7 +46,7 @@ void IdentifyCaller(Session& s) {
   if (s.mode.kind == RunKind::kDropFile) ReadDropFiles(s.call, s.store, s.mode.tail);
   if (s.mode.kind == RunKind::kSetup) SysopSetup(s.line, s.store, s.book, s.players);
   if (s.mode.kind == RunKind::kLocal) {
-    s.line.console.Clear();
+    s.line.console().Clear();
     LocalLogin(s.call, s.line, 10, 0, 30);
   }
 }
@@ -86,7 +86,7 @@ void ShowLogo(Session& s) {
   EnterPhase(s.trap.marks, Phase::kLogo);
   PrepareControlTexts(s.line);
   // The mode is known now: every mode but ANSI speaks AVATAR.
-  if (s.call.Utf8 && s.line.Port) s.line.Port->SetUtf8Output(!s.line.terminal().SpeaksAnsi());
+  if (s.call.Utf8 && s.line.port()) s.line.port()->SetUtf8Output(!s.line.terminal().SpeaksAnsi());
   const std::string logo = ScreenFileName(s.line, "tvlogo");
   s.trap.marks.LastFileName = logo;
   ShowFile(s.line, s.store, logo);
@@ -166,7 +166,7 @@ bool ConfigMissing(Session& s) {
 // Step 0: the clock's minute, the lane colours and the horse count.
 void PrepareBasics(Session& s) {
   EnterPhase(s.trap.marks, Phase::kBasics);
-  s.line.MinuteMarker = s.store.clock.TimeText().substr(3, 2);
+  s.line.StartMinuteCount();
   s.book.GateColour = {0, 4, 2, 6, 1, 5};
   CountHorses(s.store, s.book);
 }
@@ -199,16 +199,16 @@ void AskTerminalMode(Session& s) {
   Send(s.line, "Choose an option based on your computer's settings:" + n + n);
   Send(s.line, "<A>nsi" + n + "a<V>atar" + n + "<Q>uit" + n);
   for (;;) {
-    GetKey(s.line, false);
-    if (s.line.KeyIn == "A") {
+    const std::string KeyIn = GetKey(s.line, false);
+    if (KeyIn == "A") {
       s.line.SetTerminalMode(TerminalKind::kAnsi);
       return;
     }
-    if (s.line.KeyIn == "V") {
+    if (KeyIn == "V") {
       s.line.SetTerminalMode(TerminalKind::kAvatar);
       return;
     }
-    if (s.line.KeyIn == "Q") ConfirmQuit(s);
+    if (KeyIn == "Q") ConfirmQuit(s);
   }
 }
 
@@ -254,10 +254,10 @@ void ReturnToBoard(Session& s) {
 void ClosingSteps(Session& s) {
   // The pause lets a remote caller read the farewell; a BBS ending the door
   // wants the node back at once, and a caller who hung up reads nothing.
-  const bool caller_there = !s.line.Port || s.line.Port->LineUp();
+  const bool caller_there = !s.line.port() || s.line.port()->LineUp();
   if (!s.line.IsLocal() && !EndedByBbs() && caller_there) PauseSeconds(s.store.clock, 2);
   EnterPhase(s.trap.marks, Phase::kClosing);
-  if (s.line.Port) s.line.Port->Close();
+  if (s.line.port()) s.line.port()->Close();
   s.console.Restore();
 }
 
@@ -272,9 +272,9 @@ void RunVisit(Session& s) {
 namespace {
 
 void StopAfterTrapFailure(Session& s, int number) {
-  s.line.console.Report("Error " + std::to_string(number) +
-                        " while handling an error; stopping.\r\n");
-  s.line.console.Restore();
+  s.line.console().Report("Error " + std::to_string(number) +
+                          " while handling an error; stopping.\r\n");
+  s.line.console().Restore();
 }
 
 // The fatal path; false when it failed itself and the process must stop.
@@ -313,7 +313,7 @@ void RunVisitToEnd(Session& s) {
     ClosingSteps(s);
   } catch (const GameError&) {
     // The visit is over either way; only the terminal must be put back.
-    s.line.console.Restore();
+    s.line.console().Restore();
   }
 }
 

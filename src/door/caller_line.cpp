@@ -1,6 +1,7 @@
 #include "door/caller_line.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/errors.h"
 #include "base/money_date.h"
@@ -14,169 +15,179 @@ namespace tv {
 
 namespace {
 
-[[noreturn]] void TimeUp(CallerLine& line) {
-  ClearRows(line, 12);
-  Send(line, ColorCode(line, 1, 6, 0, 1) + CursorCode(line, 12, 37) + "Sorry, your time is up!" +
-                 ColorCode(line, 0, 0, 0, 0));
-  PauseSeconds(line.clock, 3);
-  throw EndWithFarewell{};
-}
-
-// SIGINT ends the visit through the closing steps; SIGTERM is the BBS
-// ending the door: the farewell, at once. SIGHUP is the caller hanging up.
-void CheckSignals(const CallerLine& line) {
-  if (TerminateRequested()) {
-    if (EndedByBbs()) throw EndWithFarewell{};
-    throw EndVisit{};
-  }
-  if (HangupSeen()) {
-    if (!line.IsLocal()) Raise(err::kCarrierLost);
-    throw EndVisit{};
-  }
-}
-
-// A caller who presses no key for IdleMinutes is gone (walked away, or a
-// hang-up the line never showed): a minute before, a bell and one line on
+// A caller who presses no key for the idle limit is gone (walked away, or
+// a hang-up the line never showed): a minute before, a bell and one line on
 // row 25, which the game never uses on the caller's screen; at the limit,
 // the visit ends as when the time is up.
 class IdleWatch {
  public:
-  explicit IdleWatch(CallerLine& line) : line_(line), start_(line.clock.MonotonicMs()) {}
+  IdleWatch(Clock& clock, int idle_minutes)
+      : clock_(clock), minutes_(idle_minutes), start_(clock.MonotonicMs()) {}
 
-  void Check() {
-    if (line_.IdleMinutes <= 0) return;
-    const int64_t idle = line_.clock.MonotonicMs() - start_;
-    if (idle >= Limit()) {
-      KeyCame();
-      TimeUp(line_);
-    }
-    if (!warned_ && line_.IdleMinutes >= 2 && idle >= Limit() - kMinute) {
-      warned_ = true;
-      Send(line_, "\a");
-      SendOutOfTurn(line_, "Are you still there? Press a key, or the game ends in a minute.");
-    }
+  bool LimitReached() const { return minutes_ > 0 && Idle() >= Limit(); }
+  // True once, a minute before the limit.
+  bool WarnNow() {
+    if (warned_ || minutes_ < 2 || Idle() < Limit() - kMinute) return false;
+    warned_ = true;
+    return true;
   }
-
-  // The warning goes as the caller comes back; the sysop's status line,
-  // which it covered locally, is drawn again.
-  void KeyCame() {
-    if (!warned_) return;
-    warned_ = false;
-    SendOutOfTurn(line_, line_.terminal().ClearEol());
-    ShowStatusLine(line_);
-  }
+  // True when the warning is up (and from now on is not).
+  bool TakeBackWarning() { return std::exchange(warned_, false); }
 
   int64_t MsToNextStep() const {
-    if (line_.IdleMinutes <= 0) return kMinute;
-    const int64_t idle = line_.clock.MonotonicMs() - start_;
-    const int64_t next = warned_ || line_.IdleMinutes < 2 ? Limit() : Limit() - kMinute;
-    return std::max<int64_t>(1, next - idle);
+    if (minutes_ <= 0) return kMinute;
+    const int64_t next = warned_ || minutes_ < 2 ? Limit() : Limit() - kMinute;
+    return std::max<int64_t>(1, next - Idle());
   }
 
  private:
   static constexpr int64_t kMinute = 60000;
-  int64_t Limit() const { return line_.IdleMinutes * kMinute; }
+  int64_t Limit() const { return minutes_ * kMinute; }
+  int64_t Idle() const { return clock_.MonotonicMs() - start_; }
 
-  CallerLine& line_;
+  Clock& clock_;
+  int minutes_;
   int64_t start_;
   bool warned_ = false;
 };
 
 }  // namespace
 
-void Attach(CallerLine& line, const CallInfo& call) {
-  line.local = call.IsLocal();
-  line.SetTerminalMode(call.TerminalMode);
-  line.LocalDisplay = call.LocalDisplay;
-  line.MinutesLeft = call.MinutesLeft;
-  line.IdleMinutes = call.IdleMinutes;
-  line.StatusName = TrimRight(call.CallerName);
-  line.StatusRate = Fit(call.ConnectRate, kRateWidth);
+void CallerLine::Attach(const CallInfo& call) {
+  local_ = call.IsLocal();
+  SetTerminalMode(call.TerminalMode);
+  local_display_ = call.LocalDisplay == -1;
+  minutes_left_ = call.MinutesLeft;
+  idle_minutes_ = call.IdleMinutes;
+  status_name_ = TrimRight(call.CallerName);
+  status_rate_ = Fit(call.ConnectRate, kRateWidth);
 }
 
 std::string UpperKey(std::string key) { return Upper(std::move(key)); }
 
-void SendToCaller(CallerLine& line) {
-  EnterPhase(line.marks, Phase::kSend);
-  if (!line.IsLocal() && line.Port) line.Port->Send(line.OutText);
-  if (line.LocalDisplay == -1) line.console.Write(line.OutText);
-  line.Colours.Take(line.OutText);
+void CallerLine::Send(const std::string& OutText) {
+  EnterPhase(marks_, Phase::kSend);
+  if (!local_ && port_) port_->Send(OutText);
+  if (local_display_) console_.Write(OutText);
+  colours_.Take(OutText);
 }
 
-void SendOutOfTurn(CallerLine& line, const std::string& text) {
+void CallerLine::SendFileLine(const std::string& text) {
+  if (local_display_) {
+    console_.Write(text);
+    console_.Write("\r\n");
+  }
+  if (!local_ && port_) port_->SendFileLine(text);
+  colours_.Take(text);
+}
+
+void CallerLine::SendOutOfTurn(const std::string& text) {
   // The caller's colours may be anything (black on black at a "Press a
   // key..."): the line sets its own and gives the caller's back.
-  const std::string theirs = line.Colours.Code(line.terminal());
-  Send(line, Terminal::SaveCursor() + ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 25, 1) + text +
-                 theirs + Terminal::RestoreCursor());
+  const std::string theirs = colours_.Code(terminal_);
+  Send(Terminal::SaveCursor() + terminal_.Color(1, 7, 0, 0) + terminal_.Cursor(25, 1) + text +
+       theirs + Terminal::RestoreCursor());
 }
 
-void Send(CallerLine& line, const std::string& text) {
-  line.OutText = text;
-  SendToCaller(line);
+void CallerLine::ClearBottomRow() {
+  SendOutOfTurn(terminal_.ClearEol());
+  ShowStatusLine();
 }
 
-void ShowBusyElsewhere(CallerLine& line) {
-  if (line.BusyShown) return;
-  line.BusyShown = true;
-  SendOutOfTurn(line, "The game is busy on another node: one moment, please...");
+void CallerLine::ShowBusyElsewhere() {
+  if (busy_shown_) return;
+  busy_shown_ = true;
+  SendOutOfTurn("The game is busy on another node: one moment, please...");
 }
 
-void GetKey(CallerLine& line, bool refresh_minutes) {
-  if (line.BusyShown) {
-    line.BusyShown = false;
-    SendOutOfTurn(line, line.terminal().ClearEol());
-    ShowStatusLine(line);
+void CallerLine::TimeUp() {
+  ClearRows(*this, 12);
+  Send(terminal_.Color(1, 6, 0, 1) + terminal_.Cursor(12, 37) + "Sorry, your time is up!" +
+       terminal_.Color(0, 0, 0, 0));
+  PauseSeconds(clock_, 3);
+  throw EndWithFarewell{};
+}
+
+// SIGINT ends the visit through the closing steps; SIGTERM is the BBS
+// ending the door: the farewell, at once. SIGHUP is the caller hanging up.
+void CallerLine::CheckSignals() const {
+  if (TerminateRequested()) {
+    if (EndedByBbs()) throw EndWithFarewell{};
+    throw EndVisit{};
   }
-  IdleWatch idle(line);
+  if (HangupSeen()) {
+    if (!local_) Raise(err::kCarrierLost);
+    throw EndVisit{};
+  }
+}
+
+std::string CallerLine::GetKey(bool refresh_minutes) {
+  if (std::exchange(busy_shown_, false)) ClearBottomRow();
+  IdleWatch idle(clock_, idle_minutes_);
+  const bool remote = !local_ && port_;
+  std::string key;
   for (;;) {
-    CheckSignals(line);
-    const std::string minute = line.clock.TimeText().substr(3, 2);
-    if (minute != line.MinuteMarker) {
-      line.MinuteMarker = minute;
-      --line.MinutesLeft;
-      ShowStatusLine(line);
-      if (refresh_minutes) ShowMinutesLeft(line);
+    CheckSignals();
+    const std::string minute = clock_.TimeText().substr(3, 2);
+    if (minute != minute_marker_) {
+      minute_marker_ = minute;
+      --minutes_left_;
+      ShowStatusLine();
+      if (refresh_minutes) ShowMinutesLeft();
     }
-    if (line.MinutesLeft < 1) TimeUp(line);
-    idle.Check();
-    if (line.console.KeyWaiting()) {
-      line.KeyIn = UpperKey(line.console.ReadKey());
-      idle.KeyCame();
-      return;
+    if (minutes_left_ < 1) TimeUp();
+    if (idle.LimitReached()) {
+      if (idle.TakeBackWarning()) ClearBottomRow();
+      TimeUp();
     }
-    if (!line.IsLocal() && line.Port) {
-      EnterPhase(line.marks, Phase::kPortKey);
-      if (line.Port->CharWaiting()) {
-        line.KeyIn = UpperKey(line.Port->ReadKey());
-        idle.KeyCame();
-        return;
+    if (idle.WarnNow()) {
+      Send("\a");
+      SendOutOfTurn("Are you still there? Press a key, or the game ends in a minute.");
+    }
+    if (console_.KeyWaiting()) {
+      key = console_.ReadKey();
+      break;
+    }
+    if (remote) {
+      EnterPhase(marks_, Phase::kPortKey);
+      if (port_->CharWaiting()) {
+        key = port_->ReadKey();
+        break;
       }
     }
     // Block until a key may be there, the minute changes or the idle limit
     // comes: an idle caller costs no processor time.
-    line.console.WaitForInput(line.IsLocal() || !line.Port ? -1 : line.Port->WaitFd(),
-                              std::min(line.clock.MsToNextMinute(), idle.MsToNextStep()));
+    console_.WaitForInput(remote ? port_->WaitFd() : -1,
+                          std::min(clock_.MsToNextMinute(), idle.MsToNextStep()));
   }
+  // The warning goes as the caller comes back.
+  if (idle.TakeBackWarning()) ClearBottomRow();
+  return UpperKey(std::move(key));
 }
 
-std::string TakeTypedAhead(CallerLine& line,
-                           const std::function<bool(const std::string&)>& wanted) {
-  while (line.console.KeyWaiting())
-    if (std::string k = UpperKey(line.console.ReadKey()); wanted(k)) return k;
-  if (line.IsLocal() || !line.Port) return {};
-  while (line.Port->CharWaiting())
-    if (std::string k = UpperKey(line.Port->ReadKey()); wanted(k)) return k;
+std::string CallerLine::GetLocalKey() {
+  EnterPhase(marks_, Phase::kLocalKey);
+  return UpperKey(console_.ReadKey());
+}
+
+std::string CallerLine::GetLocalLine(size_t max_len) { return console_.ReadLine(max_len); }
+
+std::string CallerLine::TakeTypedAhead(const std::function<bool(const std::string&)>& wanted) {
+  while (console_.KeyWaiting())
+    if (std::string k = UpperKey(console_.ReadKey()); wanted(k)) return k;
+  if (local_ || !port_) return {};
+  while (port_->CharWaiting())
+    if (std::string k = UpperKey(port_->ReadKey()); wanted(k)) return k;
   return {};
 }
 
-void GetLocalKey(CallerLine& line) {
-  EnterPhase(line.marks, Phase::kLocalKey);
-  line.KeyIn = UpperKey(line.console.ReadKey());
+std::string CallerLine::KeyIfWaiting() {
+  if (local_) return console_.KeyWaiting() ? console_.ReadKey() : std::string();
+  return port_ && port_->CharWaiting() ? port_->ReadKey() : std::string();
 }
 
 void SayLocally(CallerLine& line, const std::string& text, int fg) {
-  line.console.WriteColored(text, fg, 0);
+  line.console().WriteColored(text, fg, 0);
 }
 
 void ClearRows(CallerLine& line, int first_row) {
@@ -195,22 +206,21 @@ void ClearLowerArea(CallerLine& line) {
     Send(line, CursorCode(line, row, 20) + line.terminal().ClearEol());
 }
 
-void ShowMinutesLeft(CallerLine& line) {
-  EnterPhase(line.marks, Phase::kMinutesLeft);
-  Send(line,
-       ColorCode(line, 0, 0, 0, 0) + CursorCode(line, 16, 40) + NumberText(line.MinutesLeft + 1));
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 16, 40) + NumberText(line.MinutesLeft));
+void CallerLine::ShowMinutesLeft() {
+  EnterPhase(marks_, Phase::kMinutesLeft);
+  Send(terminal_.Color(0, 0, 0, 0) + terminal_.Cursor(16, 40) + NumberText(minutes_left_ + 1));
+  Send(terminal_.Color(1, 7, 0, 0) + terminal_.Cursor(16, 40) + NumberText(minutes_left_));
 }
 
-void ShowStatusLine(CallerLine& line) {
-  EnterPhase(line.marks, Phase::kStatusLine);
+void CallerLine::ShowStatusLine() {
+  EnterPhase(marks_, Phase::kStatusLine);
   const std::string bar = "\xb3";
-  line.console.WriteAt(25, 2, std::string(78, ' '), 15, 2);
-  line.console.WriteAt(25, 3,
-                       line.StatusName + " " + bar + " " + line.StatusRate + " " + bar + " " +
-                           "Trotvane " + kVersion + " " + bar,
-                       15, 2);
-  line.console.WriteAt(25, 65, NumberText(line.MinutesLeft) + " Min Left", 15, 2);
+  console_.WriteAt(25, 2, std::string(78, ' '), 15, 2);
+  console_.WriteAt(25, 3,
+                   status_name_ + " " + bar + " " + status_rate_ + " " + bar + " " + "Trotvane " +
+                       kVersion + " " + bar,
+                   15, 2);
+  console_.WriteAt(25, 65, NumberText(minutes_left_) + " Min Left", 15, 2);
 }
 
 }  // namespace tv

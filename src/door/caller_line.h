@@ -19,34 +19,29 @@
 
 namespace tv {
 
-struct CallerLine {
-  CallerLine(Clock& c, Console& con, TrapMarks& m) : clock(c), console(con), marks(m) {}
+// The line's state is its own: screens send through it, wait for a key
+// from it and read the terminal that makes their codes, nothing more.
+class CallerLine {
+ public:
+  CallerLine(Clock& c, Console& con, TrapMarks& m) : clock_(c), console_(con), marks_(m) {}
 
-  Clock& clock;
-  Console& console;
-  TrapMarks& marks;  // the phase of the program, for the error trap
+  // Takes the call's values: local or remote, terminal mode, minutes, the
+  // status line's name and rate.
+  void Attach(const CallInfo& call);
 
-  // The connection: null in a local visit.
-  std::unique_ptr<RemotePort> Port;
-  int16_t UseFossil = 0;  // until the port section says "fossil"
+  // The connection, once the port is open (null: none, a local visit).
+  void SetPort(std::unique_ptr<RemotePort> port) { port_ = std::move(port); }
+  RemotePort* port() const { return port_.get(); }
+  // The port section's driver choice (UseFossil), for the error log.
+  void SetUseFossil(bool fossil) { use_fossil_ = fossil; }
+  bool UsesFossil() const { return use_fossil_; }
+  bool IsLocal() const { return local_; }
+  // Stops mirroring the caller's output on the local screen (LocalDisplay).
+  void StopLocalDisplay() { local_display_ = false; }
 
-  // The call as the drop file gave it (Attach), then the line's own.
-  bool local = true;
-  int16_t LocalDisplay = -1;  // -1: mirror output on the local screen
-  int16_t MinutesLeft = 0;
-  int IdleMinutes = 0;                // a key wait this long ends the visit; 0: never
-  std::string StatusName;             // the caller's name on the status line
-  std::string StatusRate = "LOCAL ";  // the connect rate on the status line
-
-  // Output and input.
-  std::string OutText;
-  std::string KeyIn;
-  std::string MinuteMarker;  // two digits
-  bool ScreenUntouched = false;
-  bool BusyShown = false;  // the "busy on another node" line is up
-  CallerColours Colours;   // the caller's colours now, from what was sent
-
-  bool IsLocal() const { return local; }
+  Console& console() const { return console_; }
+  Clock& clock() const { return clock_; }
+  TrapMarks& marks() const { return marks_; }
 
   // The caller's terminal (TerminalMode): it makes every control code sent.
   const Terminal& terminal() const { return terminal_; }
@@ -55,30 +50,92 @@ struct CallerLine {
   // The fixed texts (EraseLeft, ClearEol, ClearScreen...) from now on.
   void PrepareControlTexts() { terminal_ = Terminal(terminal_.kind(), true); }
 
+  // Sends OutText unchanged: to the remote caller unless the visit is
+  // local, then to the local console when the output is mirrored there.
+  void Send(const std::string& OutText);
+  // One line of a prepared screen file, with its CR LF, paced as the port
+  // sends files.
+  void SendFileLine(const std::string& text);
+  // `text` on row 25 (which the game never uses on the caller's screen), in
+  // colours of its own, the cursor and the caller's colours kept.
+  void SendOutOfTurn(const std::string& text);
+
+  // Waits for one key (local keyboard first, then the caller's line) and
+  // returns it upper-cased (KeyIn). Counts minutes; at time up shows the
+  // message and raises EndWithFarewell; the visit asked to end, a hang-up
+  // or an idle caller end it too.
+  std::string GetKey(bool refresh_minutes);
+  // A key from the local keyboard only, upper-cased, for the sysop dialogs.
+  std::string GetLocalKey();
+  // A line typed on the local keyboard, for the local dialogs.
+  std::string GetLocalLine(size_t max_len);
+  // A key already there, without waiting and without counting minutes:
+  // the local keyboard's in a local visit, the caller's otherwise. Empty
+  // when none is.
+  std::string KeyIfWaiting();
+  // The first key waiting now (local keyboard first, then the caller's
+  // line), upper-cased, that `wanted` takes; the keys before it are
+  // dropped, those after it stay. "" when none is waiting.
+  std::string TakeTypedAhead(const std::function<bool(const std::string&)>& wanted);
+
+  // The minute the countdown starts from: now.
+  void StartMinuteCount() { minute_marker_ = clock_.TimeText().substr(3, 2); }
+  int MinutesLeft() const { return minutes_left_; }
+  const std::string& MinuteMarker() const { return minute_marker_; }
+
+  void ShowMinutesLeft();
+  void ShowStatusLine();
+  // One line, on row 25 (which the game never uses on the caller's
+  // screen), for a caller kept waiting by another node's hold on the game
+  // files; the next key wait takes it away.
+  void ShowBusyElsewhere();
+
  private:
+  [[noreturn]] void TimeUp();
+  void CheckSignals() const;
+  // Row 25 blank again, and the sysop's status line, which the text there
+  // covered locally, drawn again.
+  void ClearBottomRow();
+
+  Clock& clock_;
+  Console& console_;
+  TrapMarks& marks_;  // the phase of the program, for the error trap
+  std::unique_ptr<RemotePort> port_;
+  bool use_fossil_ = false;  // until the port section says "fossil"
   Terminal terminal_{TerminalKind::kNotChosen, false};
+
+  // The call as the drop file gave it (Attach).
+  bool local_ = true;
+  bool local_display_ = true;  // mirror output on the local screen
+  int16_t minutes_left_ = 0;
+  int idle_minutes_ = 0;                // a key wait this long ends the visit; 0: never
+  std::string status_name_;             // the caller's name on the status line
+  std::string status_rate_ = "LOCAL ";  // the connect rate on the status line
+
+  std::string minute_marker_;  // two digits
+  bool busy_shown_ = false;    // the "busy on another node" line is up
+  CallerColours colours_;      // the caller's colours now, from what was sent
 };
 
-// Takes the call's values: local or remote, terminal mode, minutes, the
-// status line's name and rate.
-void Attach(CallerLine& line, const CallInfo& call);
+// The routines by their names, for the screens.
+inline void Attach(CallerLine& line, const CallInfo& call) { line.Attach(call); }
+inline void Send(CallerLine& line, const std::string& text) { line.Send(text); }
+inline std::string GetKey(CallerLine& line, bool refresh_minutes) {
+  return line.GetKey(refresh_minutes);
+}
+inline std::string GetLocalKey(CallerLine& line) { return line.GetLocalKey(); }
+inline void ShowMinutesLeft(CallerLine& line) { line.ShowMinutesLeft(); }
+inline void ShowStatusLine(CallerLine& line) { line.ShowStatusLine(); }
+inline void ShowBusyElsewhere(CallerLine& line) { line.ShowBusyElsewhere(); }
+inline void SendOutOfTurn(CallerLine& line, const std::string& text) { line.SendOutOfTurn(text); }
+inline std::string TakeTypedAhead(CallerLine& line,
+                                  const std::function<bool(const std::string&)>& wanted) {
+  return line.TakeTypedAhead(wanted);
+}
+// A cursor or function key: a zero character followed by its scan code.
+inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
 
-// Sends line.OutText unchanged: to the remote caller unless the visit is
-// local, then to the local console when LocalDisplay is -1.
-void SendToCaller(CallerLine& line);
-// OutText = text, then SendToCaller.
-void Send(CallerLine& line, const std::string& text);
-// `text` on row 25 (which the game never uses on the caller's screen), in
-// colours of its own, the cursor and the caller's colours kept.
-void SendOutOfTurn(CallerLine& line, const std::string& text);
-
-// Waits for one key (local keyboard first, then the caller's line) into
-// line.KeyIn, upper-cased. Counts minutes; at time up shows the message and
-// raises TimeUp (the visit ends with the farewell).
-void GetKey(CallerLine& line, bool refresh_minutes);
-// A key from the local keyboard only, upper-cased, for the sysop dialogs.
-void GetLocalKey(CallerLine& line);
-// Text in colour `fg` on black on the local console only, for the same.
+// Text in colour `fg` on black on the local console only, for the dialogs.
 void SayLocally(CallerLine& line, const std::string& text, int fg);
 // The dialogs' colours, of the console's 16.
 inline constexpr int kLocalGreen = 10, kLocalYellow = 14, kLocalWhite = 15;
@@ -86,20 +143,6 @@ inline constexpr int kLocalGreen = 10, kLocalYellow = 14, kLocalWhite = 15;
 void ClearRows(CallerLine& line, int first_row);
 void ClearWorkArea(CallerLine& line);
 void ClearLowerArea(CallerLine& line);
-void ShowMinutesLeft(CallerLine& line);
-void ShowStatusLine(CallerLine& line);
-
-// One line, on row 25 (which the game never uses on the caller's screen),
-// for a caller kept waiting by another node's hold on the game files; the
-// next key wait takes it away.
-void ShowBusyElsewhere(CallerLine& line);
-
-// A cursor or function key: a zero character followed by its scan code.
-inline bool IsExtendedKey(const std::string& key) { return key.size() == 2 && key[0] == '\0'; }
-// The first key waiting now (local keyboard first, then the caller's
-// line), upper-cased, that `wanted` takes; the keys before it are dropped,
-// those after it stay. "" when none is waiting.
-std::string TakeTypedAhead(CallerLine& line, const std::function<bool(const std::string&)>& wanted);
 
 // Upper-cases a key text (ASCII letters only).
 std::string UpperKey(std::string key);

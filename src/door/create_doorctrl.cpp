@@ -16,10 +16,9 @@ namespace {
 // Waits for one of the `keys` (Enter gives `enter`); other keys are ignored.
 char AskKey(CallerLine& line, const std::string& keys, char enter) {
   for (;;) {
-    GetLocalKey(line);
-    if (line.KeyIn == "\r") return enter;
-    if (line.KeyIn.size() == 1 && keys.find(line.KeyIn[0]) != std::string::npos)
-      return line.KeyIn[0];
+    const std::string KeyIn = GetLocalKey(line);
+    if (KeyIn == "\r") return enter;
+    if (KeyIn.size() == 1 && keys.find(KeyIn[0]) != std::string::npos) return KeyIn[0];
   }
 }
 
@@ -37,7 +36,7 @@ std::string AskLine(CallerLine& line, const std::string& shown_default, const st
   SayLocally(line, shown_default, kLocalWhite);
   SayLocally(line, "] -> ", kLocalGreen);
   SayLocally(line, "", kLocalYellow);  // the typing shows in yellow
-  const std::string typed = line.console.ReadLine(64);
+  const std::string typed = line.GetLocalLine(64);
   return typed.empty() ? value : typed;
 }
 
@@ -53,7 +52,7 @@ bool LockedRate(int64_t rate) {
 // The questions for COM n; returns its seven lines.
 std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   const std::string com = std::to_string(n);
-  line.console.Clear();
+  line.console().Clear();
   SayLocally(
       line,
       "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
@@ -124,7 +123,7 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
              "Create a new DOORCTRL.INI file? (y/N)",
              kLocalWhite);
   if (AskKey(line, "YN", 'N') == 'Y') {
-    line.console.Clear();
+    line.console().Clear();
     std::string text;
     std::string last_init = "false";
     for (int n = 1; n <= 4; ++n) {

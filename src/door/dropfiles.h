@@ -8,7 +8,7 @@
 namespace tv {
 
 struct CallInfo;
-struct CallerLine;
+class CallerLine;
 struct GameStore;
 
 // One drop-file format: the key its file name holds (upper-cased), and the

@@ -17,18 +17,18 @@ constexpr int kBlack = 0;
 void LocalLogin(CallInfo& call, CallerLine& line, int foreground, int background, int minutes) {
   std::string name;
   for (;;) {
-    line.console.WriteColored("Enter your FIRST and LAST names: ", kBrightWhite, kBlack);
+    line.console().WriteColored("Enter your FIRST and LAST names: ", kBrightWhite, kBlack);
     // Sets the colour the typed name is echoed in.
-    line.console.WriteColored("", foreground, background);
+    line.console().WriteColored("", foreground, background);
     // Leading blanks and control bytes are dropped: a name of blanks only
     // would make a player record without a name.
-    name = dropfile::CleanName(line.console.ReadLine(NameWidth));
+    name = dropfile::CleanName(line.GetLocalLine(NameWidth));
     const size_t start = name.find_first_not_of(' ');
     if (start != std::string::npos) {
       name = TrimRight(name.substr(start));
       break;
     }
-    line.console.WriteColored("\r\nYou must input something!\r\n\r\n", kBrightWhite, kBlack);
+    line.console().WriteColored("\r\nYou must input something!\r\n\r\n", kBrightWhite, kBlack);
   }
   name.resize(std::min(name.size(), static_cast<size_t>(NameWidth)));
   const size_t blank = name.find(' ');

@@ -58,16 +58,16 @@ void OpenFossil(CallInfo& call, CallerLine& line, GameStore& store, const PortSe
                                            /*telnet=*/call.Door32CommType == 2);
     // The controlling terminal belongs to the BBS's bridge, not to a sysop:
     // nobody reads a copy drawn there, and one left unread would block.
-    if (!call.ConsoleCopy) line.console.SetPresent(false);
+    if (!call.ConsoleCopy) line.console().SetPresent(false);
   } else {
     // The connection a Linux BBS hands a native door. When it is also the
     // controlling terminal there is no separate local screen: the caller's
     // terminal gets every byte once, and keys are read once, from here.
-    if (StdinIsControllingTerminal()) line.console.SetPresent(false);
+    if (StdinIsControllingTerminal()) line.console().SetPresent(false);
     fossil = std::make_unique<StdioFossil>(0, 1, IsOpenSocket(0));
   }
   InitFossil(*fossil, call.PortNumber, s, call.ConnectRate);
-  line.Port = std::make_unique<FossilPort>(store.clock, std::move(fossil), call.PortNumber);
+  line.SetPort(std::make_unique<FossilPort>(store.clock, std::move(fossil), call.PortNumber));
 }
 
 void OpenInternal(CallInfo& call, CallerLine& line, GameStore& store, const PortSettings& s) {
@@ -86,25 +86,26 @@ void OpenInternal(CallInfo& call, CallerLine& line, GameStore& store, const Port
   if (no_address) Raise(err::kDeviceUnavailable, "no address for the port");
   const std::string descriptor = PortDescriptor(call.PortNumber, call.ConnectRate, s);
   const SerialOptions options = ParseDescriptor(descriptor);
-  line.Port = SerialPort::Open(store.clock, SerialDevicePath(options.com, s.BaseAddress), options);
+  line.SetPort(
+      SerialPort::Open(store.clock, SerialDevicePath(options.com, s.BaseAddress), options));
 }
 
 }  // namespace
 
 void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::string& ini_path) {
-  line.UseFossil = 0;
+  line.SetUseFossil(false);
   const PortSettings s = ReadPortSettings(call, store, ini_path);
   // A DOOR32.SYS call hands over an open connection: there is no port to
   // drive, whatever the section says.
   // Without its section the door plays over standard input and output,
   // what a Linux BBS hands a native door: a serial device is opened only
   // when the section asks for it, never by default.
-  line.UseFossil = call.Door32Call || (!s.SectionFound && !call.IsLocal()) ? 1 : s.UseFossil;
+  line.SetUseFossil(call.Door32Call || (!s.SectionFound && !call.IsLocal()) || s.UseFossil == 1);
   if (call.IsLocal()) return;
-  line.console.SetRemoteVisit();
+  line.console().SetRemoteVisit();
   if (!s.SectionFound && !call.Door32Call)
     LogNotice(store, MissingSectionNote(ini_path, call.PortNumber + 1));
-  if (line.UseFossil == 1)
+  if (line.UsesFossil())
     OpenFossil(call, line, store, s);
   else
     OpenInternal(call, line, store, s);

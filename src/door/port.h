@@ -7,7 +7,7 @@
 namespace tv {
 
 struct CallInfo;
-struct CallerLine;
+class CallerLine;
 struct GameStore;
 
 // Reads the caller's section of the port configuration file at `ini_path`

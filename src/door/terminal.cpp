@@ -10,14 +10,7 @@ namespace tv {
 void ShowFile(CallerLine& line, GameStore& store, const std::string& path) {
   std::string data;
   store.WithFile(path, [&] { data = store.files.ReadAll(path); });
-  for (const std::string& text : SplitLines(data)) {
-    if (line.LocalDisplay == -1) {
-      line.console.Write(text);
-      line.console.Write("\r\n");
-    }
-    if (!line.IsLocal() && line.Port) line.Port->SendFileLine(text);
-    line.Colours.Take(text);
-  }
+  for (const std::string& text : SplitLines(data)) line.SendFileLine(text);
 }
 
 }  // namespace tv

@@ -77,9 +77,9 @@ bool WantsStatistics(CallerLine& line) {
   Send(line, Green(line) + CursorCode(line, 12, 39) + "View Statistics? (" + White(line) + "Y" +
                  Green(line) + "/" + White(line) + "n" + Green(line) + ")");
   for (;;) {
-    GetKey(line, true);
-    if (line.KeyIn == "Y" || line.KeyIn == "\r") return true;
-    if (line.KeyIn == "N") return false;
+    const std::string KeyIn = GetKey(line, true);
+    if (KeyIn == "Y" || KeyIn == "\r") return true;
+    if (KeyIn == "N") return false;
   }
 }
 

@@ -32,9 +32,9 @@ constexpr int kLastColumn = 80;
 // Y or Enter: true; N: false; other keys are passed over.
 bool Confirmed(CallerLine& line) {
   for (;;) {
-    GetKey(line, true);
-    if (line.KeyIn == "Y" || line.KeyIn == "\r") return true;
-    if (line.KeyIn == "N") return false;
+    const std::string KeyIn = GetKey(line, true);
+    if (KeyIn == "Y" || KeyIn == "\r") return true;
+    if (KeyIn == "N") return false;
   }
 }
 
@@ -78,18 +78,13 @@ int ReadGate(CallerLine& line, GameStore& store) {
     ClearRows(line, 12);
     Send(line, Green(line) + CursorCode(line, 12, 31) + "Enter [" + White(line) + "Gate #" +
                    Green(line) + "] of horse, or [" + White(line) + "Q" + Green(line) + "]uit:");
-    if (typed.empty()) {
-      // A cursor or function key is no answer: the prompt stays as it is.
-      do GetKey(line, true);
-      while (IsExtendedKey(line.KeyIn));
-    } else {
-      line.KeyIn = typed;
-    }
-    if (line.KeyIn == "Q") return 0;
+    std::string KeyIn = std::move(typed);
+    // A cursor or function key is no answer: the prompt stays as it is.
+    while (KeyIn.empty() || IsExtendedKey(KeyIn)) KeyIn = GetKey(line, true);
+    typed.clear();
+    if (KeyIn == "Q") return 0;
     // A key that is not a digit counts as gate 0.
-    const int gate = line.KeyIn.size() == 1 && line.KeyIn[0] >= '0' && line.KeyIn[0] <= '9'
-                         ? line.KeyIn[0] - '0'
-                         : 0;
+    const int gate = KeyIn.size() == 1 && KeyIn[0] >= '0' && KeyIn[0] <= '9' ? KeyIn[0] - '0' : 0;
     ClearRows(line, 12);
     if (gate >= 1 && gate <= GateCount) return gate;
     Send(line,
@@ -108,8 +103,7 @@ int ReadGate(CallerLine& line, GameStore& store) {
 std::string ReadStake(CallerLine& line) {
   std::string text;
   for (;;) {
-    GetKey(line, true);
-    const std::string& k = line.KeyIn;
+    const std::string k = GetKey(line, true);
     if (k.size() == 1 && k[0] >= '0' && k[0] <= '9') {
       text += k;
       const int column = 59 + static_cast<int>(text.size());

@@ -4,15 +4,17 @@
 
 namespace tv {
 
-struct CallerLine;
+class CallerLine;
 struct GameStore;
 struct RaceBook;
 struct PlayerBook;
 
 void HorseReviews(CallerLine& line, RaceBook& book);
 void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
-// Sets line.ScreenUntouched.
-void RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
+// Returns ScreenUntouched: true when the caller left at the race choice,
+// with nothing drawn over the menu.
+[[nodiscard]] bool RaceResults(CallerLine& line, GameStore& store, RaceBook& book,
+                               PlayerBook& players);
 void BetStatistics(CallerLine& line, GameStore& store, RaceBook& book);
 void ScoreSheet(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 void HorseRankings(CallerLine& line, RaceBook& book);

@@ -51,8 +51,7 @@ void PageGates(CallerLine& line, RaceBook& book, int race) {
   int gate = 1;
   ShowReviewPage(line, book, race, gate);
   for (;;) {
-    GetKey(line, true);
-    const std::string& k = line.KeyIn;
+    const std::string k = GetKey(line, true);
     if (k == "N" || k == "6" || k == "\r") {
       ++gate;
     } else if (k == "P" || k == "4") {
@@ -120,9 +119,9 @@ void DrawRaceMenu(CallerLine& line) {
 
 int ReadRaceChoice(CallerLine& line) {
   for (;;) {
-    GetKey(line, true);
-    if (line.KeyIn == "1" || line.KeyIn == "2" || line.KeyIn == "3") return line.KeyIn[0] - '0';
-    if (line.KeyIn == "Q") return 0;
+    const std::string KeyIn = GetKey(line, true);
+    if (KeyIn == "1" || KeyIn == "2" || KeyIn == "3") return KeyIn[0] - '0';
+    if (KeyIn == "Q") return 0;
   }
 }
 

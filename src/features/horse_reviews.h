@@ -6,7 +6,7 @@
 
 namespace tv {
 
-struct CallerLine;
+class CallerLine;
 struct RaceBook;
 
 // Draws the three races and the quit item.

@@ -33,8 +33,8 @@ void InstructionsViewer(CallerLine& line, GameStore& store) {
     if (row == kPromptRow) {
       Send(line, green + CursorCode(line, kPromptRow, 39) + "[" + white + "C" + green +
                      "]ontinue or [" + white + "q" + green + "]uit");
-      GetKey(line, true);
-      if (line.KeyIn == "Q") return;
+      const std::string KeyIn = GetKey(line, true);
+      if (KeyIn == "Q") return;
       ClearRows(line, 2);
       row = kFirstRow;
     }

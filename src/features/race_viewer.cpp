@@ -93,14 +93,7 @@ void ShowStarters(CallerLine& line, RaceBook& book, PlayerBook& players, int rac
 
 // Esc from the caller (or, in a local visit, from the local keyboard), taken
 // without waiting; anything else is dropped.
-bool AbortPressed(CallerLine& line) {
-  if (line.IsLocal()) {
-    if (!line.console.KeyWaiting()) return false;
-    return line.console.ReadKey() == "\x1b";
-  }
-  if (!line.Port || !line.Port->CharWaiting()) return false;
-  return line.Port->ReadKey() == "\x1b";
-}
+bool AbortPressed(CallerLine& line) { return line.KeyIfWaiting() == "\x1b"; }
 
 // A frame goes to the caller in one write: the erase pass of the frame
 // before and this frame's moves are built in one buffer (on a telnet line
@@ -224,10 +217,10 @@ void TrackMenu(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
     LoadedRace r;
     int race = 0;
     while (race == 0) {
-      GetKey(line, false);
-      if (line.KeyIn == "Q") return;
-      if (!IsRaceKey(line.KeyIn)) continue;
-      const int chosen = line.KeyIn[0] - '0';
+      const std::string KeyIn = GetKey(line, false);
+      if (KeyIn == "Q") return;
+      if (!IsRaceKey(KeyIn)) continue;
+      const int chosen = KeyIn[0] - '0';
       r = LoadRace(store, chosen);
       if (r.run) {
         race = chosen;
@@ -247,7 +240,7 @@ void TrackMenu(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
 
 }  // namespace
 
-void RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+bool RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   ClearRows(line, 3);
   Send(line, Green(line) + CursorCode(line, 3, 43) + "Race Results");
   DrawRaceChoice(line);
@@ -258,13 +251,10 @@ void RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook&
   LoadedRace r;
   int race = 0;
   while (race == 0) {
-    GetKey(line, true);
-    if (line.KeyIn == "Q") {
-      line.ScreenUntouched = true;
-      return;
-    }
-    if (!IsRaceKey(line.KeyIn)) continue;
-    const int chosen = line.KeyIn[0] - '0';
+    const std::string KeyIn = GetKey(line, true);
+    if (KeyIn == "Q") return true;
+    if (!IsRaceKey(KeyIn)) continue;
+    const int chosen = KeyIn[0] - '0';
     r = LoadRace(store, chosen);
     if (r.run) {
       race = chosen;
@@ -275,12 +265,12 @@ void RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook&
     ClearRows(line, 12);
   }
 
-  line.ScreenUntouched = false;
   ClearWorkArea(line);
   ShowTrackTitle(line, store);
   ShowFile(line, store, ScreenFileName(line, "tvtrack"));
   ShowRace(line, store, book, players, race, r);
   TrackMenu(line, store, book, players);
+  return false;
 }
 
 }  // namespace tv

@@ -35,8 +35,8 @@ void ShowLeader(CallerLine& line, RaceBook& book) {
 bool AskContinueOrQuit(CallerLine& line) {
   Send(line, Green(line) + CursorCode(line, 23, 39) + "[" + White(line) + "C" + Green(line) +
                  "]ontinue or [" + White(line) + "q" + Green(line) + "]uit");
-  GetKey(line, false);
-  return line.KeyIn == "Q";
+  const std::string KeyIn = GetKey(line, false);
+  return KeyIn == "Q";
 }
 
 bool ListPager::Next() {

@@ -3,7 +3,7 @@
 
 namespace tv {
 
-struct CallerLine;
+class CallerLine;
 
 // The "[C]ontinue or [q]uit" prompt at the foot of a long list, and its
 // key (minutes not refreshed: the list hides them). True when the caller

@@ -13,7 +13,7 @@
 namespace tv {
 
 struct CallInfo;
-struct CallerLine;
+class CallerLine;
 struct GameStore;
 struct RaceBook;
 struct PlayerBook;

@@ -47,7 +47,7 @@ std::string Ask(CallerLine& line, const std::string& prompt, const std::string& 
   SayLocally(line, current, kLocalWhite);
   SayLocally(line, "] -> ", kLocalGreen);
   SayLocally(line, "", kLocalYellow);
-  const std::string answer = InputItem(line.console.ReadLine(kAnswerLength));
+  const std::string answer = InputItem(line.GetLocalLine(kAnswerLength));
   return answer.empty() ? current : answer;
 }
 
@@ -146,10 +146,10 @@ bool ConfirmInitialisation(CallerLine& line, GameStore& store) {
   SayLocally(line, "then you MUST continue with the following initialization. \r\n", kLocalGreen);
   SayLocally(line, "Do you wish to continue? (y/N) \r\n", kLocalGreen);
   for (;;) {
-    GetLocalKey(line);
+    const std::string KeyIn = GetLocalKey(line);
     EnterPhase(store.trap.marks, Phase::kSetup);
-    if (line.KeyIn == "Y") return true;
-    if (line.KeyIn == "N" || line.KeyIn == "\r") return false;
+    if (KeyIn == "Y") return true;
+    if (KeyIn == "N" || KeyIn == "\r") return false;
   }
 }
 
@@ -171,7 +171,7 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
 
   ExclusiveGameLock lock(store, "tvsetup.dta");
   PrepareRaceDay(store, book, [&](std::string_view stage) {
-    line.console.WriteColored(std::string(stage) + "\r\n", kLocalGrey, 0);
+    line.console().WriteColored(std::string(stage) + "\r\n", kLocalGrey, 0);
   });
   for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, {});
   SayLocally(line,
@@ -197,7 +197,7 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
 
 void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   EnterPhase(store.trap.marks, Phase::kSetup);
-  line.console.Clear();
+  line.console().Clear();
   SayLocally(line, "Trotvane Setup\r\n\r\n", kLocalYellow);
   GameConfig& c = store.Config;
   c.BBSName = Ask(line, "Enter the name of your BBS.", c.BBSName);
@@ -231,7 +231,7 @@ void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& 
   }
   if (book.RaceDay.NextRaceDay > 0) {
     SayLocally(line, "\r\n", kLocalWhite);
-    line.console.WriteColored(
+    line.console().WriteColored(
         "Next race day: " + NextRaceDayWords(book.RaceDay.NextRaceDay) + "\r\n", kLocalGrey, 0);
   }
   CreateDoorCtrl(line, store);

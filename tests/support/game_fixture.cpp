@@ -9,7 +9,7 @@ namespace tv::test {
 void FakeWorld::MakeRemote(int terminal_mode) {
   auto p = std::make_unique<FakeRemotePort>();
   port = p.get();
-  game.line.Port = std::move(p);
+  game.line.SetPort(std::move(p));
   Seat("38400 ", terminal_mode, 60);
 }
 
@@ -22,7 +22,7 @@ void FakeWorld::Seat(const std::string& rate, int terminal_mode, int minutes) {
   game.call.CallerName = "Jim Mack                 ";
   game.call.CallerFirstName = "Jim";
   Attach(game.line, game.call);
-  game.line.MinuteMarker = clock.TimeText().substr(3, 2);
+  game.line.StartMinuteCount();
   PrepareControlTexts(game.line);
 }
 

@@ -27,7 +27,7 @@ struct FakeWorld {
   // The game's files go through it: the faults a test injects.
   FaultyFileSystem faults{files};
   Session game{Platform{clock, console, faults}};
-  FakeRemotePort* port = nullptr;  // owned by game.line.Port when set
+  FakeRemotePort* port = nullptr;  // owned by game.line.port() when set
 
   // A remote caller in ANSI mode with a fake line.
   void MakeRemote(int terminal_mode = 1);

@@ -31,9 +31,9 @@ inline const char* const kPortConfigText =
 struct QuietMenu {
   QuietMenu() : saved(MenuRoutineTable()) {
     void (*quiet)(Session&) = [](Session&) {};
-    MenuRoutineTable() = MenuRoutines{
-        quiet, quiet, quiet, quiet, quiet, [](Session& g) { g.line.ScreenUntouched = true; },
-        quiet, quiet, quiet, quiet};
+    MenuRoutineTable() =
+        MenuRoutines{quiet, quiet, quiet, quiet, quiet, [](Session&) { return true; },
+                     quiet, quiet, quiet, quiet};
   }
   ~QuietMenu() { MenuRoutineTable() = saved; }
   MenuRoutines saved;
