@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "data/game_files.h"
+#include "door/screen_sink.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
+#include "support/screen_model.h"
 
 namespace tv {
 namespace {
@@ -59,6 +63,65 @@ TEST(WriteBulletins, WritesAllThreeKindsLineForLine) {
     EXPECT_EQ(w.files.files["bbs/bull/top.avt"], Expected(std::string(c.name) + ".avt"));
     EXPECT_EQ(w.files.files["top.asc"], Expected(std::string(c.name) + ".asc"));
   }
+}
+
+// A renderer the drawing was not written for: a page of cells, as a web
+// page would lay the bulletin out.
+class CellPage : public ScreenSink {
+ public:
+  CellPage() { rows_.fill(std::string(80, ' ')); }
+  std::string Text() const {
+    std::string out;
+    for (const std::string& r : rows_) {
+      if (!out.empty()) out += '\n';
+      out += r.substr(0, r.find_last_not_of(' ') + 1);
+    }
+    return out;
+  }
+
+ private:
+  void DoColor(int, int, int, int) override {}
+  void DoAt(int row, int column) override {
+    row_ = row;
+    col_ = column;
+  }
+  void DoText(std::string_view text) override {
+    for (char c : text) {
+      if (c == '\r') {
+        col_ = 1;
+      } else if (c == '\n') {
+        ++row_;
+      } else if (row_ >= 1 && row_ <= 25 && col_ >= 1 && col_ <= 80) {
+        rows_[static_cast<size_t>(row_ - 1)][static_cast<size_t>(col_ - 1)] = c;
+        ++col_;
+      }
+    }
+  }
+  void DoClearScreen() override {
+    rows_.fill(std::string(80, ' '));
+    row_ = col_ = 1;
+  }
+
+  std::array<std::string, 25> rows_;
+  int row_ = 1, col_ = 1;
+};
+
+TEST(WriteBulletins, AnotherRendererOfTheDrawingShowsWhatTheTerminalsShow) {
+  test::FakeWorld w;
+  w.game.book.RaceDay.LeaderName = "Wendy Larkspur";
+  w.game.book.RaceDay.LeaderPurseText = "$ 4200";
+  for (const auto& [name, worth] : Twenty())
+    w.game.players.Standings.push_back({NameField(name), worth});
+  w.game.players.PlayerCount = 20;
+  CellPage page;
+  DrawTopFifteen(TopFifteenOf(w.game.book, w.game.players), page);
+  for (const char* file : {"twenty.ans", "twenty.avt"}) {
+    test::ScreenModel terminal;
+    terminal.Feed(Expected(file));
+    EXPECT_EQ(page.Text(), terminal.Text()) << file;
+  }
+  EXPECT_NE(page.Text().find("Player 15"), std::string::npos);
+  EXPECT_EQ(page.Text().find("Player 16"), std::string::npos);
 }
 
 TEST(WriteBulletins, CentresTheLeaderAndSkipsEmptyPaths) {

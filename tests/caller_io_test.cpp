@@ -230,6 +230,28 @@ TEST(GetKey, SignalsEndTheVisit) {
   }
 }
 
+// The console only reports how a wait ended; the line decides: a local
+// game whose terminal has gone ends without a farewell, as does a sysop
+// dialog whose wait ended without input, whatever the signal was.
+TEST(GetKey, TheConsoleReportsAndTheLineDecides) {
+  {
+    CallerWorld w;
+    w.MakeLocal();
+    w.console.wait_result = InputWait::kConsoleGone;
+    EXPECT_THROW(GetKey(w.game.line, true), EndVisit);
+    EXPECT_EQ(w.console.output.find("Sorry"), std::string::npos);
+  }
+  {
+    CallerWorld w;
+    w.MakeLocal();
+    w.console.keys.emplace_back("");  // the console's ReadKey found no key
+    EXPECT_THROW(GetLocalKey(w.game.line), EndVisit);
+    w.console.wait_result = InputWait::kEndAsked;
+    w.console.lines.emplace_back("typed");
+    EXPECT_THROW(w.game.line.GetLocalLine(10), EndVisit);
+  }
+}
+
 TEST(SendToCaller, GoesToThePortUnlessLocalAndToTheScreenWhenMirrored) {
   struct Case {
     std::string rate;

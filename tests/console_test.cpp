@@ -73,8 +73,19 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
       {"\x1b", false, {}},       // not settled yet
       {"\x1b", true, {"\x1b"}},  // a lone Esc
       {"\x1b\x1b", true, {"\x1b", "\x1b"}},
-      {"\x1bx", false, {"\x1b", "x"}},
-      {"\x1b[", true, {"\x1b", "["}},
+      {"\x1bx", false, {Ext(45)}},  // Alt keys are one key each, with the PC's codes
+      {"\x1bV", false, {Ext(47)}},
+      {"\x1b"
+       "b",
+       false,
+       {Ext(48)}},
+      {"\x1b"
+       "1",
+       false,
+       {Ext(120)}},
+      {"\x1b!q", false, {"q"}},           // an Alt key the PC has no code for is none
+      {"\x1b\r", false, {"\x1b", "\r"}},  // Esc then Enter stay two keys
+      {"\x1b[", true, {Ext(26)}},
       {"\x1b[1;", true, {}},                  // a broken sequence is dropped
       {std::string("\0q", 2), false, {"q"}},  // a bare NUL is no key
       {"\x1b[A\x1b[B", false, {Ext(72), Ext(80)}},
@@ -96,7 +107,7 @@ TEST(KeyDecoder, TurnsTerminalSequencesIntoPcKeys) {
       {"\x1b[3$x", false, {Ext(83), "x"}},
       {"\x1b[2@", false, {Ext(82)}},
       {"\x1b[Z\x1b[E\x1b[G\x1bOM\x1b[27;5;9~", false, {}},  // keys the game has no use for
-      {"\x1bO", true, {"\x1b", "O"}},
+      {"\x1bO", true, {Ext(24)}},
       {"\x1bO5", true, {}},
       {"\x1b[1;5", true, {}},
   };
@@ -218,7 +229,7 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
     c->Write("\x16\x08\x05\x0ahi\xb3READY\r\n");
     const std::string k1 = c->ReadKey();
     const std::string k2 = c->ReadKey();
-    const std::string line = c->ReadLine(10);
+    const std::string line = c->ReadLine(10).value_or("<ended>");
     c->WriteAt(25, 65, "STATUS", 15, 2);
     c->Write(
         "\x0c"
@@ -238,22 +249,26 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   EXPECT_FALSE(raw.c_lflag & ICANON);
   EXPECT_TRUE(raw.c_lflag & ISIG);  // Ctrl+C still ends the visit by signal
   ASSERT_EQ(write(master, "\x1b[A", 3), 3);
-  ASSERT_EQ(write(master, "\x1b", 1), 1);
-  // Whether the next bytes come before or after the escape time, the Esc stands alone.
+  // Esc and a letter together are Alt with the letter: one key.
   ASSERT_EQ(write(master,
-                  "ab\x7f"
+                  "\x1b"
+                  "a",
+                  2),
+            2);
+  ASSERT_EQ(write(master,
+                  "xb\x7f"
                   "c\r",
                   5),
             5);
   ReadUntil(master, "|END", got);
-  EXPECT_NE(got.find("ab\b \bc\r\n"), std::string::npos) << testing::PrintToString(got);
+  EXPECT_NE(got.find("xb\b \bc\r\n"), std::string::npos) << testing::PrintToString(got);
   const std::string status_line =
       "\x1b"
       "7\x1b[25;65H\x1b[0;1;37;42mSTATUS\x1b"
       "8";
   EXPECT_NE(got.find(status_line + "\x1b[2J\x1b[HCLR" + status_line), std::string::npos)
       << testing::PrintToString(got);
-  EXPECT_NE(got.find("K1=0048 K2=1b L=ac|END"), std::string::npos) << testing::PrintToString(got);
+  EXPECT_NE(got.find("K1=0048 K2=001e L=xc|END"), std::string::npos) << testing::PrintToString(got);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -261,6 +276,37 @@ TEST(LinuxConsole, RawTerminalRendersReadsKeysAndIsRestored) {
   ASSERT_EQ(tcgetattr(master, &after), 0);
   EXPECT_TRUE(after.c_lflag & ECHO);
   EXPECT_TRUE(after.c_lflag & ICANON);
+  close(master);
+}
+
+// A visit asked to end (or a terminal gone) is reported by the console, not
+// thrown from it: the caller's key wait decides how the visit ends.
+TEST(LinuxConsole, AVisitAskedToEndIsReportedToTheKeyWait) {
+  int master = -1;
+  const pid_t pid = ForkPty(master, 25);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("LC_ALL", "C.UTF-8", 1);
+    SystemClock clock;
+    auto c = OpenLocalConsole(clock, false);
+    ResetSignalsForTest();
+    const bool before = c->WaitForInput(-1, 0) == InputWait::kMaybeInput;
+    SimulateSignalForTest(SIGTERM);
+    std::string r = before ? "before=input" : "before=other";
+    r += c->WaitForInput(-1, -1) == InputWait::kEndAsked ? " wait=end" : " wait=other";
+    r += " key=" + Hex(c->ReadKey());
+    r += c->ReadLine(5) ? " line=some" : " line=none";
+    c->Write(r + "|END\r\n");
+    c->Restore();
+    _exit(0);
+  }
+  std::string got;
+  ReadUntil(master, "|END", got);
+  EXPECT_NE(got.find("before=input wait=end key= line=none|END"), std::string::npos)
+      << testing::PrintToString(got);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   close(master);
 }
 
@@ -432,9 +478,9 @@ TEST(LinuxConsole, WithoutATerminalStandardInputIsTheScript) {
     std::string r = c->Present() ? "present" : "absent";
     r += " k=" + Hex(c->ReadKey());
     r += " k=" + Hex(c->ReadKey());
-    r += " l=" + c->ReadLine(3);
-    r += " l=" + c->ReadLine(10);
-    r += " l=" + c->ReadLine(10);
+    r += " l=" + c->ReadLine(3).value_or("<ended>");
+    r += " l=" + c->ReadLine(10).value_or("<ended>");
+    r += " l=" + c->ReadLine(10).value_or("<ended>");
     try {
       c->ReadLine(10);
       r += " no end";

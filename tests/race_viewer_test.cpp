@@ -90,10 +90,11 @@ class Keyboard : public FakeConsole {
   bool local = false;  // the keys are typed here, not on the caller's line
   bool KeyWaiting() override { return local && keys_.Ready(output); }
   std::string ReadKey() override { return std::string(1, keys_.Take()); }
-  void WaitForInput(int, int64_t) override {
+  InputWait WaitForInput(int, int64_t) override {
     if (keys_.keys.empty()) throw ScriptEnded{};
     keys_.waiting = true;
     clock_->AdvanceMs(100);
+    return InputWait::kMaybeInput;
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "door/caller_line.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/errors.h"
@@ -156,21 +157,33 @@ std::string CallerLine::GetKey(bool refresh_minutes) {
       }
     }
     // Block until a key may be there, the minute changes or the idle limit
-    // comes: an idle caller costs no processor time.
-    console_.WaitForInput(remote ? port_->WaitFd() : -1,
-                          std::min(clock_.MsToNextMinute(), idle.MsToNextStep()));
+    // comes: an idle caller costs no processor time. A visit asked to end
+    // is decided at the top of the loop; a local game whose terminal has
+    // gone has nobody to say goodbye to.
+    if (console_.WaitForInput(remote ? port_->WaitFd() : -1,
+                              std::min(clock_.MsToNextMinute(), idle.MsToNextStep())) ==
+        InputWait::kConsoleGone)
+      throw EndVisit{};
   }
   // The warning goes as the caller comes back.
   if (idle.TakeBackWarning()) ClearBottomRow();
   return UpperKey(std::move(key));
 }
 
+// The sysop's dialogs end the visit without a farewell whenever their wait
+// for the keyboard ends without input: there is no caller to say it to.
 std::string CallerLine::GetLocalKey() {
   EnterPhase(marks_, Phase::kLocalKey);
-  return UpperKey(console_.ReadKey());
+  std::string key = console_.ReadKey();
+  if (key.empty()) throw EndVisit{};
+  return UpperKey(std::move(key));
 }
 
-std::string CallerLine::GetLocalLine(size_t max_len) { return console_.ReadLine(max_len); }
+std::string CallerLine::GetLocalLine(size_t max_len) {
+  std::optional<std::string> typed = console_.ReadLine(max_len);
+  if (!typed) throw EndVisit{};
+  return std::move(*typed);
+}
 
 std::string CallerLine::TakeTypedAhead(const std::function<bool(const std::string&)>& wanted) {
   while (console_.KeyWaiting())

@@ -5,12 +5,21 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tv {
 
 class Clock;
+
+// How a wait for input ended. The platform only reports; the caller's key
+// wait decides what the end of the visit is.
+enum class InputWait {
+  kMaybeInput,   // a key or a byte may be there, or the time passed
+  kEndAsked,     // SIGINT or SIGTERM: the visit is asked to end
+  kConsoleGone,  // a local game whose terminal has hung up or gone
+};
 
 class Console {
  public:
@@ -33,14 +42,16 @@ class Console {
   // True when a key waits on the local keyboard.
   virtual bool KeyWaiting() = 0;
   // Waits for one key: a single character, or a zero character followed by
-  // the scan code for a cursor or function key.
+  // the scan code for a cursor or function key. Empty when the wait ended
+  // without one (the visit asked to end, the terminal gone).
   virtual std::string ReadKey() = 0;
   // Line input with echo and Backspace, up to `max_len` characters; the
-  // line end is not returned. Raises 62 when the input has ended.
-  virtual std::string ReadLine(size_t max_len) = 0;
+  // line end is not returned. Raises 62 when the input has ended; nothing
+  // when the wait ended as for ReadKey.
+  virtual std::optional<std::string> ReadLine(size_t max_len) = 0;
   // Blocks until a local key or a byte on `remote_fd` (-1: none) may be
   // ready, or `timeout_ms` has passed. May return early.
-  virtual void WaitForInput(int remote_fd, int64_t timeout_ms) = 0;
+  virtual InputWait WaitForInput(int remote_fd, int64_t timeout_ms) = 0;
   // The error trap's local report. Without a local console the
   // implementation may send it to standard error instead.
   virtual void Report(std::string_view text) { WriteColored(text, 15, 0); }

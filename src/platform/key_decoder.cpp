@@ -39,6 +39,17 @@ constexpr TildeKey kTildeKeys[] = {
     {18, 65}, {19, 66}, {20, 67}, {21, 68}, {23, 133}, {24, 134},
 };
 
+// Alt with a letter, a digit or [ (what terminals send as ESC and the key):
+// the PC keyboard's scan codes, so the game takes them as the extended keys
+// they are and not as Esc followed by a command.
+constexpr LetterKey kAltKeys[] = {
+    {'q', 16},  {'w', 17},  {'e', 18},  {'r', 19},  {'t', 20},  {'y', 21},  {'u', 22},  {'i', 23},
+    {'o', 24},  {'p', 25},  {'[', 26},  {'a', 30},  {'s', 31},  {'d', 32},  {'f', 33},  {'g', 34},
+    {'h', 35},  {'j', 36},  {'k', 37},  {'l', 38},  {'z', 44},  {'x', 45},  {'c', 46},  {'v', 47},
+    {'b', 48},  {'n', 49},  {'m', 50},  {'1', 120}, {'2', 121}, {'3', 122}, {'4', 123}, {'5', 124},
+    {'6', 125}, {'7', 126}, {'8', 127}, {'9', 128}, {'0', 129},
+};
+
 // Linux console F1..F5: ESC [ [ A..E.
 constexpr LetterKey kLinuxFKeys[] = {{'A', 59}, {'B', 60}, {'C', 61}, {'D', 62}, {'E', 63}};
 
@@ -106,8 +117,11 @@ void KeyDecoder::Feed(unsigned char byte) {
         params_overflow_ = false;
       } else if (byte == kEsc) {
         Char(kEsc);  // Esc pressed twice: the first one stands alone
+      } else if (byte >= 0x20 && byte <= 0x7E) {
+        state_ = State::kGround;
+        Alt(byte);
       } else {
-        Char(kEsc);  // Alt+key: Esc, then the key
+        Char(kEsc);  // Esc, then a control key (Enter, Backspace...)
         state_ = State::kGround;
         Ground(byte);
       }
@@ -213,21 +227,21 @@ void KeyDecoder::Timeout() {
       Char(kEsc);
       break;
     case State::kCsi:
-      if (params_.empty() && !params_overflow_) {  // Alt+[ typed by hand
-        Char(kEsc);
-        Char('[');
-      }
+      if (params_.empty() && !params_overflow_) Alt('[');  // typed by hand, not a sequence
       break;
     case State::kSs3:
-      if (params_.empty() && !params_overflow_) {  // Alt+O
-        Char(kEsc);
-        Char('O');
-      }
+      if (params_.empty() && !params_overflow_) Alt('O');
       break;
     default:
       break;
   }
   state_ = State::kGround;
+}
+
+void KeyDecoder::Alt(unsigned char byte) {
+  const auto lower = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+  // Alt with a key the PC has no code for is dropped: it is no key of the game's.
+  if (const int scan = LetterScan(kAltKeys, lower)) Extended(scan);
 }
 
 void KeyDecoder::Extended(int scan) {

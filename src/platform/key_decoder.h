@@ -3,7 +3,10 @@
 // code (Up 72, Down 80, Left 75, Right 77, Home 71, End 79, PgUp 73,
 // PgDn 81, Ins 82, Del 83, F1..F10 59..68, F11 133, F12 134). Enter is CR
 // (13), Backspace 8. A lone Esc is the key 27 once the escape time has
-// passed (Timeout()). The local keyboard and the caller's line both use it.
+// passed (Timeout()); Esc followed within that time by a printable key is
+// one key, Alt with it (a zero and the PC's Alt scan code, e.g. Alt+V 47),
+// which no screen of the game takes. The local keyboard and the caller's
+// line both use it.
 #pragma once
 
 #include <deque>
@@ -47,6 +50,7 @@ class KeyDecoder {
   void Final(int scan);
   void Utf8Byte(unsigned char byte);
   void Extended(int scan);
+  void Alt(unsigned char byte);
   void Char(unsigned char c) { keys_.emplace_back(1, static_cast<char>(c)); }
 
   bool utf8_;

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/cp437.h"
@@ -184,16 +186,16 @@ class TerminalConsole : public Console {
     for (;;) {
       if (KeyWaiting()) return decoder_.PopKey();
       if (!Usable()) Raise(err::kInputPastEnd, "no local keyboard");
-      WaitForInput(-1, -1);
-      // A key only the sysop can give: the visit asked to end ends here.
-      if (TerminateRequested()) throw EndVisit{};
+      // A key only the sysop can give: a visit asked to end gets none.
+      if (WaitForInput(-1, -1) != InputWait::kMaybeInput || TerminateRequested()) return {};
     }
   }
 
-  std::string ReadLine(size_t max_len) override {
+  std::optional<std::string> ReadLine(size_t max_len) override {
     std::string line;
     for (;;) {
       const std::string key = ReadKey();
+      if (key.empty()) return std::nullopt;
       if (key.size() != 1) continue;  // cursor and function keys do not edit
       const auto c = static_cast<unsigned char>(key[0]);
       if (c == '\r' || c == '\n') {
@@ -212,21 +214,22 @@ class TerminalConsole : public Console {
     }
   }
 
-  void WaitForInput(int remote_fd, int64_t timeout_ms) override {
-    if (decoder_.HasKey()) return;
+  InputWait WaitForInput(int remote_fd, int64_t timeout_ms) override {
+    if (decoder_.HasKey()) return InputWait::kMaybeInput;
     std::vector<pollfd> fds;
     if (Usable()) {
       fds.push_back({fd_, POLLIN, 0});
       if (decoder_.Pending() && (timeout_ms < 0 || timeout_ms > kLocalEscapeMs))
         timeout_ms = kLocalEscapeMs;
     } else if (dead_ && remote_fd < 0) {
-      throw EndVisit{};  // a local game whose terminal has gone
+      return InputWait::kConsoleGone;
     }
     if (remote_fd >= 0) fds.push_back({remote_fd, POLLIN, 0});
-    if (HangupSeen() && remote_fd < 0 && present_) throw EndVisit{};
+    if (HangupSeen() && remote_fd < 0 && present_) return InputWait::kConsoleGone;
     WaitOn(fds, timeout_ms);
     // A resize interrupts the wait: the screen is drawn again at once.
     if (Usable()) TakeResizeAndRedraw();
+    return TerminateRequested() ? InputWait::kEndAsked : InputWait::kMaybeInput;
   }
 
   void Report(std::string_view text) override {
@@ -406,6 +409,7 @@ class StdioConsole : public Console {
   std::string ReadKey() override {
     for (;;) {
       const int c = NextByte();
+      if (c == kEndAsked) return {};
       if (c < 0) Raise(err::kInputPastEnd, "console input ended");
       const bool after_cr = last_cr_;
       last_cr_ = c == '\r';
@@ -418,11 +422,12 @@ class StdioConsole : public Console {
     }
   }
 
-  std::string ReadLine(size_t max_len) override {
+  std::optional<std::string> ReadLine(size_t max_len) override {
     std::string line;
     bool any = false;
     for (;;) {
       const int c = NextByte();
+      if (c == kEndAsked) return std::nullopt;
       if (c < 0) {
         if (!any) Raise(err::kInputPastEnd, "console input ended");
         break;
@@ -438,12 +443,13 @@ class StdioConsole : public Console {
     return line;
   }
 
-  void WaitForInput(int remote_fd, int64_t timeout_ms) override {
-    if (pos_ < in_.size() || eof_) return;
+  InputWait WaitForInput(int remote_fd, int64_t timeout_ms) override {
+    if (pos_ < in_.size() || eof_) return InputWait::kMaybeInput;
     std::vector<pollfd> fds;
     if (present_) fds.push_back({0, POLLIN, 0});
     if (remote_fd >= 0) fds.push_back({remote_fd, POLLIN, 0});
     WaitOn(fds, timeout_ms);
+    return TerminateRequested() ? InputWait::kEndAsked : InputWait::kMaybeInput;
   }
 
   void Report(std::string_view text) override {
@@ -463,7 +469,7 @@ class StdioConsole : public Console {
     pollfd p{0, POLLIN, 0};
     const int r = ::poll(&p, 1, timeout_ms);
     if (r < 0) {
-      if (errno == EINTR && TerminateRequested()) throw EndVisit{};
+      end_asked_ = errno == EINTR && TerminateRequested();
       return false;
     }
     if (r == 0) return false;
@@ -477,17 +483,23 @@ class StdioConsole : public Console {
     return eof_;
   }
 
+  // The next byte; -1 at the end of the input, kEndAsked when the visit
+  // was asked to end during the wait.
   int NextByte() {
     while (pos_ >= in_.size()) {
       if (eof_) return -1;
       Fill(-1);
+      if (std::exchange(end_asked_, false)) return kEndAsked;
     }
     return static_cast<unsigned char>(in_[pos_++]);
   }
 
+  static constexpr int kEndAsked = -2;
+
   std::string in_;
   size_t pos_ = 0;
   bool eof_ = false;
+  bool end_asked_ = false;
   bool last_cr_ = false;
   bool present_ = true;
 };
@@ -505,9 +517,12 @@ class AbsentConsole : public Console {
   void WriteAt(int, int, std::string_view, int, int) override {}
   bool KeyWaiting() override { return false; }
   std::string ReadKey() override { Raise(err::kInputPastEnd, "no local keyboard"); }
-  std::string ReadLine(size_t) override { Raise(err::kInputPastEnd, "no local keyboard"); }
-  void WaitForInput(int remote_fd, int64_t timeout_ms) override {
+  std::optional<std::string> ReadLine(size_t) override {
+    Raise(err::kInputPastEnd, "no local keyboard");
+  }
+  InputWait WaitForInput(int remote_fd, int64_t timeout_ms) override {
     WaitRemoteOnly(remote_fd, timeout_ms);
+    return TerminateRequested() ? InputWait::kEndAsked : InputWait::kMaybeInput;
   }
   void Report(std::string_view text) override { ReportToStderr(text); }
 };

@@ -1,5 +1,6 @@
 // The Top Fifteen bulletins for the BBS: ANSI and AVATAR files in their own
-// codes whatever the caller uses, and a plain-text one.
+// codes whatever the caller uses, and a plain-text one; one drawing for the
+// codes, rendered by each terminal's sink.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
+#include "door/screen_sink.h"
 #include "door/terminal_codes.h"
 #include "platform/files.h"
 #include "raceday/race_day_work.h"
@@ -24,7 +26,6 @@ namespace tv {
 namespace {
 
 constexpr int kGreen = 2, kCyan = 3, kYellow = 6, kWhite = 7;
-const std::string kCrLf = "\r\n";
 
 std::string Blanks(int n) { return std::string(static_cast<size_t>(std::max(n, 0)), ' '); }
 
@@ -36,10 +37,6 @@ std::string Rule() {
 int LeaderColumn(const std::string& name, const std::string& purse) {
   const double c = (54.0 - static_cast<double>(name.size() + purse.size())) / 2.0 - 1.0;
   return static_cast<int>(std::max<int64_t>(RoundHalfEven(c), 1));
-}
-
-int ListedPlayers(const PlayerBook& players) {
-  return std::min({players.PlayerCount, static_cast<int>(players.Standings.size()), 15});
 }
 
 // The figure piece of screen row `row` on a player line: position and text.
@@ -79,112 +76,132 @@ std::string NoScoreFigure(int row) {
   }
 }
 
-std::string CodedBulletin(RaceBook& book, PlayerBook& players, const Terminal& term) {
-  auto color = [&term](int fg) { return term.Color(1, fg, 0, 0); };
-  auto at = [&term](int row, int col) { return term.Cursor(row, col); };
-  const std::string leader = TrimRight(book.RaceDay.LeaderName);
-  const std::string& purse = book.RaceDay.LeaderPurseText;
-
-  std::string t;
-  t += term.EraseScreen() + kCrLf;
-  // "TRO " at 15 to " Top Fifteen" ending at 36; the figure's "_" at 64.
-  t += color(kGreen) + at(1, 15) + "TRO " + color(kYellow) + "TVA " + color(kGreen) + "NE" +
-       color(kWhite) + " Top Fifteen" + Blanks(63 - 36) + color(kYellow) + "_" + kCrLf;
-  t += color(kGreen) + at(2, 14) + "Last Month's Wealthiest Player:" + at(2, 63) + color(kYellow) +
-       "( )" + kCrLf;
-  t += at(3, LeaderColumn(leader, purse)) + color(kWhite) + leader + color(kGreen) + " with " +
-       color(kWhite) + purse + kCrLf;
-  t += color(kYellow) + at(4, 73) + "_" + color(kGreen) + at(5, 1) + Rule() + Blanks(11) +
-       color(kYellow) + "( )" + kCrLf;
-  const int listed = ListedPlayers(players);
-  for (int i = 1; i <= 15; ++i) {
-    const int row = 5 + i;
-    if (i <= listed) {
-      const StandingEntry& e = players.Standings[static_cast<size_t>(i - 1)];
-      t += Blanks(7) + color(kGreen) + RightAligned(std::to_string(i), 3) + Blanks(2) +
-           color(kCyan) + NameField(e.Name) + color(kYellow) + Blanks(2) + "$" +
-           FormatMoney(e.Worth);
-      if (const Piece* p = PieceOn(row)) t += color(kYellow) + at(p->row, p->column) + p->text;
-    } else {
-      t += Blanks(22) + color(kYellow) + "No Score here!" + NoScoreFigure(row);
-    }
-    t += kCrLf;
+// On a plain player line the figure follows the purse of `money_length`
+// characters.
+std::string PlainFigure(int row, int money_length) {
+  switch (row) {
+    case 7:
+    case 16:
+    case 19:
+      return Blanks(32 - money_length) + "_";
+    case 8:
+    case 17:
+    case 20:
+      return Blanks(31 - money_length) + "( )";
+    case 10:
+      return Blanks(24 - money_length) + "_";
+    case 11:
+      return Blanks(23 - money_length) + "( )";
+    case 14:
+      return Blanks(23 - money_length) + "_";
+    case 15:
+      return Blanks(22 - money_length) + "( )";
+    default:
+      return {};
   }
-  t += color(kYellow) + at(21, 65) + "_" + color(kYellow) + at(22, 64) + "( )" + at(22, 23) + kCrLf;
-  t += term.Color(0, kWhite, 0, 0) + kCrLf;
-  return t;
-}
-
-std::string PlainBulletin(RaceBook& book, PlayerBook& players) {
-  const std::string leader = TrimRight(book.RaceDay.LeaderName);
-  const std::string& purse = book.RaceDay.LeaderPurseText;
-  std::string t;
-  t += Blanks(15) + "TROTVANE Top Fifteen" + Blanks(63 - 35) + "_" + kCrLf;
-  t += Blanks(14) + "Last Month's Wealthiest Player:" + Blanks(17) + "( )" + kCrLf;
-  t += Blanks(LeaderColumn(leader, purse)) + leader + " with " + purse + kCrLf;
-  t += Blanks(72) + "_" + kCrLf;
-  t += Rule() + Blanks(11) + "( )" + kCrLf;
-  const int listed = ListedPlayers(players);
-  for (int i = 1; i <= 15; ++i) {
-    const int row = 5 + i;
-    if (i <= listed) {
-      const StandingEntry& e = players.Standings[static_cast<size_t>(i - 1)];
-      const std::string money = FormatMoney(e.Worth);
-      const int l = static_cast<int>(money.size());
-      t += Blanks(7) + RightAligned(std::to_string(i), 3) + Blanks(2) + NameField(e.Name) +
-           Blanks(2) + "$" + money;
-      switch (row) {
-        case 7:
-        case 16:
-        case 19:
-          t += Blanks(32 - l) + "_";
-          break;
-        case 8:
-        case 17:
-        case 20:
-          t += Blanks(31 - l) + "( )";
-          break;
-        case 10:
-          t += Blanks(24 - l) + "_";
-          break;
-        case 11:
-          t += Blanks(23 - l) + "( )";
-          break;
-        case 14:
-          t += Blanks(23 - l) + "_";
-          break;
-        case 15:
-          t += Blanks(22 - l) + "( )";
-          break;
-        default:
-          break;
-      }
-    } else {
-      t += Blanks(22) + "No Score here!" + NoScoreFigure(row);
-    }
-    t += kCrLf;
-  }
-  t += Blanks(64) + "_" + kCrLf;
-  t += Blanks(63) + "( )" + kCrLf;
-  return t;
 }
 
 }  // namespace
 
-std::string BulletinText(RaceBook& book, PlayerBook& players, int kind) {
-  return kind == 0 ? PlainBulletin(book, players)
-                   : CodedBulletin(book, players, Terminal(TerminalKindFromNumber(kind)));
+// For terminals with codes: every piece placed and coloured.
+void DrawTopFifteen(const TopFifteen& top, ScreenSink& out) {
+  auto bright = [&out](int fg) -> ScreenSink& { return out.Color(1, fg, 0, 0); };
+  out.ClearScreen().LineEnd();
+  // "TRO " at 15 to " Top Fifteen" ending at 36; the figure's "_" at 64.
+  bright(kGreen).At(1, 15).Text("TRO ");
+  bright(kYellow).Text("TVA ");
+  bright(kGreen).Text("NE");
+  bright(kWhite).Text(" Top Fifteen").Text(Blanks(63 - 36));
+  bright(kYellow).Text("_").LineEnd();
+  bright(kGreen).At(2, 14).Text("Last Month's Wealthiest Player:").At(2, 63);
+  bright(kYellow).Text("( )").LineEnd();
+  out.At(3, LeaderColumn(top.leader, top.purse));
+  bright(kWhite).Text(top.leader);
+  bright(kGreen).Text(" with ");
+  bright(kWhite).Text(top.purse).LineEnd();
+  bright(kYellow).At(4, 73).Text("_");
+  bright(kGreen).At(5, 1).Text(Rule()).Text(Blanks(11));
+  bright(kYellow).Text("( )").LineEnd();
+  for (int i = 1; i <= 15; ++i) {
+    const int row = 5 + i;
+    if (i <= static_cast<int>(top.players.size())) {
+      const StandingEntry& e = top.players[static_cast<size_t>(i - 1)];
+      out.Text(Blanks(7));
+      bright(kGreen).Text(RightAligned(std::to_string(i), 3)).Text(Blanks(2));
+      bright(kCyan).Text(NameField(e.Name));
+      bright(kYellow).Text(Blanks(2)).Text("$").Text(FormatMoney(e.Worth));
+      if (const Piece* p = PieceOn(row)) bright(kYellow).At(p->row, p->column).Text(p->text);
+    } else {
+      out.Text(Blanks(22));
+      bright(kYellow).Text("No Score here!").Text(NoScoreFigure(row));
+    }
+    out.LineEnd();
+  }
+  bright(kYellow).At(21, 65).Text("_");
+  bright(kYellow).At(22, 64).Text("( )").At(22, 23).LineEnd();
+  out.Color(0, kWhite, 0, 0).LineEnd();
+}
+
+// For a plain-text file: the same page with its places as blanks.
+void DrawPlainTopFifteen(const TopFifteen& top, ScreenSink& out) {
+  out.Text(Blanks(15)).Text("TROTVANE Top Fifteen").Text(Blanks(63 - 35)).Text("_").LineEnd();
+  out.Text(Blanks(14)).Text("Last Month's Wealthiest Player:").Text(Blanks(17)).Text("( )");
+  out.LineEnd();
+  out.Text(Blanks(LeaderColumn(top.leader, top.purse))).Text(top.leader).Text(" with ");
+  out.Text(top.purse).LineEnd();
+  out.Text(Blanks(72)).Text("_").LineEnd();
+  out.Text(Rule()).Text(Blanks(11)).Text("( )").LineEnd();
+  for (int i = 1; i <= 15; ++i) {
+    const int row = 5 + i;
+    if (i <= static_cast<int>(top.players.size())) {
+      const StandingEntry& e = top.players[static_cast<size_t>(i - 1)];
+      const std::string money = FormatMoney(e.Worth);
+      out.Text(Blanks(7)).Text(RightAligned(std::to_string(i), 3)).Text(Blanks(2));
+      out.Text(NameField(e.Name)).Text(Blanks(2)).Text("$").Text(money);
+      out.Text(PlainFigure(row, static_cast<int>(money.size())));
+    } else {
+      out.Text(Blanks(22)).Text("No Score here!").Text(NoScoreFigure(row));
+    }
+    out.LineEnd();
+  }
+  out.Text(Blanks(64)).Text("_").LineEnd();
+  out.Text(Blanks(63)).Text("( )").LineEnd();
+}
+
+TopFifteen TopFifteenOf(const RaceBook& book, const PlayerBook& players) {
+  TopFifteen top;
+  top.leader = TrimRight(book.RaceDay.LeaderName);
+  top.purse = book.RaceDay.LeaderPurseText;
+  const int listed =
+      std::min({players.PlayerCount, static_cast<int>(players.Standings.size()), 15});
+  top.players.assign(players.Standings.begin(), players.Standings.begin() + listed);
+  return top;
+}
+
+std::string BulletinText(const RaceBook& book, const PlayerBook& players, TerminalKind kind) {
+  const TopFifteen top = TopFifteenOf(book, players);
+  if (kind == TerminalKind::kAnsi || kind == TerminalKind::kAvatar) {
+    TerminalText out{Terminal(kind)};
+    DrawTopFifteen(top, out);
+    return out.text();
+  }
+  PlainText out;
+  DrawPlainTopFifteen(top, out);
+  return out.text();
 }
 
 std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book,
                                                                PlayerBook& players) {
   std::vector<std::pair<std::string, std::string>> out;
   if (!store.Config.AnsiBulletinPath.empty())
-    out.emplace_back(store.Config.AnsiBulletinPath, BulletinText(book, players, 1));
+    out.emplace_back(store.Config.AnsiBulletinPath,
+                     BulletinText(book, players, TerminalKind::kAnsi));
   if (!store.Config.AvatarBulletinPath.empty())
-    out.emplace_back(store.Config.AvatarBulletinPath, BulletinText(book, players, 2));
+    out.emplace_back(store.Config.AvatarBulletinPath,
+                     BulletinText(book, players, TerminalKind::kAvatar));
   if (!store.Config.AsciiBulletinPath.empty())
-    out.emplace_back(store.Config.AsciiBulletinPath, BulletinText(book, players, 0));
+    out.emplace_back(store.Config.AsciiBulletinPath,
+                     BulletinText(book, players, TerminalKind::kNoCodes));
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "door/terminal_codes.h"
 
 namespace tv {
 
@@ -20,8 +21,9 @@ struct GameStore;
 struct RaceBook;
 struct PlayerBook;
 
-// Bulletin texts: kind 1 ANSI, 2 AVATAR, 0 plain text.
-std::string BulletinText(RaceBook& book, PlayerBook& players, int kind);
+// A bulletin's text in the codes of `kind`; plain text for a terminal
+// without codes.
+std::string BulletinText(const RaceBook& book, const PlayerBook& players, TerminalKind kind);
 // Writes one bulletin; one that cannot be written is noted in the error
 // log and skipped.
 void WriteBulletinFile(GameStore& store, const std::string& path, const std::string& text);

@@ -14,6 +14,7 @@ namespace tv {
 
 struct CallInfo;
 class CallerLine;
+class ScreenSink;
 struct GameStore;
 struct RaceBook;
 struct PlayerBook;
@@ -48,6 +49,18 @@ void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players);
 bool RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
                 const RaceDayProgress& progress = {});
 void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
+
+// What the Top Fifteen bulletins show, whatever renders them.
+struct TopFifteen {
+  std::string leader;                  // last month's wealthiest player
+  std::string purse;                   // and the purse, as text
+  std::vector<StandingEntry> players;  // at most fifteen, by worth
+};
+TopFifteen TopFifteenOf(const RaceBook& book, const PlayerBook& players);
+// The page for terminals with codes (ANSI, AVATAR: one drawing for both),
+// and its plain-text form, whose places are blanks.
+void DrawTopFifteen(const TopFifteen& top, ScreenSink& out);
+void DrawPlainTopFifteen(const TopFifteen& top, ScreenSink& out);
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
 
 // The sysop setup; never returns.

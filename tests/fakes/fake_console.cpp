@@ -14,7 +14,8 @@ std::string FakeConsole::ReadKey() {
   return k;
 }
 
-std::string FakeConsole::ReadLine(size_t max_len) {
+std::optional<std::string> FakeConsole::ReadLine(size_t max_len) {
+  if (wait_result != InputWait::kMaybeInput) return std::nullopt;
   if (lines.empty()) Raise(err::kInputPastEnd, "console input ended");
   std::string l = lines.front();
   lines.pop_front();
@@ -23,9 +24,11 @@ std::string FakeConsole::ReadLine(size_t max_len) {
   return l;
 }
 
-void FakeConsole::WaitForInput(int, int64_t timeout_ms) {
-  if (!keys.empty() || !clock_) return;
+InputWait FakeConsole::WaitForInput(int, int64_t timeout_ms) {
+  if (wait_result != InputWait::kMaybeInput) return wait_result;
+  if (!keys.empty() || !clock_) return InputWait::kMaybeInput;
   clock_->SleepMs(std::min(timeout_ms, idle_step_ms));
+  return InputWait::kMaybeInput;
 }
 
 }  // namespace tv

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ class FakeConsole : public Console {
   int64_t idle_step_ms = 1000;
   int clears = 0;
   bool raw_cp437 = false;  // what SetRawCp437 was last told
+  // What every wait reports (a key wait or a dialog asked to end, the
+  // terminal gone); an empty key or a missing line stand for the same in
+  // the scripts.
+  InputWait wait_result = InputWait::kMaybeInput;
 
   void PushKeys(std::string_view chars) {
     for (char c : chars) keys.emplace_back(1, c);
@@ -48,8 +53,8 @@ class FakeConsole : public Console {
   }
   bool KeyWaiting() override { return present && !keys.empty(); }
   std::string ReadKey() override;
-  std::string ReadLine(size_t max_len) override;
-  void WaitForInput(int remote_fd, int64_t timeout_ms) override;
+  std::optional<std::string> ReadLine(size_t max_len) override;
+  InputWait WaitForInput(int remote_fd, int64_t timeout_ms) override;
 
  private:
   Clock* clock_;
