@@ -316,9 +316,10 @@ namespace {
 
 // Tested in this order; a name holding two keys runs both readers.
 constexpr DropFileReader kReaders[] = {
-    {"PCBOARD.SYS", ReadPcboardSys}, {"DOOR.SYS", ReadDoorSys}, {".DEF", ReadDorinfo},
-    {".BBS", ReadCallinfo},          {".DAT", ReadLastUser},    {"DROPFILE", ReadDropfileKeywords},
-    {"DOOR32.SYS", ReadDoor32Sys},
+    {"PCBOARD.SYS", ReadPcboardSys}, {"DOOR.SYS", ReadDoorSys},
+    {".DEF", ReadDorinfo},           {".BBS", ReadCallinfo},
+    {".DAT", ReadLastUser},          {"DROPFILE", ReadDropfileKeywords},
+    {"DOOR32.SYS", ReadDoor32Sys},   {"BBSDEV.DRP", ReadBbsdevDrp},
 };
 
 bool Holds(const std::string& upper_name, const DropFileReader& r) {

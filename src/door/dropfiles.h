@@ -39,6 +39,7 @@ void ReadCallinfo(CallInfo& call, GameStore& store, const std::string& path);
 void ReadLastUser(CallInfo& call, GameStore& store, const std::string& path);
 void ReadDropfileKeywords(CallInfo& call, GameStore& store, const std::string& path);
 void ReadDoor32Sys(CallInfo& call, GameStore& store, const std::string& path);
+void ReadBbsdevDrp(CallInfo& call, GameStore& store, const std::string& path);
 
 // The local login: asks for the name on the local keyboard, echoing it in
 // the colours `foreground` on `background`, and gives `minutes`.
