@@ -20,7 +20,8 @@ namespace {
 // Every key of a PC keyboard's cursor, editing and function blocks as xterm,
 // VT and ANSI-BBS terminals send it, with modifiers. Their last bytes are
 // menu letters (A B C D H F P Q R S) and digits, enough to run an entry if
-// any were read as typed.
+// any were read as typed. Then Alt (Esc and the key) with the mode
+// question's answers, the menu's letters and a gate.
 const char* const kSequences[] = {
     "\x1b[A",    "\x1b[B",    "\x1b[C",    "\x1b[D",    "\x1bOA",    "\x1bOB",     "\x1bOC",
     "\x1bOD",    "\x1b[H",    "\x1b[F",    "\x1bOH",    "\x1bOF",    "\x1b[1~",    "\x1b[4~",
@@ -28,6 +29,8 @@ const char* const kSequences[] = {
     "\x1bOS",    "\x1b[15~",  "\x1b[17~",  "\x1b[18~",  "\x1b[19~",  "\x1b[20~",   "\x1b[21~",
     "\x1b[23~",  "\x1b[24~",  "\x1b[1;5A", "\x1b[1;2B", "\x1b[1;3C", "\x1b[1;6D",  "\x1b[1;5H",
     "\x1b[1;2F", "\x1b[1;2P", "\x1b[1;5S", "\x1b[3;5~", "\x1b[6;2~", "\x1b[15;2~", "\x1b[24;5~",
+    "\033a",     "\033v",     "\033V",     "\033q",     "\033b",     "\033h",      "\033r",
+    "\033s",     "\033d",     "\033i",     "\0331",
 };
 
 // Lets whatever the door would do with a key happen (well past the wait
