@@ -60,6 +60,7 @@ function(trotvane_test name floor tier)
 endfunction()
 
 trotvane_test(bad_input_caller_test    app      unit)
+trotvane_test(bbsdev_test              app      unit)
 trotvane_test(betting_test             app      unit)
 trotvane_test(bulletins_test           app      unit)
 trotvane_test(caller_io_test           app      unit)
