@@ -2,7 +2,8 @@
 // slot's bytes, the record alone written, a crash at each step taken in at
 // the next start) and through the game's player file on the fakes (one
 // record per bet, readers that never see half a record, rewrites that take
-// the slot in and drop it).
+// the slot in and drop it, power cuts that lose a bet unless both writes
+// are synced).
 #include "data/redo_slot.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -353,6 +355,79 @@ TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
   WritePlayerImage(w.game.store, image);
   EXPECT_FALSE(w.files.files.count("tvplayer.rdo"));
   EXPECT_EQ(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet));
+}
+
+// ---- Power cuts, on the fakes: each of a record write's two syncs is needed.
+
+// Jim Mack, who signed in before (his record is in the slot), signs in and
+// stakes 100 of his 300 on race 2; then Ann Lee signs in. The power goes at
+// every file operation in turn, with the syncs of the files in `unsynced`
+// skipped. The next sign-in must find Jim's record whole, either without
+// the bet and its stake or with both, and with them once the bet was taken.
+// Empty when every cut (and the run left whole) passes, else the first
+// that lost or broke it.
+std::string FirstBetLostToAPowerCut(const std::set<std::string>& unsynced) {
+  for (int cut = 1;; ++cut) {
+    FakeWorld w;
+    w.game.trap.marks.StepNumber = 30;
+    w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
+    SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+    w.files.WriteBack();  // that visit was long ago
+    w.files.unsynced = unsynced;
+    w.faults.operations = 0;
+    std::string at;
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
+      // The log's line of the failure is no part of the bet.
+      if (w.faults.operations < cut || op == "append") return;
+      if (at.empty()) at = op + " " + path;
+      Raise(err::kDeviceIO, "the power is gone");
+    };
+    bool taken = false;
+    try {
+      SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+      PlayerRecord bet = w.game.players.Player;
+      bet.Purse -= 100;
+      bet.BetAmount[1] = 100;
+      bet.BetHorse[1] = 4;
+      WritePlayer(w.game.store, w.game.players.MyRecordNumber, bet);
+      taken = true;
+      SignInPlayer(w.game.store, w.game.players, "Ann Lee");
+    } catch (...) {
+    }
+    w.files.PowerCut();
+    w.files.unsynced.clear();
+    Session next{Platform{w.clock, w.console, w.files}};
+    SignInPlayer(next.store, next.players, "Ann Lee");
+    const PlayerRecord jim = ReadPlayer(next.store, 2);
+    const bool with_bet = jim.BetAmount[1] == 100 && jim.BetHorse[1] == 4 && jim.Purse == 200;
+    const bool without = jim.BetAmount[1] == 0 && jim.Purse == 300;
+    if (jim.Name != NameField("Jim Mack") || !(with_bet || (without && !taken)) ||
+        w.files.files["tvplayer.dta"].size() != 2 * PlayerRecordSize)
+      return (at.empty() ? "a cut after the run" : "a cut at " + at) +
+             (taken ? " after the bet was taken" : "") + ": Jim has " + std::to_string(jim.Purse) +
+             " and " + std::to_string(jim.BetAmount[1]) + " on race 2";
+    if (at.empty()) return "";  // the run ended before this cut: every cut passed
+  }
+}
+
+TEST(PowerCuts, ABetSurvivesEveryCutOnlyWithBothSyncs) {
+  struct Case {
+    const char* what;
+    std::set<std::string> unsynced;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"slot and record synced", {}, true},
+      // A stale slot outlives the new one and is replayed over the record.
+      {"the slot's sync skipped", {"tvplayer.rdo"}, false},
+      // Ann's slot replaces Jim's while his record is not yet on the disk.
+      {"the record's sync skipped", {"tvplayer.dta"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string lost = FirstBetLostToAPowerCut(c.unsynced);
+    EXPECT_EQ(lost.empty(), c.safe) << lost;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,14 @@
 // says what the file holds already, until the next record write replaces
 // it. Whatever replaces or removes `path` must call DropRedo, since a slot
 // only belongs to the file it names.
+//
+// Both syncs are needed, a bet's too. Without the slot's, a power cut may
+// keep the record and lose the slot, and the older slot left in its place
+// is replayed over the record; without the record's, the next write's slot
+// may replace this one before the record is on the disk. And a record
+// written without a slot, though 128 bytes never cross a sector, is left
+// half written by a full disk or an I/O error part-way, with nothing to
+// complete it.
 #pragma once
 
 #include <cstddef>

@@ -89,6 +89,10 @@ void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::strin
   Check(path);
   CheckWritable(path);
   const bool created = !files.count(path);
+  if (!unsynced.count(path))
+    on_disk_.erase(path);  // the sync takes the file's earlier writes too
+  else if (!on_disk_.count(path))
+    on_disk_[path] = created ? std::nullopt : std::optional<std::string>(files[path]);
   // Written in place: the file stays the one it was, unless a test
   // replaced it behind our back.
   const auto it = inodes.find(path);
@@ -104,6 +108,7 @@ void FakeFileSystem::WriteWhole(const std::string& path, std::string_view data) 
   Check(path);
   if (special.count(path)) Raise(err::kPathWithoutFilename, path);
   links.erase(path);  // a link at the name is replaced
+  on_disk_.erase(path);
   files[path] = std::string(data);
   Touched(path, true);
 }
@@ -122,6 +127,19 @@ void FakeFileSystem::Append(const std::string& path, std::string_view data) {
   const bool created = !files.count(path);
   files[path].append(data);
   Touched(path, created);
+}
+
+void FakeFileSystem::PowerCut() {
+  for (auto& [path, bytes] : on_disk_) {
+    if (!bytes) {
+      files.erase(path);
+      inodes.erase(path);
+      continue;
+    }
+    files[path] = std::move(*bytes);
+    inodes[path].sum = Fnv1a64(files[path]);
+  }
+  on_disk_.clear();
 }
 
 int64_t FakeFileSystem::Length(const std::string& path) {
@@ -145,6 +163,7 @@ void FakeFileSystem::Remove(const std::string& path, bool) {
   Check(path);
   if (links.erase(path) > 0 || special.erase(path) > 0) return;
   CheckReadable(path);
+  on_disk_.erase(path);
   files.erase(path);
   inodes.erase(path);
 }
@@ -166,6 +185,8 @@ void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
     return;
   }
   CheckReadable(from);
+  on_disk_.erase(from);
+  on_disk_.erase(to);
   std::string data = std::move(files[from]);
   files.erase(from);
   files[to] = std::move(data);

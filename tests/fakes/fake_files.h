@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -44,6 +45,15 @@ class FakeFileSystem : public FileSystem {
   // this clock when set.
   Clock* lock_wait_clock = nullptr;
   int64_t lock_wait_ms = 1000;
+  // Power loss. A WriteAt to a name in `unsynced` skips its fdatasync:
+  // readers see the bytes, the disk need not have them. PowerCut then does
+  // the worst a disk may: every such write is lost, while the synced ones
+  // made after it stay (the file keeps its identity). Every other write is
+  // on the disk when it returns; WriteBack puts the rest there, as the
+  // kernel does unasked within seconds.
+  std::set<std::string> unsynced;
+  void PowerCut();
+  void WriteBack() { on_disk_.clear(); }
 
   using FileSystem::ReadAll;
   std::string ReadAll(const std::string& path, size_t max_bytes) override;
@@ -71,6 +81,9 @@ class FakeFileSystem : public FileSystem {
   bool DirExists(const std::string& dir) const;
   void Touched(const std::string& path, bool new_inode);  // after a write
   uint64_t last_inode_ = 0;
+  // What the disk holds of each file with writes not yet synced (nothing:
+  // the file is not on the disk at all).
+  std::map<std::string, std::optional<std::string>> on_disk_;
 };
 
 }  // namespace tv
