@@ -141,9 +141,9 @@ TEST(Usage, PrintedForATailThatNamesNoGameAndTheExitIsNormal) {
   }
 }
 
-// Started where there is no game: no file is made there, and the sysop is
-// told what was looked for and how to set a game up.
-TEST(NoGame, AnEmptyDirectoryGetsNoFileAndAMessage) {
+// Started where there is no game: the sysop is told what was looked for and
+// how to set a game up, and the log entry is the only file made there.
+TEST(NoGame, AnEmptyDirectoryGetsOnlyTheLogEntryAndAMessage) {
   GameDir dir;
   TmuxGame t(dir.path(), {"LOCAL"});
   ASSERT_TRUE(t.WaitExit());
@@ -151,8 +151,14 @@ TEST(NoGame, AnEmptyDirectoryGetsNoFileAndAMessage) {
   EXPECT_NE(t.Screen().find("there is no tvconfig.dta"), std::string::npos) << t.Screen();
   EXPECT_NE(t.Screen().find("bin/trotvane SETUP"), std::string::npos) << t.Screen();
   EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
-  for (const char* f : {"tverror.log", "trotvane.lck", "tvplayer.dta"})
-    EXPECT_FALSE(dir.Exists(f)) << f;
+  for (const char* f : {"trotvane.lck", "tvplayer.dta"}) EXPECT_FALSE(dir.Exists(f)) << f;
+  EXPECT_EQ(dir.Read("tverror.log")
+                .find("File not found error # 53 occured at program counter 10"
+                      "\r\n"),
+            0u)
+      << dir.Read("tverror.log");
+  EXPECT_NE(dir.Read("tverror.log").find("Last filename accessed = tvconfig.dta\r\n"),
+            std::string::npos);
 }
 
 TEST(Usage, WithoutATerminalItGoesToStandardOutput) {

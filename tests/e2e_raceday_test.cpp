@@ -184,13 +184,14 @@ TEST_F(RaceDayEndToEnd, TheNightlyEventRunsADueRaceDayOnceAndSaysWhen) {
   // Not due yet: one line, no file changed.
   const std::string setup_before = dir_.Read("tvsetup.dta");
   const std::string players_before = dir_.Read("tvplayer.dta");
+  // Lines end in LF alone: the output is a file, not a terminal.
   ASSERT_EQ(RaceDayEvent(dir_, "2026-12-21 23:59:00"), 0);
-  EXPECT_EQ(dir_.Read("event.out"), "No race day due. Next race day: Dec. 22\r\n");
+  EXPECT_EQ(dir_.Read("event.out"), "No race day due. Next race day: Dec. 22\n");
   EXPECT_EQ(dir_.Read("tvsetup.dta"), setup_before);
   EXPECT_EQ(dir_.Read("tvplayer.dta"), players_before);
   // Due: run, paid, the next one drawn and named.
   ASSERT_EQ(RaceDayEvent(dir_, "2026-12-22 00:05:00"), 0);
-  EXPECT_EQ(dir_.Read("event.out"), "Race day run. Next race day: Dec. 23\r\n");
+  EXPECT_EQ(dir_.Read("event.out"), "Race day run. Next race day: Dec. 23\n");
   EXPECT_FALSE(dir_.Exists("tverror.log")) << dir_.Read("tverror.log");
   std::vector<PlayerRecord> players = Players(dir_);
   ASSERT_EQ(players.size(), 2u);  // nobody signed in

@@ -1,6 +1,7 @@
 // The sysop's setup through the real program, scripted on standard input,
 // and the demo that a fresh clone makes with it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +22,7 @@ std::string Fixture(const std::string& name) {
 }
 
 // Runs `trotvane SETUP` in `dir` on 22 December 2026 with `input` as its
-// standard input; returns the exit status.
+// standard input; returns the exit status (-1 when it did not exit).
 int ScriptedSetup(const GameDir& dir, const std::string& input) {
   dir.Write("answers.txt", input);
   // libfaketime preloaded directly: the faketime wrapper's semaphore, named
@@ -29,7 +30,8 @@ int ScriptedSetup(const GameDir& dir, const std::string& input) {
   const std::string cmd = "cd '" + dir.path() + "' && env LD_PRELOAD='" + FaketimeLibrary() +
                           "' FAKETIME='@2026-12-22 12:00:00' '" + TROTVANE_BINARY +
                           "' SETUP < answers.txt > setup.out 2>&1";
-  return std::system(cmd.c_str());
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class SetupEndToEnd : public testing::Test {
@@ -74,7 +76,8 @@ TEST_F(SetupEndToEnd, TwoGamesSetUpAlikeOnOneDateDrawDifferentRaceDays) {
 }
 
 TEST_F(SetupEndToEnd, AnswersThatEndEarlyAreAnErrorNotALoop) {
-  ASSERT_EQ(ScriptedSetup(dir_, "Test BBS\nAda\n"), 0);
+  // A failure the setup logged: exit status 1.
+  ASSERT_EQ(ScriptedSetup(dir_, "Test BBS\nAda\n"), 1);
   EXPECT_NE(dir_.Read("tverror.log").find("Input past end of file error # 62"), std::string::npos);
   EXPECT_TRUE(dir_.Exists("tvplayer.dta"));
 }

@@ -8,6 +8,7 @@
 #include "door/caller_line.h"
 #include "door/terminal.h"
 #include "platform/descriptors.h"
+#include "platform/working_dir.h"
 
 namespace tv {
 
@@ -31,15 +32,44 @@ void TellCaller(Session& s, int number, int step) {
   }
 }
 
+// SETUP and RACEDAY: one plain line on standard error naming the log by
+// its real path, or the entry itself when the log would not take it.
+[[noreturn]] void ReportToSysop(Session& s, int number, int location) {
+  const std::string head = "Trotvane: " + ErrorText(number) + " error #" + NumberText(number) +
+                           " at step" + NumberText(location);
+  const std::string log = LogPath();
+  if (number == err::kDiskNotReady) {
+    WriteStandardError(head + "; not logged (disk not ready)\n");
+    s.ExitStatus = kExitNotLogged;
+    throw EndVisit{};
+  }
+  const std::string entry = ErrorLogEntry(s, number, location);
+  try {
+    s.store.files.Append("tverror.log", entry);
+    WriteStandardError(head + "; logged in " + log + "\n");
+    s.ExitStatus = kExitLogged;
+  } catch (const GameError& e) {
+    WriteStandardError(head + "; the entry could not be written to " + log + " (" +
+                       ErrorText(e.number()) + " error #" + NumberText(e.number()) + "):\n");
+    ReportUnlogged(PlainLines(entry));
+    s.ExitStatus = kExitNotLogged;
+  }
+  throw EndVisit{};
+}
+
 // The rest of the fatal path after the caller's message (steps 5 to 7).
 [[noreturn]] void ReportAndEnd(Session& s, int number, int location) {
   EnterPhase(s.trap.marks, Phase::kTrapReport);
+  // The setup's local screen gets its report as a visit's does; a race day
+  // run by cron has no screen.
+  if (s.mode.kind == RunKind::kRaceDay) ReportToSysop(s, number, location);
   const GameConfig& config = s.store.Config;
   Console& c = s.console;
   c.Clear();
   c.Report(ErrorText(number) + " error has occured, " + TrimRight(config.SysopFirstName) +
            "!\r\n\r\n");
   c.Report("Errors are posted in your TROTVANE subdirectory in the file TVERROR.LOG\r\n");
+  if (s.mode.ForSysop()) ReportToSysop(s, number, location);
   if (number == err::kDiskNotReady) {
     c.Report("Disk Not Ready, aborting game...\r\n");
   } else {
@@ -49,15 +79,25 @@ void TellCaller(Session& s, int number, int step) {
     try {
       s.store.files.Append("tverror.log", entry);
     } catch (const GameError&) {
-      // A log that is a link or a special file is not written through: the
-      // BBS keeps the door's standard error in its logs.
-      WriteStandardError(entry);
+      // A log that is a link or a special file is not written through.
+      // Standard error is the caller's stream during a visit: the entry
+      // goes to the system log.
+      ReportUnlogged(PlainLines(entry));
     }
   }
   throw EndVisit{};
 }
 
 }  // namespace
+
+std::string LogPath() { return WorkingDirectory() + "/tverror.log"; }
+
+std::string PlainLines(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r') out += c;
+  return out;
+}
 
 std::string ErrorLogEntry(Session& s, int number, int location) {
   const std::string rate = Fit(s.call.ConnectRate, kRateWidth);

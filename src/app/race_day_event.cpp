@@ -1,4 +1,5 @@
 // The race day run by the BBS's nightly event instead of the next caller.
+#include "app/error_trap.h"
 #include "app/session.h"
 #include "app/startup_steps.h"
 #include "base/errors.h"
@@ -10,11 +11,12 @@
 namespace tv {
 
 void RunRaceDayEvent(Session& s) {
+  // Nobody watches: no waiting message for a lock another node holds, and
+  // none of the race day's.
+  s.line.StopLocalDisplay();
   PrepareBasics(s);
   SeedGenerator(s);
   LoadConfiguration(s);
-  // Nobody watches: the race day's waiting message goes nowhere.
-  s.line.StopLocalDisplay();
   EnterPhase(s.trap.marks, Phase::kSignIn);
   ConvertLegacyPlayerFile(s.store);
   EnterPhase(s.trap.marks, Phase::kHorseCheck);
@@ -34,8 +36,13 @@ void RunRaceDayEvent(Session& s) {
     if (RunRaceDay(s.call, s.store, s.book, s.players)) said = "Race day run.";
     LoadRaceDaySetup(s.store, s.book);
   }
-  s.console.Write(said + " Next race day: " + NextRaceDayWords(s.book.RaceDay.NextRaceDay) +
-                  "\r\n");
+  said += " Next race day: " + NextRaceDayWords(s.book.RaceDay.NextRaceDay);
+  // Cron must hear of it: the race day is done, the BBS's bulletin is not.
+  for (const std::string& path : s.book.BulletinsNotWritten) {
+    said += "; bulletin not written: " + path + " (" + LogPath() + " says why)";
+    s.ExitStatus = kExitNoBulletin;
+  }
+  s.console.Write(said + "\r\n");
   throw EndVisit{};
 }
 

@@ -29,6 +29,12 @@ struct RunMode {
   bool NeedsGame() const;
   // Runs in the game directory, under its lock (everything but the usage).
   bool UsesGame() const { return kind != RunKind::kUsage; }
+  // The sysop's maintenance runs (SETUP, RACEDAY): failures show on
+  // standard error and in the exit status.
+  bool ForSysop() const { return kind == RunKind::kSetup || kind == RunKind::kRaceDay; }
+  // No caller's visit: standard error is the sysop's (the maintenance runs
+  // and the usage).
+  bool NoVisit() const { return ForSysop() || kind == RunKind::kUsage; }
 };
 
 // The run mode of argv[1..]: a word of the mode table when the whole tail

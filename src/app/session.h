@@ -42,8 +42,11 @@ struct Session {
         trap(*this),
         line(p.clock, p.console, trap.marks),
         store{p.files, p.clock, trap, {}} {
-    // A caller kept waiting for another node hears why.
-    store.lock.on_long_wait = [this] { ShowBusyElsewhere(line); };
+    // A caller kept waiting for another node hears why; a race day run by
+    // cron has nobody to tell, and its output stays plain lines.
+    store.lock.on_long_wait = [this] {
+      if (mode.kind != RunKind::kRaceDay) ShowBusyElsewhere(line);
+    };
   }
   ~Session() { store.lock.on_long_wait = nullptr; }
   Session(const Session&) = delete;
@@ -58,6 +61,9 @@ struct Session {
   RaceBook book;
   PlayerBook players;
   int FirstMenuVisit = 0;
+  // The process's exit status; only a run for the sysop sets it (a BBS
+  // reads a door's non-zero status as the door failing).
+  int ExitStatus = 0;
   int ShownRaceDay = 0;  // the book's SetupLoads the main screen shows
   // Where the race draws' seed comes from (tests fix it).
   uint32_t (*seed_source)() = EntropySeed;

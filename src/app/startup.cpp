@@ -319,8 +319,10 @@ void RunVisitToEnd(Session& s) {
 
 namespace {
 
-// Started outside a game directory: nothing is created there (no lock file,
-// no error log), and the sysop hears what was looked for and what to do.
+// Started outside a game directory: no lock file is made there, and the
+// sysop hears what was looked for and what to do. The log entry is written
+// when the directory takes it (a BBS starting the door in the wrong place
+// leaves its trace there); else it goes to the system log.
 bool NoGameHere(Session& s) {
   bool here = true;
   try {
@@ -329,11 +331,32 @@ bool NoGameHere(Session& s) {
   }
   if (here) return false;
   const std::string dir = WorkingDirectory();
-  s.console.Report("Trotvane: no game in " + dir +
-                   " (there is no tvconfig.dta).\r\n"
-                   "Start the door in its game directory. To make one: install the game\r\n"
-                   "there (cmake --install build --prefix DIR), then run bin/trotvane SETUP\r\n"
-                   "in DIR once.\r\n");
+  s.trap.marks.LastFileName = "tvconfig.dta";
+  EnterPhase(s.trap.marks, Phase::kConfig);
+  const std::string entry = ErrorLogEntry(s, err::kFileNotFound, s.trap.marks.StepNumber);
+  bool logged = true;
+  try {
+    s.store.files.Append("tverror.log", entry);
+  } catch (const GameError&) {
+    logged = false;
+    ReportUnlogged(PlainLines(entry));
+  }
+  s.ExitStatus = kExitNoGame;
+  const std::string where =
+      logged ? "; logged in " + LogPath() : "; the entry could not be written to " + LogPath();
+  if (!s.mode.ForSysop()) {
+    s.console.Report("Trotvane: no game in " + dir + " (there is no tvconfig.dta" + where +
+                     ").\r\n"
+                     "Start the door in its game directory. To make one: install the game\r\n"
+                     "there (cmake --install build --prefix DIR), then run bin/trotvane SETUP\r\n"
+                     "in DIR once.\r\n");
+  } else {
+    WriteStandardError("Trotvane: no game in " + dir + " (there is no tvconfig.dta" + where +
+                       ").\n"
+                       "Start it in its game directory. To make one: install the game there\n"
+                       "(cmake --install build --prefix DIR), then run bin/trotvane SETUP in DIR "
+                       "once.\n");
+  }
   s.console.Restore();
   return true;
 }
@@ -351,11 +374,13 @@ void RemoveStaleTemps(Session& s) {
 }  // namespace
 
 int ProgramMain(int argc, char** argv) {
+  int status = 0;
   EnsureStandardDescriptors();
   InstallSignalHandlers();
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
     RunMode mode = ParseRunMode(std::move(args));
+    SetStandardErrorForSysop(mode.NoVisit());
     SystemClock clock;
     PosixFileSystem files;
     // Lock waits on the game's clock: queued output leaves while one waits.
@@ -365,14 +390,18 @@ int ProgramMain(int argc, char** argv) {
     std::unique_ptr<Console> console = OpenLocalConsole(clock, !mode.FromBbs());
     Session s(Platform{clock, *console, files});
     s.mode = std::move(mode);
-    if (s.mode.NeedsGame() && NoGameHere(s)) return 0;
+    if (s.mode.kind == RunKind::kSetup || s.mode.kind == RunKind::kRaceDay)
+      console->SetPlainLineEnds(true);
+    if (s.mode.NeedsGame() && NoGameHere(s)) return s.mode.ForSysop() ? s.ExitStatus : 0;
     if (s.mode.UsesGame()) RemoveStaleTemps(s);
     RunVisitToEnd(s);
     console->Restore();
+    // A caller's visit always ends normally: the BBS takes the caller back.
+    if (s.mode.ForSysop()) status = s.ExitStatus;
   } catch (...) {
-    // Every way out is a normal exit: the BBS takes the caller back.
+    if (StandardErrorForSysop()) status = kExitNotLogged;
   }
-  return 0;
+  return status;
 }
 
 }  // namespace tv

@@ -12,7 +12,7 @@ void LogNotice(GameStore& store, const std::string& what) {
   try {
     store.files.Append("tverror.log", entry);
   } catch (const GameError&) {
-    WriteStandardError(entry);  // the BBS keeps it in its logs
+    ReportUnlogged(entry);  // never the caller's stream
   }
 }
 

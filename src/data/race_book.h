@@ -12,6 +12,9 @@
 namespace tv {
 
 struct RaceBook {
+  // The bulletins this run could not write (their paths), for the line
+  // RACEDAY prints.
+  std::vector<std::string> BulletinsNotWritten;
   int HorseCount = 0;
   int RaceCount = RaceCountConst;
   std::vector<HorseRecord> Horses;    // [1..HorseCount]

@@ -68,6 +68,9 @@ class Console {
   // (and its keyboard is read as single bytes), whatever the locale says.
   // A console that is not a terminal writes bytes unchanged anyway.
   virtual void SetRawCp437(bool /*raw*/) {}
+  // SETUP and RACEDAY: on standard output that is no terminal (a log, a
+  // pipe), lines end in LF alone.
+  virtual void SetPlainLineEnds(bool /*plain*/) {}
 };
 
 }  // namespace tv

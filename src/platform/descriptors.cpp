@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace tv {
 
@@ -22,6 +24,29 @@ void EnsureStandardDescriptors() {
 bool IsOpenSocket(int fd) {
   struct stat st {};
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+namespace {
+bool g_stderr_for_sysop = false;
+}  // namespace
+
+void SetStandardErrorForSysop(bool sysop) { g_stderr_for_sysop = sysop; }
+bool StandardErrorForSysop() { return g_stderr_for_sysop; }
+
+void ReportUnlogged(std::string_view text) {
+  // One syslog record a line: the log entry's CR LF would show as junk.
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      if (!line.empty()) ::syslog(LOG_USER | LOG_ERR, "%s", line.c_str());
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) ::syslog(LOG_USER | LOG_ERR, "%s", line.c_str());
+  if (g_stderr_for_sysop) WriteStandardError(text);
 }
 
 void WriteStandardError(std::string_view text) {

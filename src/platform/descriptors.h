@@ -17,4 +17,15 @@ bool IsOpenSocket(int fd);
 // (the last resort of the error log, when tverror.log cannot be written).
 void WriteStandardError(std::string_view text);
 
+// Whether standard error is the sysop's (SETUP, RACEDAY, the usage). During
+// a caller's visit it is not: BBS packages join a door's standard error to
+// the caller's stream, so nothing may go there. False until set.
+void SetStandardErrorForSysop(bool sysop);
+bool StandardErrorForSysop();
+
+// What could not be written where it belongs (a log entry the log refused):
+// to the system log (syslog, as "trotvane"), and to standard error as well
+// when that is the sysop's.
+void ReportUnlogged(std::string_view text);
+
 }  // namespace tv

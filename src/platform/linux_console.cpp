@@ -20,6 +20,7 @@
 #include "base/errors.h"
 #include "base/pc_colors.h"
 #include "platform/clock.h"
+#include "platform/descriptors.h"
 #include "platform/key_decoder.h"
 #include "platform/local_render.h"
 #include "platform/signals.h"
@@ -75,7 +76,11 @@ bool FdIsControllingTerminal(int fd) {
   return sid != -1 && sid == ::getsid(0);
 }
 
+// A report for the local screen when there is none. During a visit it is
+// dropped: standard error is then the caller's stream, and the log holds
+// the entry (or the system log, when the log could not take it).
 void ReportToStderr(std::string_view text) {
+  if (!StandardErrorForSysop()) return;
   if (FdIsControllingTerminal(2)) return;  // that terminal is the caller's
   WriteAllFd(2, text);
 }
@@ -394,8 +399,17 @@ class StdioConsole : public Console {
   bool Present() const override { return present_; }
   void SetPresent(bool present) override { present_ = present; }
   void Write(std::string_view bytes) override {
-    if (present_) WriteAllFd(1, bytes);
+    if (!present_) return;
+    if (!plain_) {
+      WriteAllFd(1, bytes);
+      return;
+    }
+    std::string lines;
+    for (char c : bytes)
+      if (c != '\r') lines += c;
+    WriteAllFd(1, lines);
   }
+  void SetPlainLineEnds(bool plain) override { plain_ = plain && ::isatty(1) == 0; }
   void WriteColored(std::string_view text, int, int) override { Write(text); }
   void Clear() override {}
   void WriteAt(int, int, std::string_view, int, int) override {}
@@ -502,6 +516,7 @@ class StdioConsole : public Console {
   bool end_asked_ = false;
   bool last_cr_ = false;
   bool present_ = true;
+  bool plain_ = false;
 };
 
 // ---------------------------------------------------------------------------

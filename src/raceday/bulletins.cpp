@@ -211,16 +211,18 @@ void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players) {
   ExclusiveGameLock lock(store, files.front().first);
   // Plain references, not a structured binding: clang before 16 cannot
   // capture those in the lambda.
-  for (const auto& file : files) WriteBulletinFile(store, file.first, file.second);
+  for (const auto& file : files) WriteBulletinFile(store, book, file.first, file.second);
 }
 
-void WriteBulletinFile(GameStore& store, const std::string& path, const std::string& text) {
+void WriteBulletinFile(GameStore& store, RaceBook& book, const std::string& path,
+                       const std::string& text) {
   OpenFileStep(store.trap, path);
   try {
     // A sysop often links the BBS's text folder to it: the link is kept.
     store.files.WriteWholeThroughLink(path, text);
   } catch (const GameError& e) {
     // The BBS's file, outside the game: a race day never stops for it.
+    book.BulletinsNotWritten.push_back(path);
     LogNotice(store, "Bulletin not written: " + path + ": " + ErrorText(e.number()) + " error #" +
                          NumberText(e.number()));
   }

@@ -25,8 +25,9 @@ struct PlayerBook;
 // without codes.
 std::string BulletinText(const RaceBook& book, const PlayerBook& players, TerminalKind kind);
 // Writes one bulletin; one that cannot be written is noted in the error
-// log and skipped.
-void WriteBulletinFile(GameStore& store, const std::string& path, const std::string& text);
+// log, added to book.BulletinsNotWritten and skipped.
+void WriteBulletinFile(GameStore& store, RaceBook& book, const std::string& path,
+                       const std::string& text);
 // (path, text) of every bulletin whose path is set.
 std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book,
                                                                PlayerBook& players);

@@ -232,7 +232,7 @@ void WriteTheRest(GameStore& store, RaceBook& book, const RaceDayJournal& j,
   for (int r = 1; r <= RaceCountConst; ++r)
     WriteRaceResult(store, r, results[static_cast<size_t>(r)]);
   SaveHorses(store, book);
-  for (const auto& [path, text] : j.bulletins) WriteBulletinFile(store, path, text);
+  for (const auto& [path, text] : j.bulletins) WriteBulletinFile(store, book, path, text);
   book.RaceDay = j.next;
   book.RaceDay.LeaderName = j.leader_name;
   book.RaceDay.LeaderPurseText = j.leader_purse;

@@ -33,3 +33,36 @@ setup() { set_up_game; }
   [ "$(wc -l < "$GAME/raceday.log")" -eq 2 ]
   grep -q '^No race day due. Next race day: ' "$GAME/raceday.log"
 }
+
+@test "RACEDAY with the lock held past the wait exits 1 with plain LF lines" {
+  cd "$GAME"
+  flock trotvane.lck sleep 30 &
+  holder=$!
+  while ! [ -e /proc/$holder ] || flock -n trotvane.lck true; do sleep 0.1; done
+  example_runner=(setsid -w)
+  example docs/raceday-cron.md raceday-by-hand
+  kill "$holder"
+  [ "$status" -eq 1 ]
+  [[ $output != *$'\e'* ]]
+  [[ $output != *$'\r'* ]]
+  [[ $output == *"Trotvane: Permission denied error # 70 at step "*"; logged in $GAME/tverror.log"* ]]
+  grep -q 'Permission denied error # 70' "$GAME/tverror.log"
+}
+
+@test "RACEDAY says so in its line and exits 3 when a bulletin's directory is missing" {
+  rm -r "$ROOT/bbs/bulletins"
+  example_runner=(at_offset +1d)
+  example docs/raceday-cron.md raceday-by-hand
+  [ "$status" -eq 3 ]
+  [[ $output == "Race day run. Next race day: "*"; bulletin not written: $ROOT/bbs/bulletins/tvtop15.ans ($GAME/tverror.log says why)"* ]]
+  grep -q "Bulletin not written: $ROOT/bbs/bulletins/tvtop15.ans" "$GAME/tverror.log"
+}
+
+@test "RACEDAY outside a game directory exits 4 and names the log it wrote" {
+  mkdir "$ROOT/elsewhere"
+  cd "$ROOT/elsewhere"
+  run "$GAME/bin/trotvane" RACEDAY
+  [ "$status" -eq 4 ]
+  [[ $output == *"no game in $ROOT/elsewhere (there is no tvconfig.dta; logged in $ROOT/elsewhere/tverror.log)"* ]]
+  grep -q 'File not found error # 53 occured at program counter 10' tverror.log
+}
