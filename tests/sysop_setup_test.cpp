@@ -172,7 +172,7 @@ TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
   EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1224);  // 22 December + 2 days
   EXPECT_EQ(w.game.book.RaceDay.LeaderName, "Ada Sysop");
   EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText, "$ 5000");
-  EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans and bbs/top.asc\r\n"),
+  EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans, bbs/top.avt and bbs/top.asc\r\n"),
             std::string::npos);
   // The drawing's stages and the date, on the local screen only.
   EXPECT_NE(w.console.local_only.find(

@@ -74,9 +74,9 @@ std::string UsageText() {
       "\r\n"
       "Syntax: TROTVANE LOCAL\r\n"
       "    or: TROTVANE SETUP\r\n"
-      "    or: TROTVANE pathname\\dropfile.nam\r\n"
+      "    or: TROTVANE /path/to/dropfile.nam\r\n"
       "\r\n"
-      "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DORINFOx.DEF,\r\n"
+      "   where dropfile.nam = CALLINFO.BBS, DOOR.SYS, DOOR32.SYS, DORINFOx.DEF,\r\n"
       "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS\r\n"
       "                        or RBSINFOx.DEF  (x, xx & xxx = node number)\r\n"
       "\r\n";

@@ -2,6 +2,7 @@
 // a warning) a fresh contest: the first race day, empty results, bulletins
 // without scores and no player file. Ends in the port-configuration dialog.
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/trap.h"
@@ -22,6 +23,19 @@
 namespace tv {
 
 namespace {
+
+// The bulletins the setup writes, as words: "A, B and C"; every one that
+// has a path, the AVATAR one too.
+std::string BulletinList(const GameConfig& c) {
+  std::vector<std::string> paths;
+  for (const std::string* p : {&c.AnsiBulletinPath, &c.AvatarBulletinPath, &c.AsciiBulletinPath})
+    if (!p->empty()) paths.push_back(*p);
+  if (paths.empty()) return "no bulletins (none has a path)";
+  std::string words = paths.front();
+  for (size_t i = 1; i < paths.size(); ++i)
+    words += (i + 1 == paths.size() ? " and " : ", ") + paths[i];
+  return words;
+}
 
 constexpr size_t kAnswerLength = 255;
 // The drawing's stages and the next race day, in the console's plain grey.
@@ -174,10 +188,7 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
     line.console().WriteColored(std::string(stage) + "\r\n", kLocalGrey, 0);
   });
   for (int r = 1; r <= RaceCountConst; ++r) WriteRaceResult(store, r, {});
-  SayLocally(line,
-             "Initializing " + store.Config.AnsiBulletinPath + " and " +
-                 store.Config.AsciiBulletinPath + "\r\n",
-             kLocalYellow);
+  SayLocally(line, "Initializing " + BulletinList(store.Config) + "\r\n", kLocalYellow);
   players.PlayerCount = 0;
   players.Standings.clear();
   players.StandingsDue = StandingsSource::kTable;
