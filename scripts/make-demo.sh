@@ -108,4 +108,13 @@ if [ ! -f doorctrl.ini ]; then
   printf 'com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\ninitfossil=true\r\nflowcontrol=cts\r\n' > doorctrl.ini
 fi
 
-echo "Demo game ready in $demo"
+# A race day already run, so that R shows a race on the first day: the
+# first race day is moved to today and run as cron would run it.
+today=$(date +%m%d | sed 's/^0//')
+sed -i "1s/^\(\"[^\"]*\",\"[^\"]*\",\)[0-9]*,/\1$today,/" tvsetup.dta
+if ! "$bin" RACEDAY >> setup.log 2>&1; then
+  echo "make-demo.sh: the demo's first race day did not run; see $demo/setup.log" >&2
+  exit 1
+fi
+
+echo "Demo game ready in $demo (a race day already run: R shows its races)"

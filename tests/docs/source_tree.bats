@@ -1,0 +1,71 @@
+#!/usr/bin/env bats
+# The pages' commands that work in the source tree, run in a copy of it:
+# the install of README.md, docs/sysop-setup.md and docs/upgrade.md, and a
+# fresh scripts/play-demo.sh under tmux, whose R shows a race at once.
+
+load docs
+
+setup_file() {
+  export SRC=$BATS_FILE_TMPDIR/source
+  mkdir -p "$SRC"
+  # The tracked files as they are now, without any build directory.
+  (cd "$TROTVANE_SOURCE" && git ls-files -z | xargs -0 tar -cf - --) | tar -xf - -C "$SRC"
+}
+
+setup() {
+  ROOT=$BATS_FILE_TMPDIR/root
+  GAME=$ROOT/bbs/doors/trotvane
+  mkdir -p "$ROOT"
+  cd "$SRC"
+}
+
+@test "the install of README.md, then of the setup page and the upgrade page over it" {
+  # The build is the examples' own; only its parallelism is set here.
+  export CMAKE_BUILD_PARALLEL_LEVEL=4
+  example README.md install-readme
+  [ "$status" -eq 0 ] || { echo "$output" | tail -20; false; }
+  [ -x "$GAME/bin/trotvane" ]
+  for f in "$SRC"/assets/*; do cmp -s "$f" "$GAME/$(basename "$f")"; done
+  example docs/sysop-setup.md install-setup-page
+  [ "$status" -eq 0 ]
+  output_has "Up to date: $GAME/tvjocks.dta"
+  echo "my own instructions" > "$GAME/tvplayer.doc"
+  example docs/upgrade.md install-upgrade-page
+  [ "$status" -eq 0 ]
+  output_has "Kept: $GAME/tvplayer.doc"
+  [ "$(cat "$GAME/tvplayer.doc")" = "my own instructions" ]
+  cmp -s "$SRC/assets/tvplayer.doc" "$GAME/tvplayer.doc.new"
+  example docs/upgrade.md upgrade-compare
+  [ "$status" -ne 0 ]  # diff -u exits 1: the files differ
+  output_has "tvplayer.doc.new"
+  output_has "+++ tvplayer.doc.new"
+}
+
+@test "a fresh scripts/play-demo.sh in tmux: R shows a race on the first day" {
+  export CMAKE_BUILD_PARALLEL_LEVEL=4
+  example_script README.md play-demo "$BATS_TEST_TMPDIR/demo.sh"
+  session=trotvane-docs-$$
+  tmux -L "$session" new-session -d -x 80 -y 25 -s demo "cd '$SRC' && sh -e '$BATS_TEST_TMPDIR/demo.sh'; sleep 30"
+  screen() { tmux -L "$session" capture-pane -p -t demo; }
+  until_screen() {
+    local i
+    for i in $(seq 3000); do
+      screen | grep -qF -- "$1" && return 0
+      sleep 0.1
+    done
+    screen; tmux -L "$session" kill-server; false
+  }
+  until_screen "Enter your FIRST and LAST names:"
+  tmux -L "$session" send-keys -t demo "Demo Player" Enter
+  until_screen "Press a key..."
+  tmux -L "$session" send-keys -t demo x
+  until_screen "Main Menu"
+  tmux -L "$session" send-keys -t demo R
+  until_screen "Race ["
+  tmux -L "$session" send-keys -t demo 1
+  until_screen "Downs"
+  shown=$(screen)
+  tmux -L "$session" kill-server
+  [[ $shown != *"hasn't been run"* ]]
+  [[ $shown == *"Race: 1"* ]]
+}
