@@ -23,7 +23,7 @@ const std::string kResult = "3,1,50,3\r\n1,2,49,4\r\n2,3,48,5\r\n5,4,47,6\r\n4,5
 // A remote caller at the main menu, with every feature the game has.
 struct NoisyCall : StartWorld {
   NoisyCall() {
-    MenuRoutineTable() = quiet_menu.saved;
+    game.menu = &kGameMenuRoutines;  // the game's own features
     for (const char* f : {"raceseed.dta", "tvroutes.dta", "tvtrack.scn", "tvtrack.avt",
                           "tvplayer.doc", "tvmenu.scn", "tvmenu.avt"})
       files.files[f] = SuppliedFile(f);

@@ -94,7 +94,7 @@ TEST(FaultCountdown, ABetThroughTheBettingWindow) {
   s.initial = GameFiles(1223, 0);
   const int64_t money = MoneyHeld(s.initial);
   s.prepare = [](StartWorld& w) {
-    MenuRoutineTable() = w.quiet_menu.saved;  // the game's own features
+    w.game.menu = &kGameMenuRoutines;  // the game's own features
     w.LocalGame("cy long", {"B", "1", "3", "Y", "1", "2", "0", "\r", "Y", "Q", "Q", "Y"});
   };
   s.extra_check = [money](const FileMap& files, const std::string& what) {

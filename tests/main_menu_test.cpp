@@ -20,27 +20,20 @@ bool g_results_untouched = true;
 
 void Mark(Session& g, const std::string& m) { Send(g.line, "<" + m + ">"); }
 
-struct StandIns {
-  StandIns() : saved(MenuRoutineTable()) {
-    MenuRoutineTable() = MenuRoutines{
-        [](Session& g) { Mark(g, "date"); },
-        [](Session& g) { Mark(g, "weather"); },
-        [](Session& g) { Mark(g, "box"); },
-        [](Session& g) { Mark(g, "H"); },
-        [](Session& g) { Mark(g, "B"); },
-        [](Session& g) {
-          Mark(g, "R");
-          return g_results_untouched;
-        },
-        [](Session& g) { Mark(g, "V"); },
-        [](Session& g) { Mark(g, "D"); },
-        [](Session& g) { Mark(g, "S"); },
-        [](Session& g) { Mark(g, "I"); },
-    };
-    g_results_untouched = true;
-  }
-  ~StandIns() { MenuRoutineTable() = saved; }
-  MenuRoutines saved;
+constexpr MenuRoutines kStandIns{
+    [](Session& g) { Mark(g, "date"); },
+    [](Session& g) { Mark(g, "weather"); },
+    [](Session& g) { Mark(g, "box"); },
+    [](Session& g) { Mark(g, "H"); },
+    [](Session& g) { Mark(g, "B"); },
+    [](Session& g) {
+      Mark(g, "R");
+      return g_results_untouched;
+    },
+    [](Session& g) { Mark(g, "V"); },
+    [](Session& g) { Mark(g, "D"); },
+    [](Session& g) { Mark(g, "S"); },
+    [](Session& g) { Mark(g, "I"); },
 };
 
 // "Test BBS" has 8 characters: 17 + 23.5 puts the menu at the even 40.
@@ -53,13 +46,14 @@ struct MenuWorld : FakeWorld {
     files.files["tvmenu.scn"] = "MENU\r\n";
     SaveRaceDaySetup(game.store, game.book);
     game.FirstMenuVisit = 1;
+    game.menu = &kStandIns;
+    g_results_untouched = true;
   }
   // Runs the menu on the given keys; the script must end the visit.
   void Run(const std::vector<std::string>& keys) {
     for (const std::string& k : keys) console.keys.push_back(k);
     EXPECT_THROW(MainMenu(game), EndVisit);
   }
-  StandIns stand_ins;
 };
 
 std::string Pos(int row, int col) {

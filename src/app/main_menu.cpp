@@ -67,17 +67,17 @@ void ShowMenuScreenFile(Session& s) {
   const std::string file = ScreenFileName(s.line, "tvmenu");
   s.trap.marks.LastFileName = file;
   ShowFile(s.line, s.store, file);
-  MenuRoutineTable().next_race_day_text(s);
+  s.menu->next_race_day_text(s);
 }
 
 void ShowPlayerPanel(Session& s) {
-  MenuRoutineTable().weather_text(s);
-  MenuRoutineTable().player_box(s);
+  s.menu->weather_text(s);
+  s.menu->player_box(s);
   ShowMinutesLeft(s.line);
 }
 
 Level AfterRaceResults(Session& s) {
-  const bool ScreenUntouched = MenuRoutineTable().race_results(s);
+  const bool ScreenUntouched = s.menu->race_results(s);
   return ScreenUntouched ? Level::kMenuText : Level::kWholeScreen;
 }
 
@@ -113,7 +113,7 @@ void DrawMenuText(Session& s) {
 
 Level Dispatch(Session& s) {
   const std::string KeyIn = GetKey(s.line, true);
-  const MenuRoutines& r = MenuRoutineTable();
+  const MenuRoutines& r = *s.menu;
   struct Choice {
     const char* key;
     void (*feature)(Session&);
@@ -153,20 +153,17 @@ Level Dispatch(Session& s) {
 
 }  // namespace
 
-MenuRoutines& MenuRoutineTable() {
-  static MenuRoutines table{
-      [](Session& s) { NextRaceDayText(s.line, s.book); },
-      [](Session& s) { WeatherText(s.line, s.book); },
-      [](Session& s) { PlayerBox(s.line, s.book, s.players); },
-      [](Session& s) { HorseReviews(s.line, s.book); },
-      [](Session& s) { BettingWindow(s.line, s.store, s.book, s.players); },
-      [](Session& s) { return RaceResults(s.line, s.store, s.book, s.players); },
-      [](Session& s) { BetStatistics(s.line, s.store, s.book); },
-      [](Session& s) { HorseRankings(s.line, s.book); },
-      [](Session& s) { ScoreSheet(s.line, s.store, s.book, s.players); },
-      [](Session& s) { InstructionsViewer(s.line, s.store); }};
-  return table;
-}
+constexpr MenuRoutines kGameMenuRoutines{
+    [](Session& s) { NextRaceDayText(s.line, s.book); },
+    [](Session& s) { WeatherText(s.line, s.book); },
+    [](Session& s) { PlayerBox(s.line, s.book, s.players); },
+    [](Session& s) { HorseReviews(s.line, s.book); },
+    [](Session& s) { BettingWindow(s.line, s.store, s.book, s.players); },
+    [](Session& s) { return RaceResults(s.line, s.store, s.book, s.players); },
+    [](Session& s) { BetStatistics(s.line, s.store, s.book); },
+    [](Session& s) { HorseRankings(s.line, s.book); },
+    [](Session& s) { ScoreSheet(s.line, s.store, s.book, s.players); },
+    [](Session& s) { InstructionsViewer(s.line, s.store); }};
 
 void MainMenu(Session& s) {
   Level level = Level::kWholeScreen;

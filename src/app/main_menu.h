@@ -8,8 +8,9 @@ struct Session;
 // Returns only when the caller declines.
 void ConfirmQuit(Session& s);
 
-// The routines the menu draws with and dispatches to. The table starts
-// with the game's own; tests put stand-ins in to watch the menu alone.
+// The routines the menu draws with and dispatches to: the game's own in
+// kGameMenuRoutines; tests point the session at stand-ins to watch the
+// menu alone.
 struct MenuRoutines {
   void (*next_race_day_text)(Session&);
   void (*weather_text)(Session&);
@@ -22,6 +23,6 @@ struct MenuRoutines {
   void (*score_sheet)(Session&);
   void (*instructions_viewer)(Session&);
 };
-MenuRoutines& MenuRoutineTable();
+extern const MenuRoutines kGameMenuRoutines;
 
 }  // namespace tv

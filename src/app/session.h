@@ -2,6 +2,7 @@
 // whole; every routine below takes the parts it uses.
 #pragma once
 
+#include "app/main_menu.h"
 #include "app/run_mode.h"
 #include "base/trap.h"
 #include "data/game_store.h"
@@ -67,6 +68,9 @@ struct Session {
   int ShownRaceDay = 0;  // the book's SetupLoads the main screen shows
   // Where the race draws' seed comes from (tests fix it).
   uint32_t (*seed_source)() = EntropySeed;
+  // The routines the main menu draws with and dispatches to (tests swap in
+  // stand-ins).
+  const MenuRoutines* menu = &kGameMenuRoutines;
 };
 
 }  // namespace tv

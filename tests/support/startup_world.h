@@ -28,16 +28,11 @@ inline const char* const kPortConfigText =
     "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=fossil\r\ninitfossil=true\r\n"
     "flowcontrol=cts\r\n";
 
-struct QuietMenu {
-  QuietMenu() : saved(MenuRoutineTable()) {
-    void (*quiet)(Session&) = [](Session&) {};
-    MenuRoutineTable() =
-        MenuRoutines{quiet, quiet, quiet, quiet, quiet, [](Session&) { return true; },
-                     quiet, quiet, quiet, quiet};
-  }
-  ~QuietMenu() { MenuRoutineTable() = saved; }
-  MenuRoutines saved;
-};
+inline void QuietRoutine(Session&) {}
+inline bool QuietRaceResults(Session&) { return true; }
+inline constexpr MenuRoutines kQuietMenu{QuietRoutine, QuietRoutine,     QuietRoutine, QuietRoutine,
+                                         QuietRoutine, QuietRaceResults, QuietRoutine, QuietRoutine,
+                                         QuietRoutine, QuietRoutine};
 
 struct StartWorld : FakeWorld {
   // The fake clock says 12-22-2026; the stored race day is the day after.
@@ -57,6 +52,7 @@ struct StartWorld : FakeWorld {
       for (int p = 1; p <= 5; ++p) s.Gates[r][p] = {5 * (r - 1) + p, 5 * (r - 1) + p, 2 + p};
     SaveRaceDaySetup(game.store, game.book);
     game.book.RaceDay = RaceDaySetup{};
+    game.menu = &kQuietMenu;
   }
 
   // Only the first `n` horses of the supplied list.
@@ -76,8 +72,6 @@ struct StartWorld : FakeWorld {
     console.keys.push_back("\r");
     for (const std::string& k : menu_keys) console.keys.push_back(k);
   }
-
-  QuietMenu quiet_menu;
 };
 
 }  // namespace tv::test
