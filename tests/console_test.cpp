@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -460,7 +461,11 @@ std::string RunDetached(const std::string& input, Body body) {
   }
   close(in[0]);
   close(out[1]);
-  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) return "write failed";
+  // A child that never reads may end before the input reaches it: the
+  // closed pipe is then no failure of the test (nor a SIGPIPE for it).
+  signal(SIGPIPE, SIG_IGN);
+  if (!input.empty() && write(in[1], input.data(), input.size()) < 0 && errno != EPIPE)
+    return "write failed";
   close(in[1]);
   std::string got;
   char buf[512];
