@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "base/errors.h"
 #include "door/port.h"
 #include "support/game_fixture.h"
@@ -265,13 +269,15 @@ TEST_F(CreateDoorCtrlTest, WritesAFossilPortAndAnInternalNullModem) {
   w.game.store.Config.PortConfigDir = "ctl/";
   w.files.dirs.insert("ctl");
   // Create; COM1: locked 38400 typed with a leading zero, FOSSIL initialised,
-  // hardware flow; COM2: null modem on the internal driver; no COM3, COM4.
+  // hardware flow; COM2: null modem on the internal driver; no COM3, COM4,
+  // no further port.
   Run("YY"
       "Y"
       "YYH"
       "Y"
       "NYN"
       "NN"
+      "N"
       "x",
       {"", "", "038400", "", ""});
   EXPECT_EQ(w.files.files["ctl/doorctrl.ini"],
@@ -284,11 +290,12 @@ TEST_F(CreateDoorCtrlTest, WritesAFossilPortAndAnInternalNullModem) {
 TEST_F(CreateDoorCtrlTest, RefusesValuesOutOfRangeAndAsksAgain) {
   // COM1 and COM2 not used; COM3 with a typed address, irq 16 then 7, rate
   // 14400 then Enter (19200), internal driver with no initialise answer
-  // before it, software flow; no COM4.
+  // before it, software flow; no COM4, no further port.
   Run("YNNY"
       "Y"
       "NS"
       "N"
+      "\r"
       "\r",
       {"3e0", "16", "7", "14400", ""});
   EXPECT_EQ(w.files.files["doorctrl.ini"],
@@ -312,6 +319,71 @@ TEST_F(CreateDoorCtrlTest, NoLeavesTheFileAsItWas) {
   EXPECT_EQ(w.files.files["doorctrl.ini"], "old");
   EXPECT_NE(w.console.local_only.find("Create a new DOORCTRL.INI file? (y/N)\r\nHit any key..."),
             std::string::npos);
+}
+
+// Ports above COM4 by number, and the warning for a file left without any
+// section, whichever way the dialog ends.
+TEST(CreateDoorCtrlTable, HigherPortsAndAFileWithoutSections) {
+  const std::string fossil12 =
+      "com=12\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\n"
+      "initfossil=true\r\nflowcontrol=cts\r\n";
+  const std::string fossil99 = "com=99" + fossil12.substr(6);
+  const std::string warning =
+      "doorctrl.ini has no section for any COM port: run the setup again and answer Y to "
+      "create it, or write a section as docs/ports.md shows.\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> existing;  // before the dialog
+    std::string keys;
+    std::vector<std::string> lines;
+    std::optional<std::string> written;  // after it
+    size_t refusals;
+    bool warns;
+  };
+  const Case cases[] = {
+      // No COM1 to COM4; COM12 on FOSSIL with the offered address and IRQ;
+      // x (any key but Y) for no further port; k to finish.
+      {"COM12 typed", std::nullopt, "YNNNNYNNYYHxk", {"12", "", ""}, fossil12, 0, false},
+      // 4 (asked already), 100 and a repeated 12 are refused before 99.
+      {"out of range or repeated",
+       std::nullopt,
+       "YNNNNYNNYYHYNNYYH\rk",
+       {"12", "", "", "4", "100", "12", "99", "", ""},
+       fossil12 + fossil99,
+       3,
+       false},
+      {"every port answered no", "old", "YNNNN\rk", {}, "", 0, true},
+      {"no file made", std::nullopt, "Nk", {}, std::nullopt, 0, true},
+      {"an old file with a section kept", fossil12, "\rk", {}, fossil12, 0, false},
+      {"an old file without a section", "com=\r\n", "Nk", {}, "com=\r\n", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeWorld w;
+    if (c.existing) w.files.files["doorctrl.ini"] = *c.existing;
+    w.console.PushKeys(c.keys);
+    for (const std::string& l : c.lines) w.console.lines.push_back(l);
+    EXPECT_THROW(CreateDoorCtrl(w.game.line, w.game.store), EndVisit);
+    EXPECT_TRUE(w.console.keys.empty()) << "keys left over";
+    EXPECT_TRUE(w.console.lines.empty()) << "lines left over";
+    const auto file = w.files.files.find("doorctrl.ini");
+    if (c.written) {
+      ASSERT_NE(file, w.files.files.end());
+      EXPECT_EQ(file->second, *c.written);
+    } else {
+      EXPECT_EQ(file, w.files.files.end());
+    }
+    const std::string& shown = w.console.local_only;
+    size_t refusals = 0;
+    for (size_t at = shown.find("That value is out of range!"); at != std::string::npos;
+         at = shown.find("That value is out of range!", at + 1))
+      ++refusals;
+    EXPECT_EQ(refusals, c.refusals);
+    // The warning is the dialog's last line, after the closing key.
+    const bool warned = shown.size() >= warning.size() &&
+                        shown.compare(shown.size() - warning.size(), warning.size(), warning) == 0;
+    EXPECT_EQ(warned, c.warns) << shown;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The sysop dialog that writes doorctrl.ini: one section for every COM port
 // the BBS uses.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/trap.h"
@@ -49,6 +51,17 @@ bool LockedRate(int64_t rate) {
          rate == 115200;
 }
 
+// The defaults offered for COM n: the standard ones for COM1 to COM4, COM1's
+// for a higher port (a FOSSIL or standard I/O section does not use them).
+std::string DefaultAddress(int n) {
+  const std::string standard = StandardAddress(n - 1);
+  return standard.empty() ? StandardAddress(0) : standard;
+}
+std::string DefaultIrq(int n) {
+  const std::string standard = StandardIrq(n - 1);
+  return standard.empty() ? StandardIrq(0) : standard;
+}
+
 // The questions for COM n; returns its seven lines.
 std::string AskPort(CallerLine& line, int n, std::string& last_init) {
   const std::string com = std::to_string(n);
@@ -57,7 +70,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
       line,
       "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
       kLocalGreen);
-  const std::string address = AskLine(line, StandardAddress(n - 1), StandardAddress(n - 1));
+  const std::string address = AskLine(line, DefaultAddress(n), DefaultAddress(n));
 
   std::string irq;
   for (;;) {
@@ -65,7 +78,7 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
                "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
                    "If unsure, hit enter for the default.\r\n",
                kLocalGreen);
-    irq = AskLine(line, StandardIrq(n - 1), StandardIrq(n - 1));
+    irq = AskLine(line, DefaultIrq(n), DefaultIrq(n));
     const int64_t value = LeadingWholeNumber(irq);
     if (value >= 2 && value <= 15) break;
     OutOfRange(line);
@@ -115,9 +128,47 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
          "\r\ncomdriver=" + driver + "\r\ninitfossil=" + init + "\r\nflowcontrol=" + flow + "\r\n";
 }
 
+// After COM1 to COM4: any further port, by number, until the answer is no.
+// Any key but Y is no, so that a script's closing key still finishes.
+void AskHigherPorts(CallerLine& line, std::string& text, std::string& last_init) {
+  std::vector<int> taken;
+  for (;;) {
+    SayLocally(line, "\r\nDoes your BBS use another COM port (5 through 99)? (y/N) ", kLocalGreen);
+    const bool more = GetLocalKey(line) == "Y";
+    SayLocally(line, std::string(more ? "Y" : "N") + "\r\n", kLocalYellow);
+    if (!more) return;
+    int n = 0;
+    for (;;) {
+      SayLocally(line, "Enter the COM port number. (Range: 5 through 99)\r\n", kLocalGreen);
+      n = static_cast<int>(LeadingWholeNumber(AskLine(line, "", "")));
+      if (n >= 5 && n <= 99 && std::find(taken.begin(), taken.end(), n) == taken.end()) break;
+      OutOfRange(line);
+    }
+    taken.push_back(n);
+    text += AskPort(line, n, last_init);
+  }
+}
+
+// A file without a single section leaves every call without its port's
+// settings: the sysop hears it here rather than from the first caller. A
+// section with a word the reader refuses is there all the same.
+bool HasAnySection(const std::string& text) {
+  for (int port = 0; port < 99; ++port) {
+    std::string rate = "19200";
+    try {
+      const PortSettings s = ParsePortSettings(text, port, rate);
+      if (s.SectionFound || !s.Refused.empty()) return true;
+    } catch (const GameError&) {
+      return false;  // ends inside a section: no call can read it
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void CreateDoorCtrl(CallerLine& line, GameStore& store) {
+  const std::string path = DoorCtrlPath(store.Config);
   SayLocally(line,
              "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
              "Create a new DOORCTRL.INI file? (y/N)",
@@ -131,9 +182,9 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
                     'Y') == 'Y')
         text += AskPort(line, n, last_init);
     }
+    AskHigherPorts(line, text, last_init);
     // Written whole once every answer is in: a dialog broken off leaves
     // the old file as it was.
-    const std::string path = DoorCtrlPath(store.Config);
     store.WithLock(path, LockMode::kExclusive, [&] { store.files.WriteWhole(path, text); });
   }
   SayLocally(line, "\r\nHit any key...", kLocalWhite);
@@ -143,6 +194,20 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
     // A scripted set-up whose input has ended is finished all the same.
     if (e.number() != err::kInputPastEnd) throw;
   }
+  std::string written;
+  try {
+    store.WithLock(path, LockMode::kShared, [&] {
+      if (store.files.Exists(path)) written = store.files.ReadAll(path);
+    });
+  } catch (const GameError&) {
+    written.clear();  // a file no call can read has no section either
+  }
+  if (!HasAnySection(written))
+    SayLocally(line,
+               "\r\n" + path +
+                   " has no section for any COM port: run the setup again and answer Y to "
+                   "create it, or write a section as docs/ports.md shows.\r\n",
+               kLocalWhite);
   throw EndVisit{};
 }
 

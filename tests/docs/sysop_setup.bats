@@ -17,6 +17,21 @@ setup() { installed_game; }
   [ "$(tr -d '\r' < doorctrl.ini)" = "$(printf '%s\n' com=1 address=3f8 irq=4 \
       'dte=connect rate' comdriver=fossil initfossil=true flowcontrol=cts)" ]
   [ "$(sed -n 1p tvconfig.dta | tr -d '\r')" = "My BBS" ]
+  [[ "$output" != *"has no section for any COM port"* ]]
+}
+
+@test "a setup that leaves no doorctrl.ini says so as its last line" {
+  cd "$GAME"
+  [ ! -e doorctrl.ini ]
+  printf '%s\n' 'My BBS' Ada Sysop '' '' '' '' 1 '' YNx > answers.txt
+  run setsid -w bin/trotvane SETUP < answers.txt
+  [ "$status" -eq 0 ]
+  [ ! -e doorctrl.ini ]
+  # The line the page shows, as the last line of the output.
+  shown=$(sed -n '/^<!-- not run: the setup.s last line/,/^    doorctrl/p' \
+    "$TROTVANE_SOURCE/docs/sysop-setup.md" | tail -n 1 | sed 's/^    //')
+  [ -n "$shown" ]
+  [ "$(printf '%s\n' "$output" | tail -n 1)" = "$shown" ]
 }
 
 @test "after the scripted setup a DOOR.SYS and a DOOR32.SYS visit reach the main menu" {
