@@ -9,7 +9,7 @@
 #include "features/betting_window.h"
 #include "features/features.h"
 #include "support/ansi_bytes.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -74,7 +74,7 @@ class BettingTest : public ::testing::Test {
     w.port = port;
     w.game.line.SetPort(std::move(p));
 
-    Session& g = w.game;
+    test::LineParts& g = w.game;
     g.book.HorseCount = 15;
     g.book.Horses.resize(16);
     for (int i = 1; i <= 15; ++i) g.book.Horses[i] = {"Horse " + std::to_string(i), 50, 0, 0, 0};
@@ -138,7 +138,7 @@ class BettingTest : public ::testing::Test {
            Rules();
   }
 
-  test::FakeWorld w;
+  test::LineWorld w;
   HookedPort* port = nullptr;
   PlayerRecord me, others;
 };

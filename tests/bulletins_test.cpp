@@ -47,7 +47,7 @@ TEST(WriteBulletins, WritesAllThreeKindsLineForLine) {
   };
   for (const BulletinCase& c : cases) {
     SCOPED_TRACE(c.name);
-    test::FakeWorld w;
+    test::LineWorld w;
     w.MakeRemote(2);  // the caller's mode does not matter
     w.files.dirs.insert("bbs/bull");
     w.game.store.Config.AnsiBulletinPath = "bbs/bull/top.ans";
@@ -107,7 +107,7 @@ class CellPage : public ScreenSink {
 };
 
 TEST(WriteBulletins, AnotherRendererOfTheDrawingShowsWhatTheTerminalsShow) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.game.book.RaceDay.LeaderName = "Wendy Larkspur";
   w.game.book.RaceDay.LeaderPurseText = "$ 4200";
   for (const auto& [name, worth] : Twenty())
@@ -125,7 +125,7 @@ TEST(WriteBulletins, AnotherRendererOfTheDrawingShowsWhatTheTerminalsShow) {
 }
 
 TEST(WriteBulletins, CentresTheLeaderAndSkipsEmptyPaths) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.game.store.Config.AsciiBulletinPath = "top.asc";
   w.game.book.RaceDay.LeaderName = "Ada Sysop";  // 9 + 6 characters: (54 - 15) / 2 - 1 = 18.5
   w.game.book.RaceDay.LeaderPurseText = "$ 5000";

@@ -2,12 +2,12 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
-#include "support/game_fixture.h"
+#include "support/store_world.h"
 
 namespace tv {
 namespace {
 
-using test::FakeWorld;
+using test::StoreWorld;
 
 std::string Lines(const std::vector<std::string>& lines, const char* end = "\r\n") {
   std::string s;
@@ -21,7 +21,7 @@ const std::vector<std::string> kNine = {"Dusty Trails BBS", "Mara",         "Qui
 
 TEST(LoadConfig, NineLinesInOrder) {
   for (const char* end : {"\r\n", "\n"}) {
-    FakeWorld w;
+    StoreWorld w;
     w.files.files["tvconfig.dta"] = Lines(kNine, end);
     w.game.trap.marks.StepNumber = 10;
     LoadConfig(w.game.store);
@@ -40,7 +40,7 @@ TEST(LoadConfig, NineLinesInOrder) {
 }
 
 TEST(LoadConfig, SevenLineLayoutAcceptedSilentlyAtStep10) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvconfig.dta"] =
       Lines({"Old BBS", "Mara", "Quill", "/bbs/ansi.bul", "/bbs/ascii.bul", "res", "3"});
   w.game.store.Config.AvatarBulletinPath = "stale";
@@ -59,22 +59,19 @@ TEST(LoadConfig, SevenLineLayoutAcceptedSilentlyAtStep10) {
   EXPECT_EQ(w.console.local_only, "");
 }
 
+// The visit's log entries for these two: trapped_failures_test.
 TEST(LoadConfig, ShortFileOutsideStep10IsFatal) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvconfig.dta"] = Lines({"Old BBS", "Mara", "Quill"});
   w.game.trap.marks.StepNumber = 4000;
-  EXPECT_THROW(LoadConfig(w.game.store), EndVisit);
-  EXPECT_NE(w.files.files["tverror.log"].find("Input past end of file error # 62"),
-            std::string::npos);
+  EXPECT_EQ(test::FailureOf([&] { LoadConfig(w.game.store); }), err::kInputPastEnd);
 }
 
 TEST(LoadConfig, MissingFileIsFatalWithItsName) {
-  FakeWorld w;
+  StoreWorld w;
   w.game.trap.marks.StepNumber = 10;
-  EXPECT_THROW(LoadConfig(w.game.store), EndVisit);
-  const std::string& log = w.files.files["tverror.log"];
-  EXPECT_NE(log.find("File not found error # 53"), std::string::npos);
-  EXPECT_NE(log.find("Last filename accessed = tvconfig.dta\r\n"), std::string::npos);
+  EXPECT_EQ(test::FailureOf([&] { LoadConfig(w.game.store); }), err::kFileNotFound);
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "tvconfig.dta");
 }
 
 TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
@@ -84,7 +81,7 @@ TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
   } cases[] = {{"0", "1"}, {"-2", "1"}, {"7", "3"},   {"1", "1"},   {"2", "2"},
                {"3", "3"}, {"", "1"},   {"two", "1"}, {" 2 ", "2"}, {"2.5", "2"}};
   for (const auto& c : cases) {
-    FakeWorld w;
+    StoreWorld w;
     std::vector<std::string> lines = kNine;
     lines[8] = c.line;
     w.files.files["tvconfig.dta"] = Lines(lines);
@@ -94,7 +91,7 @@ TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
     EXPECT_EQ(w.game.store.Config.Days(), std::stoi(c.want));
   }
   // The clamp applies to the older layout's seventh line as well.
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvconfig.dta"] = Lines({"B", "M", "Q", "", "", "", "7"});
   w.game.trap.marks.StepNumber = 10;
   LoadConfig(w.game.store);
@@ -102,7 +99,7 @@ TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
 }
 
 TEST(SaveConfig, WritesNineCrLfLinesThatLoadBack) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvconfig.dta"] = Lines(kNine, "\n");
   w.game.trap.marks.StepNumber = 10;
   LoadConfig(w.game.store);

@@ -7,12 +7,12 @@
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
-#include "support/game_fixture.h"
+#include "support/store_world.h"
 
 namespace tv {
 namespace {
 
-using test::FakeWorld;
+using test::StoreWorld;
 
 std::string HorseLines(int n) {
   std::string s;
@@ -46,7 +46,7 @@ TEST(CountHorses, CountsLinesAndSizesTables) {
                {"\"A\",50,0,0,0", 1},          // a last line without a line end counts
                {"", 0}};
   for (const auto& c : cases) {
-    FakeWorld w;
+    StoreWorld w;
     w.files.files["tvhorses.dta"] = c.data;
     CountHorses(w.game.store, w.game.book);
     EXPECT_EQ(w.game.book.HorseCount, c.want);
@@ -58,7 +58,7 @@ TEST(CountHorses, CountsLinesAndSizesTables) {
 }
 
 TEST(LoadHorsesAndJockeys, ReadsEveryHorseAndThirtyJockeys) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvhorses.dta"] = HorseLines(15);
   w.files.files["tvjocks.dta"] = JockeyLines(32);  // only the first 30 are read
   CountHorses(w.game.store, w.game.book);
@@ -75,30 +75,30 @@ TEST(LoadHorsesAndJockeys, ReadsEveryHorseAndThirtyJockeys) {
 }
 
 TEST(LoadHorsesAndJockeys, EmptyLastHorseLineStopsWithInputPastEnd) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvhorses.dta"] = HorseLines(15) + "\r\n";
   w.files.files["tvjocks.dta"] = JockeyLines(30);
   CountHorses(w.game.store, w.game.book);
   w.game.trap.marks.StepNumber = 90;
-  EXPECT_THROW(LoadHorsesAndJockeys(w.game.store, w.game.book), EndVisit);
-  const std::string& log = w.files.files["tverror.log"];
-  EXPECT_NE(log.find("Input past end of file error # 62"), std::string::npos);
-  EXPECT_NE(log.find("Last filename accessed = tvhorses.dta"), std::string::npos);
+  // The visit's log entry for it: trapped_failures_test.
+  EXPECT_EQ(test::FailureOf([&] { LoadHorsesAndJockeys(w.game.store, w.game.book); }),
+            err::kInputPastEnd);
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "tvhorses.dta");
 }
 
 TEST(LoadHorsesAndJockeys, TooFewJockeysStopsWithInputPastEnd) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvhorses.dta"] = HorseLines(15);
   w.files.files["tvjocks.dta"] = JockeyLines(29);
   CountHorses(w.game.store, w.game.book);
   w.game.trap.marks.StepNumber = 90;
-  EXPECT_THROW(LoadHorsesAndJockeys(w.game.store, w.game.book), EndVisit);
-  EXPECT_NE(w.files.files["tverror.log"].find("Last filename accessed = tvjocks.dta"),
-            std::string::npos);
+  EXPECT_EQ(test::FailureOf([&] { LoadHorsesAndJockeys(w.game.store, w.game.book); }),
+            err::kInputPastEnd);
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "tvjocks.dta");
 }
 
 TEST(SaveHorses, OneCrLfLinePerHorseThatLoadsBack) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvhorses.dta"] = "\"Old\",50,0,0,0\n\"Older, Still\",49,-1,3,9\n";
   w.files.files["tvjocks.dta"] = JockeyLines(30);
   CountHorses(w.game.store, w.game.book);
@@ -110,7 +110,7 @@ TEST(SaveHorses, OneCrLfLinePerHorseThatLoadsBack) {
 }
 
 TEST(SuppliedLists, HorsesAndJockeysLoadAndCoverEveryValue) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvhorses.dta"] = Asset("tvhorses.dta");
   w.files.files["tvjocks.dta"] = Asset("tvjocks.dta");
   for (const char* f : {"tvhorses.dta", "tvjocks.dta"}) {

@@ -8,15 +8,15 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
-#include "support/game_fixture.h"
 #include "support/legacy_records.h"
+#include "support/store_world.h"
 
 namespace tv {
 namespace {
 
-using test::FakeWorld;
 using test::Le16;
 using test::Legacy;
+using test::StoreWorld;
 
 PlayerRecord Player(const std::string& name, int32_t purse, int b1 = 0, int b2 = 0, int b3 = 0,
                     int active = 0) {
@@ -101,7 +101,7 @@ TEST(NameField, CutsOrFillsTo25) {
 }
 
 TEST(ConvertLegacyPlayerFile, OldRecordsBecomeNewLayoutOnceOnly) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvplayer.dta"] =
       Legacy("Ann Lee", 1234, {10, 20, 30, 1, 2, 3, 40, 50, 60, 4, 5, 6}) +
       Legacy("Bob Ray", -7, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -132,22 +132,22 @@ TEST(ConvertLegacyPlayerFile, OldRecordsBecomeNewLayoutOnceOnly) {
 }
 
 TEST(ConvertLegacyPlayerFile, FailedRewriteLeavesTheOldFileWhole) {
-  FakeWorld w;
+  StoreWorld w;
   const std::string old = Legacy("Ann Lee", 1234, {});
   w.files.files["tvplayer.dta"] = old;
   w.faults.fault = [](const std::string& op, const std::string&) {
     if (op == "writewhole" || op == "remove" || op == "rename") Raise(err::kDiskFull);
   };
   w.game.trap.marks.StepNumber = 30;
-  EXPECT_THROW(ConvertLegacyPlayerFile(w.game.store), EndVisit);
+  // The visit's log entry for it: trapped_failures_test.
+  EXPECT_EQ(test::FailureOf([&] { ConvertLegacyPlayerFile(w.game.store); }), err::kDiskFull);
   EXPECT_EQ(w.files.files["tvplayer.dta"], old);
   EXPECT_FALSE(w.files.files.count("playdata.tmp"));
-  EXPECT_NE(w.files.files["tverror.log"].find("Disk full error # 61"), std::string::npos);
 }
 
 TEST(ConvertLegacyPlayerFile, MissingOrEmptyFileBecomesEmptyThenCallerIsRecordOne) {
   for (const bool missing : {true, false}) {
-    FakeWorld w;
+    StoreWorld w;
     if (!missing) w.files.files["tvplayer.dta"] = "";
     ConvertLegacyPlayerFile(w.game.store);
     ASSERT_TRUE(w.files.files.count("tvplayer.dta")) << missing;
@@ -167,7 +167,7 @@ TEST(SignInPlayer, StakesBrokePlayersOnly) {
       {0, 0, 0, 0, 500},  {-100, 0, 0, 0, 500}, {3000, 0, 0, 0, 3000},
   };
   for (const auto& c : cases) {
-    FakeWorld w;
+    StoreWorld w;
     w.files.files["tvplayer.dta"] =
         FileOf({Player("Ann Lee", 900), Player("Jim Mack", c.purse, c.b1, c.b2, c.b3)});
     SignInPlayer(w.game.store, w.game.players, "Jim Mack                 ");
@@ -183,7 +183,7 @@ TEST(SignInPlayer, StakesBrokePlayersOnly) {
 }
 
 TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvplayer.dta"] = FileOf({Player("Jim Mack", 700)});
   SignInPlayer(w.game.store, w.game.players, "jim mack");  // letter case counts: a new player
   EXPECT_EQ(w.game.players.MyRecordNumber, 2);
@@ -203,7 +203,7 @@ TEST(SignInPlayer, SearchesUnderTheSharedLockAndWritesUnderOneExclusiveHold) {
   // at most the caller's own record and writes it through its redo slot.
   for (const std::string caller : {"Jim Mack", "Ann Lee"}) {
     SCOPED_TRACE(caller);
-    FakeWorld w;
+    StoreWorld w;
     w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Bob Ray", 700)});
     std::vector<std::pair<std::string, int>> seen;  // operation, path, mode; locks taken so far
     w.faults.fault = [&](const std::string& op, const std::string& path) {
@@ -278,7 +278,7 @@ TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeWorld w;
+    StoreWorld w;
     w.files.files["tvplayer.dta"] = FileOf(c.before);
     int locks = 0;
     bool inside = false;
@@ -314,7 +314,7 @@ TEST(SignInPlayer, PastThePlayerLimitOnlyANewCallerIsTurnedAway) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.caller) + " " + std::to_string(c.limit));
-    FakeWorld w;
+    StoreWorld w;
     const std::string before = FileOf({Player("Ann Lee", 900), Player("Bob Ray", 700)});
     w.files.files["tvplayer.dta"] = before;
     w.game.players.PlayerLimit = c.limit;
@@ -336,7 +336,7 @@ TEST(SignInPlayer, AFilePastTheWholeReadLimitIsReadWholeAllTheSame) {
   const std::string ann = EncodePlayer(Player("Ann Lee", 900));
   for (size_t i = 1; i < records; ++i) file += ann;
   file += EncodePlayer(Player("Jim Mack", 700));
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvplayer.dta"] = std::move(file);
   SignInPlayer(w.game.store, w.game.players, "Jim Mack");
   EXPECT_EQ(w.game.players.MyRecordNumber, static_cast<int>(records));
@@ -347,14 +347,16 @@ TEST(SignInPlayer, AFilePastTheWholeReadLimitIsReadWholeAllTheSame) {
   EXPECT_FALSE(w.files.files.count("tverror.log"));
 }
 
-TEST(SignInPlayer, WaitsOutAnotherNodesLock) {
-  FakeWorld w;
+// Another node's lock fails the sign-in with 70, the game lock let go; the
+// visit's trap waits it out (trapped_failures_test).
+TEST(SignInPlayer, AnotherNodesLockFailsWithTheLockLetGo) {
+  StoreWorld w;
   w.files.files["tvplayer.dta"] = "";
   w.files.lock_busy_attempts = 3;
-  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
-  EXPECT_EQ(w.game.players.MyRecordNumber, 1);
-  EXPECT_EQ(w.clock.slept_ms(), 3000);
+  EXPECT_EQ(test::FailureOf([&] { SignInPlayer(w.game.store, w.game.players, "Jim Mack"); }),
+            err::kPermissionDenied);
   EXPECT_EQ(w.game.store.lock.depth(), 0);
+  EXPECT_EQ(w.files.files["tvplayer.dta"], "");
 }
 
 TEST(CountPlayers, LengthToNearestRecordHalvesToEven) {
@@ -363,16 +365,16 @@ TEST(CountPlayers, LengthToNearestRecordHalvesToEven) {
     int want;
   } cases[] = {{0, 0}, {128, 1}, {128 + 63, 1}, {128 + 64, 2}, {256 + 64, 2}, {256 + 65, 3}};
   for (const auto& c : cases) {
-    FakeWorld w;
+    StoreWorld w;
     w.files.files["tvplayer.dta"] = std::string(c.length, ' ');
     EXPECT_EQ(CountPlayers(w.game.store), c.want) << c.length;
   }
-  FakeWorld none;
+  StoreWorld none;
   EXPECT_EQ(CountPlayers(none.game.store), 0);
 }
 
 TEST(PlayerFile, WholeFileReadAndWrittenBack) {
-  FakeWorld w;
+  StoreWorld w;
   const std::vector<PlayerRecord> players = {Player("A", 1), Player("B", 2), Player("C", 3)};
   WriteAllPlayers(w.game.store, players);
   EXPECT_EQ(w.files.files["tvplayer.dta"], FileOf(players));
@@ -385,7 +387,7 @@ TEST(PlayerFile, WholeFileReadAndWrittenBack) {
 }
 
 TEST(Standings, AtSignInTiesKeepRecordOrderAndInactiveAreBlank) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvplayer.dta"] = FileOf({
       Player("Ann", 300, 0, 0, 0, 1),
       Player("Bob", 9000, 0, 0, 0, 0),  // not active this month
@@ -409,7 +411,7 @@ TEST(Standings, AtSignInTiesKeepRecordOrderAndInactiveAreBlank) {
 }
 
 TEST(Standings, AfterRaceDayListsEveryoneByPurse) {
-  FakeWorld w;
+  StoreWorld w;
   const std::vector<PlayerRecord> players = {
       Player("Ann", 50, 0, 0, 0, 0), Player("Bob", 700, 0, 0, 0, 1), Player("Cy", 50, 0, 0, 0, 1)};
   BuildStandingsAfterRaceDay(w.game.players, players);

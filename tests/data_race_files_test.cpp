@@ -2,12 +2,12 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
-#include "support/game_fixture.h"
+#include "support/store_world.h"
 
 namespace tv {
 namespace {
 
-using test::FakeWorld;
+using test::StoreWorld;
 
 const char kSetup[] =
     "\"Mara Quill\",\"$ 5000\",1015,2,-1\r\n"
@@ -16,7 +16,7 @@ const char kSetup[] =
     "26,27,7\r\n28,29,8\r\n30,1,9\r\n31,2,10\r\n32,3,11\r\n";
 
 TEST(RaceDaySetupFile, LoadsHeaderAndFifteenGatesAndSavesTheSameBytes) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvsetup.dta"] = kSetup;
   LoadRaceDaySetup(w.game.store, w.game.book);
   const RaceDaySetup& s = w.game.book.RaceDay;
@@ -36,7 +36,7 @@ TEST(RaceDaySetupFile, LoadsHeaderAndFifteenGatesAndSavesTheSameBytes) {
 }
 
 TEST(RaceDaySetupFile, ShortFileLeavesLaterGatesEmpty) {
-  FakeWorld w;
+  StoreWorld w;
   w.game.book.RaceDay.Gates[3][5].HorseIndex = 99;  // nothing stale survives a load
   w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101,1,1\n1,2,3\n4,5,6\n";
   LoadRaceDaySetup(w.game.store, w.game.book);
@@ -52,15 +52,15 @@ TEST(RaceDaySetupFile, ShortFileLeavesLaterGatesEmpty) {
 }
 
 TEST(RaceDaySetupFile, MissingHeaderItemIsInputPastEnd) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101\r\n";
   w.game.trap.marks.StepNumber = 80;
-  EXPECT_THROW(LoadRaceDaySetup(w.game.store, w.game.book), EndVisit);
-  EXPECT_NE(w.files.files["tverror.log"].find("error # 62"), std::string::npos);
+  EXPECT_EQ(test::FailureOf([&] { LoadRaceDaySetup(w.game.store, w.game.book); }),
+            err::kInputPastEnd);
 }
 
 TEST(RaceResultFile, FiveLinesOfFourNumbersPerRace) {
-  FakeWorld w;
+  StoreWorld w;
   std::array<RaceResultLine, 6> lines{};
   for (int p = 1; p <= 5; ++p) lines[p] = {10 + p, 20 + p, 100 - p, p + 1};
   WriteRaceResult(w.game.store, 2, lines);
@@ -84,7 +84,7 @@ std::string SeedEntry(int key, int base) {
 }
 
 TEST(FinishSeedFile, MatchingEntryOrTheLastOneRead) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["raceseed.dta"] =
       SeedEntry(12345, 0) + SeedEntry(21435, 100) + SeedEntry(54321, 200);
   struct {
@@ -100,7 +100,7 @@ TEST(FinishSeedFile, MatchingEntryOrTheLastOneRead) {
 }
 
 TEST(FinishSeedFile, ReadsAtMost120EntriesAndFallsBackToThe120th) {
-  FakeWorld w;
+  StoreWorld w;
   std::string file;
   for (int i = 1; i <= 121; ++i) file += SeedEntry(10000 + i, 100 * i);
   w.files.files["raceseed.dta"] = file;
@@ -112,7 +112,7 @@ TEST(FinishSeedFile, ReadsAtMost120EntriesAndFallsBackToThe120th) {
 }
 
 TEST(RouteStepFile, TwentyByteRecordsOfRowAndColumnPairs) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvroutes.dta"] =
       "12491349144915491649"
       "1250 950 8 1 7 1 6 1";

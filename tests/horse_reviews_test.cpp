@@ -5,7 +5,7 @@
 #include "data/game_files.h"
 #include "features/features.h"
 #include "support/ansi_bytes.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -28,7 +28,7 @@ class HorseReviewsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     w.MakeRemote(1);
-    Session& g = w.game;
+    test::LineParts& g = w.game;
     g.book.HorseCount = 15;
     g.book.Horses.resize(16);
     g.book.Jockeys.resize(31);
@@ -75,7 +75,7 @@ class HorseReviewsTest : public ::testing::Test {
     return w.port->sent;
   }
 
-  test::FakeWorld w;
+  test::LineWorld w;
 };
 
 TEST_F(HorseReviewsTest, ChoosePageAndQuit) {
@@ -118,7 +118,7 @@ TEST_F(HorseReviewsTest, EveryPhrase) {
        "a new-comer to racing."},
   };
   for (const Case& c : cases) {
-    Session& g = w.game;
+    test::LineParts& g = w.game;
     const GateEntry& e = g.book.RaceDay.Gates[1][1];
     g.book.Horses[e.HorseIndex] = {"Copper Lantern", static_cast<int16_t>(c.speed),
                                    static_cast<int16_t>(c.weather), 3, 7};

@@ -9,14 +9,14 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
-#include "support/game_fixture.h"
 #include "support/legacy_records.h"
+#include "support/store_world.h"
 
 namespace tv {
 namespace {
 
-using test::FakeWorld;
 using test::Legacy;
+using test::StoreWorld;
 
 std::vector<PlayerRecord> Players(int n) {
   std::vector<PlayerRecord> out;
@@ -58,7 +58,7 @@ TEST(PlayerFileLayout, ADamagedFirstRecordOfTheRecordLayoutKeepsEveryPlayer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeWorld w;
+    StoreWorld w;
     const std::vector<PlayerRecord> before = Players(c.players);
     std::string file = FileOf(before);
     for (size_t i = c.from; i < c.to; ++i) file[i] = '\0';
@@ -85,7 +85,7 @@ TEST(PlayerFileLayout, ADamagedFirstRecordOfTheRecordLayoutKeepsEveryPlayer) {
   }
 }
 
-TEST(PlayerFileLayout, AFileThatFitsNeitherLayoutIsKeptAndEndsTheVisit) {
+TEST(PlayerFileLayout, AFileThatFitsNeitherLayoutIsKeptAndRefused) {
   std::string one = FileOf(Players(1));
   one[0] = '\0';
   std::string mostly_damaged = FileOf(Players(3));
@@ -108,15 +108,14 @@ TEST(PlayerFileLayout, AFileThatFitsNeitherLayoutIsKeptAndEndsTheVisit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeWorld w;
+    StoreWorld w;
     w.files.files["tvplayer.dta"] = c.file;
     w.game.trap.marks.StepNumber = 30;
-    EXPECT_THROW(ConvertLegacyPlayerFile(w.game.store), EndVisit);
+    // The visit's log entry for it: trapped_failures_test.
+    EXPECT_EQ(test::FailureOf([&] { ConvertLegacyPlayerFile(w.game.store); }), err::kDiskMediaBad);
     EXPECT_EQ(w.files.files["tvplayer.dta"], c.file);
     EXPECT_FALSE(w.files.files.count("playdata.tmp"));
-    const std::string& log = w.files.files["tverror.log"];
-    EXPECT_NE(log.find("Disk media bad error # 72"), std::string::npos) << log;
-    EXPECT_NE(log.find("Last filename accessed = tvplayer.dta"), std::string::npos) << log;
+    EXPECT_EQ(w.game.trap.marks.LastFileName, "tvplayer.dta");
   }
 }
 
@@ -127,7 +126,7 @@ TEST(PlayerFileLayout, AnOldFileIsConvertedEvenWhenItsSizeFitsTheRecordLayoutToo
   for (int i = 0; i < 128; ++i)
     file += Legacy("Old " + std::to_string(i), 100 + i, {i % 7, 0, 0, i % 7 ? 1 + i % 15 : 0});
   ASSERT_EQ(file.size() % 128, 0u);
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvplayer.dta"] = file;
   ConvertLegacyPlayerFile(w.game.store);
   const std::vector<PlayerRecord> players = ReadAllPlayers(w.game.store);

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -176,7 +175,7 @@ TEST(NextRaceDate, StartUpFindsItDueOnItsDay) {
 }
 
 TEST(NextRaceDate, FromTheGameSettings) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.game.book.TodayMMDD = 1231;
   w.game.store.Config.DaysBetweenRaces = "1";
   NextRaceDate(w.game.store, w.game.book);
@@ -235,7 +234,7 @@ TEST(RaceDayTiming, AcrossTheYearEnd) {
 class PrepareRaceDayTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Session& g = w.game;
+    test::LineParts& g = w.game;
     g.book.HorseCount = 15;
     g.book.Horses.resize(16);
     for (int i = 1; i <= 15; ++i)
@@ -258,7 +257,7 @@ class PrepareRaceDayTest : public ::testing::Test {
     return v;
   }
 
-  test::FakeWorld w;
+  test::LineWorld w;
 };
 
 TEST_F(PrepareRaceDayTest, FifteenHorsesAllRunAndJockeysNeverRepeat) {
@@ -282,7 +281,7 @@ TEST_F(PrepareRaceDayTest, FifteenHorsesAllRunAndJockeysNeverRepeat) {
 TEST_F(PrepareRaceDayTest, DrawsInOrderAndSavesTheDay) {
   Random replay(20261230);
   PrepareRaceDay(w.game.store, w.game.book);
-  const Session& g = w.game;
+  const test::LineParts& g = w.game;
 
   // Horses gate by gate, redrawn on a repeat; then jockeys; then weather.
   std::vector<int> horses, jockeys;
@@ -365,7 +364,7 @@ TEST_F(PrepareRaceDayTest, TooFewHorsesStopsInsteadOfDrawingForever) {
 // ---- The main screen's date and weather.
 
 TEST(MainScreenTexts, DateAndWeather) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.MakeRemote(1);
   const std::string white = "\x1b[1;37;40m";
   struct DateCase {

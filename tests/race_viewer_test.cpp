@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/session.h"
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "door/terminal.h"
@@ -20,6 +19,7 @@
 #include "features/features.h"
 #include "features/race_animation.h"
 #include "race_viewer_screen.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -114,7 +114,7 @@ struct ViewerWorld {
   Keys keys;
   Keyboard console{&clock, keys};
   FakeFileSystem files;
-  Session game{Platform{clock, console, files}};
+  test::LineParts game{files, clock, console};
   Line* line = nullptr;
 
   explicit ViewerWorld(bool remote = true) {

@@ -1,5 +1,7 @@
-// A FakeWorld with the supplied horses and jockeys, a race day on file and
-// players to pay: what the race-day tests share.
+// A world with the supplied horses and jockeys, a race day on file and
+// players to pay: what the race-day tests share. On the door floor's parts
+// (RaceDayWorld); an app test that needs the visit's trap includes
+// support/game_fixture.h first and takes RaceDayWorldOn<FakeWorld>.
 #pragma once
 
 #include <fstream>
@@ -7,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "data/game_files.h"
 #include "raceday/raceday.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv::test {
 
@@ -27,15 +28,19 @@ inline PlayerRecord Player(const std::string& name, int32_t purse, uint8_t activ
   return p;
 }
 
-struct RaceDayWorld : FakeWorld {
-  RaceDayWorld() {
+template <class World>
+struct RaceDayWorldOn : World {
+  using World::files;
+  using World::game;
+
+  RaceDayWorldOn() {
     files.files["tvhorses.dta"] = AssetText("tvhorses.dta");
     files.files["tvjocks.dta"] = AssetText("tvjocks.dta");
     game.store.Config.BBSName = "Test BBS";
     game.store.Config.SysopFirstName = "Ada";
     game.store.Config.SysopLastName = "Sysop";
     game.store.Config.DaysBetweenRaces = "1";
-    MakeLocal();
+    this->MakeLocal();
     game.players.SignedIn = true;  // the caller, Jim Mack
     CountHorses(game.store, game.book);
     LoadHorsesAndJockeys(game.store, game.book);
@@ -63,5 +68,7 @@ struct RaceDayWorld : FakeWorld {
   }
   void Run() { RunRaceDay(game.call, game.store, game.book, game.players); }
 };
+
+using RaceDayWorld = RaceDayWorldOn<LineWorld>;
 
 }  // namespace tv::test

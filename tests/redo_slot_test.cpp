@@ -21,7 +21,7 @@
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "platform/files.h"
-#include "support/game_fixture.h"
+#include "support/store_world.h"
 
 namespace tv {
 namespace {
@@ -218,10 +218,9 @@ TEST_F(RedoSlot, ASlotThatIsNoRecordOrNoFileNeverLocksCallersOut) {
     // Bob signs in and stakes 50 on race 2; 0 when all went as it should.
     const auto visit = [] {
       FakeClock clock;
-      FakeConsole console(&clock);
       PosixFileSystem files;
       files.set_lock_wait(clock);
-      Session g(Platform{clock, console, files});
+      test::StoreParts g(files, clock);
       try {
         SignInPlayer(g.store, g.players, "Bob Ray");
         PlayerRecord p = g.players.Player;
@@ -259,7 +258,7 @@ TEST_F(RedoSlot, ASlotThatIsNoRecordOrNoFileNeverLocksCallersOut) {
 
 // ---- Through the game's player file, on the fakes.
 
-using test::FakeWorld;
+using test::StoreWorld;
 
 PlayerRecord Player(const std::string& name, int32_t purse) {
   PlayerRecord p;
@@ -276,7 +275,7 @@ std::string FileOf(const std::vector<PlayerRecord>& players) {
 }
 
 TEST(PlayerRecordWrites, ABetOrASignInWritesItsRecordAloneAndNeverTheWholeFile) {
-  FakeWorld w;
+  StoreWorld w;
   w.files.files["tvplayer.dta"] =
       FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300), Player("Cy Long", 50)});
   const FileIdentity before = w.files.Identity("tvplayer.dta");
@@ -310,7 +309,7 @@ TEST(PlayerRecordWrites, ABetOrASignInWritesItsRecordAloneAndNeverTheWholeFile) 
 TEST(PlayerRecordWrites, ARecordWriteStoppedPartWayIsNeverSeenHalfDone) {
   for (const bool torn : {true, false}) {
     SCOPED_TRACE(torn ? "record half written" : "record not written");
-    FakeWorld w;
+    StoreWorld w;
     w.game.trap.marks.StepNumber = 30;
     w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
     PlayerRecord bet = ReadPlayer(w.game.store, 2);
@@ -324,7 +323,8 @@ TEST(PlayerRecordWrites, ARecordWriteStoppedPartWayIsNeverSeenHalfDone) {
       else
         Raise(err::kDeviceIO, "injected");
     };
-    EXPECT_THROW(WritePlayer(w.game.store, 2, bet), EndVisit);
+    EXPECT_EQ(test::FailureOf([&] { WritePlayer(w.game.store, 2, bet); }),
+              torn ? err::kDiskFull : err::kDeviceIO);
     w.faults.fault = nullptr;
     EXPECT_NE(w.files.files["tvplayer.dta"].substr(128), EncodePlayer(bet))
         << "the fault changed nothing";
@@ -338,7 +338,7 @@ TEST(PlayerRecordWrites, ARecordWriteStoppedPartWayIsNeverSeenHalfDone) {
 }
 
 TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
-  FakeWorld w;
+  StoreWorld w;
   w.game.trap.marks.StepNumber = 30;
   w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
   PlayerRecord bet = ReadPlayer(w.game.store, 2);
@@ -346,7 +346,7 @@ TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
   w.faults.fault = [&](const std::string& op, const std::string& path) {
     if (op == "writeat" && path == "tvplayer.dta") Raise(err::kDeviceIO, "injected");
   };
-  EXPECT_THROW(WritePlayer(w.game.store, 2, bet), EndVisit);
+  EXPECT_EQ(test::FailureOf([&] { WritePlayer(w.game.store, 2, bet); }), err::kDeviceIO);
   w.faults.fault = nullptr;
   ASSERT_TRUE(w.files.files.count("tvplayer.rdo"));
   // A race day or a month end works on the file with the record in.
@@ -368,7 +368,7 @@ TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
 // that lost or broke it.
 std::string FirstBetLostToAPowerCut(const std::set<std::string>& unsynced) {
   for (int cut = 1;; ++cut) {
-    FakeWorld w;
+    StoreWorld w;
     w.game.trap.marks.StepNumber = 30;
     w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
     SignInPlayer(w.game.store, w.game.players, "Jim Mack");
@@ -396,7 +396,7 @@ std::string FirstBetLostToAPowerCut(const std::set<std::string>& unsynced) {
     }
     w.files.PowerCut();
     w.files.unsynced.clear();
-    Session next{Platform{w.clock, w.console, w.files}};
+    test::StoreParts next{w.files, w.clock};
     SignInPlayer(next.store, next.players, "Ann Lee");
     const PlayerRecord jim = ReadPlayer(next.store, 2);
     const bool with_bet = jim.BetAmount[1] == 100 && jim.BetHorse[1] == 4 && jim.Purse == 200;

@@ -246,17 +246,13 @@ TEST_F(RunFixture, ARaceDayAnotherNodeRanMeanwhileIsNotRunAgain) {
   EXPECT_EQ(w.game.players.Standings.size(), 3u);
 }
 
-TEST_F(RunFixture, ABusyLockIsRetriedAndALockHeldForGoodEndsTheVisit) {
-  w.files.lock_busy_attempts = 5;
-  w.Run();
-  EXPECT_EQ(w.Players()[0].BetAmount[1], 0);
-
-  RaceDayWorld held;
-  held.SaveSetup();
-  held.files.lock_held_elsewhere = true;
-  EXPECT_THROW(held.Run(), EndVisit);
-  EXPECT_NE(held.files.files["tverror.log"].find("Permission denied error # 70"),
-            std::string::npos);
+// The visit's trap retries a busy lock and ends the visit on one held for
+// good (trapped_failures_test); the race day itself leaves the bets unpaid.
+TEST_F(RunFixture, ALockAnotherNodeHoldsFailsWithTheBetsUnpaid) {
+  w.files.lock_held_elsewhere = true;
+  EXPECT_EQ(test::FailureOf([&] { w.Run(); }), err::kPermissionDenied);
+  w.files.lock_held_elsewhere = false;
+  EXPECT_EQ(w.Players()[0].BetAmount[1], 50);
 }
 
 TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {

@@ -8,7 +8,7 @@
 #include "base/errors.h"
 #include "door/port.h"
 #include "platform/serial_port.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -83,7 +83,7 @@ std::string Section(const std::string& com, const std::string& address, const st
 
 TEST(InternalDriver, ANullModemLineCarriesTheCall) {
   Pty pty;
-  test::FakeWorld w;
+  test::LineWorld w;
   w.MakeRemote();
   w.game.line.SetPort(nullptr);
   w.port = nullptr;
@@ -117,7 +117,7 @@ TEST(InternalDriver, WatchedModemLinesOnADeviceThatCannotReportThemTimeOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty;
-    test::FakeWorld w;
+    test::LineWorld w;
     w.MakeRemote();
     w.game.line.SetPort(nullptr);
     w.game.call.PortNumber = 1;
@@ -141,7 +141,7 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
   };
   for (const Case& c : {Case{"3e8", 0x3E8}, Case{"zz", 0}}) {
     table.entry[2] = 0;
-    test::FakeWorld w;
+    test::LineWorld w;
     w.MakeRemote();
     w.game.line.SetPort(nullptr);
     w.game.call.PortNumber = 2;
@@ -159,7 +159,7 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
 }
 
 TEST(InternalDriver, AMissingDeviceIsUnavailable) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.MakeRemote();
   w.game.line.SetPort(nullptr);
   w.game.call.PortNumber = 0;

@@ -6,18 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
 #include "features/features.h"
 #include "support/dropfile_samples.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
 
-using test::FakeWorld;
+using test::LineWorld;
 
 // The ANSI codes the caller's terminal receives.
 const std::string kGreen = "\x1b[1;32;40m";
@@ -53,7 +52,7 @@ size_t Count(const std::string& all, const std::string& what) {
   return n;
 }
 
-struct World : FakeWorld {
+struct World : LineWorld {
   World() {
     MakeRemote(1);
     game.book.HorseCount = 15;

@@ -52,6 +52,8 @@ struct Setup : ::testing::Test {
     } catch (const EndVisit&) {
     } catch (const FakeConsole::ScriptEnded&) {
     } catch (const GameError& e) {
+      // A failure under the trap would end the visit; the test reads it.
+      if (w.game.trap.last_error == e.number()) return;
       EXPECT_EQ(e.number(), err::kInputPastEnd);
       EXPECT_TRUE(w.console.lines.empty()) << "setup itself ran out of answers";
     }
@@ -152,9 +154,9 @@ TEST_F(Setup, AnAnswerThatCannotBeReadIsFatalAtItsQuestion) {
     if (op == "probe" && path == "bbs/top.avt") Raise(err::kDeviceIO);
   };
   Run({"", "", "", "", ""}, "N");
-  const std::string& log = w.files.files["tverror.log"];
-  EXPECT_EQ(log.substr(0, log.find("\r\n")),
-            "Device I/O error # 57 occured at program counter 4910");
+  // The visit's log entry for it: trapped_failures_test.
+  EXPECT_EQ(w.game.trap.last_error, err::kDeviceIO);
+  EXPECT_EQ(w.game.trap.marks.StepNumber, PhaseNumber(Phase::kAvatarBulletinPath));
   EXPECT_EQ(Count("please retry"), 0u);
 }
 

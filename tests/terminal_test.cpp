@@ -5,9 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/session.h"
 #include "fakes/fake_remote_port.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -67,7 +66,7 @@ TEST(PrepareControlTexts, GivesEachModeItsCodes) {
       {0, "\x16\x05 \x16\x05", "\x16\x05", "\x16\x07", "\x0c"},  // every mode but ANSI
   };
   for (const auto& c : cases) {
-    test::FakeWorld w;
+    test::LineWorld w;
     w.game.line.SetTerminalMode(TerminalKindFromNumber(c.mode));
     // Nothing before start-up prepares them, whatever the mode.
     EXPECT_EQ(w.game.line.terminal().ClearEol(), "") << c.mode;
@@ -111,7 +110,7 @@ TEST(ShowFile, SendsEachLineWithCrLfToTheLocalScreenAndTheCaller) {
       {"local", false, -1, "\x1b[2Jone\r\n\r\ntwo\r\n", "", {}},
   };
   for (const auto& c : cases) {
-    test::FakeWorld w;
+    test::LineWorld w;
     auto port = std::make_unique<LineRecorder>();
     LineRecorder* rec = port.get();
     if (c.remote) {
@@ -132,7 +131,7 @@ TEST(ShowFile, SendsEachLineWithCrLfToTheLocalScreenAndTheCaller) {
 }
 
 TEST(ScreenFileName, AnsiTakesScnEveryOtherModeAvt) {
-  test::FakeWorld w;
+  test::LineWorld w;
   const struct {
     int mode;
     const char* want;

@@ -545,12 +545,18 @@ namespace {
 // game lock, so a node that has waited is never overtaken by a newcomer or
 // by a run of other nodes' exclusive holds, and readers that come after a
 // waiting writer line up behind it. True when this node holds it.
-bool TryTurnstile(int fd) {
+// The turnstile's byte, to be locked (F_WRLCK) or left (F_UNLCK).
+struct flock TurnstileByte(short type) {
   struct flock fl {};
-  fl.l_type = F_WRLCK;
+  fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = 0;
   fl.l_len = 1;
+  return fl;
+}
+
+bool TryTurnstile(int fd) {
+  struct flock fl = TurnstileByte(F_WRLCK);
   for (;;) {
     if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
     if (errno != EINTR) return false;
@@ -558,11 +564,7 @@ bool TryTurnstile(int fd) {
 }
 
 void LeaveTurnstile(int fd) {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
+  struct flock fl = TurnstileByte(F_UNLCK);
   ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 

@@ -1,0 +1,149 @@
+// The visit's trap over routines of the floors below: what their own tests
+// see as an error number is retried, or reported in the log and ends the
+// visit.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "data/game_files.h"
+#include "raceday/raceday.h"
+#include "raceday_world.h"
+#include "support/game_fixture.h"
+#include "support/legacy_records.h"
+
+namespace tv {
+namespace {
+
+using test::FakeWorld;
+
+TEST(TrappedFailures, AFatalFailureIsLoggedWithItsNumberAndFile) {
+  const std::string supplied_horses = test::AssetText("tvhorses.dta");
+  const std::string supplied_jockeys = test::AssetText("tvjocks.dta");
+  struct {
+    const char* what;
+    std::function<void(FakeWorld&)> run;
+    std::vector<std::string> log_has;
+  } cases[] = {
+      {"a configuration cut short outside its own step",
+       [](FakeWorld& w) {
+         w.files.files["tvconfig.dta"] = "Old BBS\r\nMara\r\nQuill\r\n";
+         w.game.trap.marks.StepNumber = 4000;
+         LoadConfig(w.game.store);
+       },
+       {"Input past end of file error # 62"}},
+      {"no configuration",
+       [](FakeWorld& w) {
+         w.game.trap.marks.StepNumber = 10;
+         LoadConfig(w.game.store);
+       },
+       {"File not found error # 53", "Last filename accessed = tvconfig.dta\r\n"}},
+      {"an empty last horse line",
+       [&](FakeWorld& w) {
+         w.files.files["tvhorses.dta"] = supplied_horses + "\r\n";
+         w.files.files["tvjocks.dta"] = supplied_jockeys;
+         CountHorses(w.game.store, w.game.book);
+         w.game.trap.marks.StepNumber = 90;
+         LoadHorsesAndJockeys(w.game.store, w.game.book);
+       },
+       {"Input past end of file error # 62", "Last filename accessed = tvhorses.dta"}},
+      {"too few jockeys",
+       [&](FakeWorld& w) {
+         w.files.files["tvhorses.dta"] = supplied_horses;
+         w.files.files["tvjocks.dta"] = supplied_jockeys.substr(0, supplied_jockeys.find('\n') + 1);
+         CountHorses(w.game.store, w.game.book);
+         w.game.trap.marks.StepNumber = 90;
+         LoadHorsesAndJockeys(w.game.store, w.game.book);
+       },
+       {"Last filename accessed = tvjocks.dta"}},
+      {"an old player file that cannot be rewritten",
+       [](FakeWorld& w) {
+         w.files.files["tvplayer.dta"] = test::Legacy("Ann Lee", 1234, {});
+         w.faults.fault = [](const std::string& op, const std::string&) {
+           if (op == "writewhole" || op == "remove" || op == "rename") Raise(err::kDiskFull);
+         };
+         w.game.trap.marks.StepNumber = 30;
+         ConvertLegacyPlayerFile(w.game.store);
+       },
+       {"Disk full error # 61"}},
+      {"a player file that fits neither layout",
+       [](FakeWorld& w) {
+         w.files.files["tvplayer.dta"] = std::string(1000, '\x9c');
+         w.game.trap.marks.StepNumber = 30;
+         ConvertLegacyPlayerFile(w.game.store);
+       },
+       {"Disk media bad error # 72", "Last filename accessed = tvplayer.dta"}},
+      {"a race day set-up without its header",
+       [](FakeWorld& w) {
+         w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101\r\n";
+         w.game.trap.marks.StepNumber = 80;
+         LoadRaceDaySetup(w.game.store, w.game.book);
+       },
+       {"error # 62"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeWorld w;
+    EXPECT_THROW(c.run(w), EndVisit);
+    const std::string& log = w.files.files["tverror.log"];
+    for (const std::string& line : c.log_has) EXPECT_NE(log.find(line), std::string::npos) << log;
+  }
+}
+
+TEST(TrappedFailures, ASignInWaitsOutAnotherNodesLock) {
+  FakeWorld w;
+  w.files.files["tvplayer.dta"] = "";
+  w.files.lock_busy_attempts = 3;
+  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+  EXPECT_EQ(w.game.players.MyRecordNumber, 1);
+  EXPECT_EQ(w.clock.slept_ms(), 3000);
+  EXPECT_EQ(w.game.store.lock.depth(), 0);
+}
+
+using VisitRaceDay = test::RaceDayWorldOn<FakeWorld>;
+
+TEST(TrappedFailures, ABusyLockIsRetriedAndALockHeldForGoodEndsTheRaceDay) {
+  VisitRaceDay w;
+  w.SaveSetup();
+  PlayerRecord a = test::Player("Ann Bettor", 400);
+  a.BetAmount[1] = 50;
+  a.BetHorse[1] = 3;
+  w.SavePlayers({a});
+  w.files.lock_busy_attempts = 5;
+  w.Run();
+  EXPECT_EQ(w.Players()[0].BetAmount[1], 0);
+
+  VisitRaceDay held;
+  held.SaveSetup();
+  held.files.lock_held_elsewhere = true;
+  EXPECT_THROW(held.Run(), EndVisit);
+  EXPECT_NE(held.files.files["tverror.log"].find("Permission denied error # 70"),
+            std::string::npos);
+}
+
+// What the sysop cannot put right by answering again ends the setup, logged
+// at the question that was asked.
+TEST(TrappedFailures, ASetupAnswerThatCannotBeReadIsLoggedAtItsQuestion) {
+  VisitRaceDay w;
+  w.files.dirs.insert("bbs");
+  GameConfig& c = w.game.store.Config;
+  c.AnsiBulletinPath = "bbs/top.ans";
+  c.AvatarBulletinPath = "bbs/top.avt";
+  c.AsciiBulletinPath = "bbs/top.asc";
+  w.SaveSetup();
+  w.faults.fault = [](const std::string& op, const std::string& path) {
+    if (op == "probe" && path == "bbs/top.avt") Raise(err::kDeviceIO);
+  };
+  w.console.lines = std::deque<std::string>{"", "", "", "", ""};
+  w.console.PushKeys("N");
+  EXPECT_THROW(SysopSetup(w.game.line, w.game.store, w.game.book, w.game.players), EndVisit);
+  const std::string& log = w.files.files["tverror.log"];
+  EXPECT_EQ(log.substr(0, log.find("\r\n")),
+            "Device I/O error # 57 occured at program counter 4910");
+}
+
+}  // namespace
+}  // namespace tv
