@@ -10,6 +10,12 @@
 
 namespace tv {
 
+// The PC colours by name, as screens give them.
+namespace pc {
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                     kYellow = 6, kWhite = 7;
+}  // namespace pc
+
 class ScreenSink {
  public:
   virtual ~ScreenSink() = default;
@@ -19,6 +25,12 @@ class ScreenSink {
     DoColor(attribute, foreground, background, blink);
     return *this;
   }
+  // The bright colours most screens are written in.
+  ScreenSink& Bright(int foreground, int background = pc::kBlack) {
+    return Color(1, foreground, background, 0);
+  }
+  // The colours that hide the text: normal black on black.
+  ScreenSink& Black() { return Color(0, pc::kBlack, pc::kBlack, 0); }
   // Row 1..25, column 1..80.
   ScreenSink& At(int row, int column) {
     DoAt(row, column);
@@ -38,12 +50,30 @@ class ScreenSink {
     DoClearScreen();
     return *this;
   }
+  // Blanks from the cursor to the end of its row.
+  ScreenSink& ClearToRowEnd() {
+    DoClearToRowEnd();
+    return *this;
+  }
+  // The character left of the cursor rubbed out, the cursor on its place
+  // (the echo of a Backspace).
+  ScreenSink& RubOut() {
+    DoRubOut();
+    return *this;
+  }
+  // What was drawn so far goes where the sink sends it (the caller's line);
+  // a sink that only collects a text keeps it.
+  void Flush() { DoFlush(); }
 
  private:
   virtual void DoColor(int attribute, int foreground, int background, int blink) = 0;
   virtual void DoAt(int row, int column) = 0;
   virtual void DoText(std::string_view text) = 0;
   virtual void DoClearScreen() = 0;
+  // A sink without a page of its own (a file's text) has nothing to clear.
+  virtual void DoClearToRowEnd() {}
+  virtual void DoRubOut() {}
+  virtual void DoFlush() {}
 };
 
 // A terminal's codes into a text, as a file for the BBS holds them: the
@@ -60,6 +90,8 @@ class TerminalText : public ScreenSink {
   void DoAt(int row, int column) override { out_ += terminal_.Cursor(row, column); }
   void DoText(std::string_view text) override { out_ += text; }
   void DoClearScreen() override { out_ += terminal_.EraseScreen(); }
+  void DoClearToRowEnd() override { out_ += terminal_.ClearEol(); }
+  void DoRubOut() override { out_ += terminal_.EraseLeft(); }
 
   Terminal terminal_;
   std::string out_;

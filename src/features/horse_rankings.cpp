@@ -6,7 +6,7 @@
 #include "base/money_date.h"
 #include "data/race_book.h"
 #include "door/caller_line.h"
-#include "door/terminal.h"
+#include "door/caller_screen.h"
 #include "features/features.h"
 #include "features/score_sheet.h"
 
@@ -47,20 +47,23 @@ bool RanksBelow(const Ranked& before, const Ranked& now) {
 void ShowHorse(CallerLine& line, int row, int rank, const HorseRecord& h) {
   const std::string number = TrimmedNumber(rank);
   const int fill = std::max(0, 18 - static_cast<int>(h.Name.size()));
-  Send(line, Green(line) + CursorCode(line, row, 24) +
-                 std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  " +
-                 Yellow(line) + h.Name + White(line) + std::string(static_cast<size_t>(fill), ' ') +
-                 TrimmedNumber(h.Wins) + Green(line) + " wins out of " + White(line) +
-                 TrimmedNumber(h.Races) + Green(line) + " races.");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(row, 24);
+  out.Text(std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  ");
+  out.Bright(pc::kYellow).Text(h.Name).Bright(pc::kWhite);
+  out.Text(std::string(static_cast<size_t>(fill), ' ') + TrimmedNumber(h.Wins));
+  out.Bright(pc::kGreen).Text(" wins out of ").Bright(pc::kWhite).Text(TrimmedNumber(h.Races));
+  out.Bright(pc::kGreen).Text(" races.").Flush();
 }
 
 }  // namespace
 
 void HorseRankings(CallerLine& line, RaceBook& book) {
   ClearWorkArea(line);
-  Send(line,
-       Green(line) + CursorCode(line, 1, 41) + "TRO " + Yellow(line) + "TVA " + Green(line) + "NE");
-  Send(line, White(line) + CursorCode(line, 2, 36) + "Horse Rankings (Wins/Races)");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(1, 41).Text("TRO ").Bright(pc::kYellow).Text("TVA ");
+  out.Bright(pc::kGreen).Text("NE").Flush();
+  out.Bright(pc::kWhite).At(2, 36).Text("Horse Rankings (Wins/Races)").Flush();
   const std::vector<Ranked> order = RankingOrder(book);
   int rank = 1;
   ListPager pager(line, kFirstRow, kPageEndRow);

@@ -5,7 +5,7 @@
 #include "base/money_date.h"
 #include "data/race_book.h"
 #include "door/caller_line.h"
-#include "door/terminal.h"
+#include "door/caller_screen.h"
 #include "features/features.h"
 
 namespace tv {
@@ -16,38 +16,45 @@ void ShowReviewPage(CallerLine& line, RaceBook& book, int race, int gate) {
   const GateEntry& e = GateOf(book, race, gate);
   const HorseRecord& h = HorseOf(book, e.HorseIndex);
   const JockeyRecord& j = JockeyOf(book, e.JockeyIndex);
-  Send(line, Green(line) + CursorCode(line, 5, 24) + "Gate" + NumberText(gate) + ": " +
-                 White(line) + h.Name + Green(line) + " " + SpeedPhrase(h.Speed));
-  Send(line, Green(line) + CursorCode(line, 6, 32) + WeatherPhrase(h.WeatherPreference));
-  Send(line, Green(line) + CursorCode(line, 7, 32) + "Record at this track:" + Yellow(line) +
-                 NumberText(h.Wins) + Green(line) + " wins in" + Yellow(line) +
-                 NumberText(h.Races) + Green(line) + " races.");
-  Send(line, Green(line) + CursorCode(line, 8, 32) + "The jockey for this horse is ");
-  Send(line,
-       Cyan(line) + CursorCode(line, 9, 32) + j.Name + Green(line) + ", " + SkillPhrase(j.Skill));
-  Send(line, Green(line) + CursorCode(line, 10, 32) + "The bookies place" + Yellow(line) +
-                 NumberText(RoundHalfEven(e.Odds)) + ":1 " + Green(line) + "odds on this duo.");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(5, 24).Text("Gate" + NumberText(gate) + ": ");
+  out.Bright(pc::kWhite).Text(h.Name).Bright(pc::kGreen).Text(" " + SpeedPhrase(h.Speed)).Flush();
+  out.Bright(pc::kGreen).At(6, 32).Text(WeatherPhrase(h.WeatherPreference)).Flush();
+  out.Bright(pc::kGreen).At(7, 32).Text("Record at this track:");
+  out.Bright(pc::kYellow).Text(NumberText(h.Wins)).Bright(pc::kGreen).Text(" wins in");
+  out.Bright(pc::kYellow).Text(NumberText(h.Races)).Bright(pc::kGreen).Text(" races.").Flush();
+  out.Bright(pc::kGreen).At(8, 32).Text("The jockey for this horse is ").Flush();
+  out.Bright(pc::kCyan).At(9, 32).Text(j.Name);
+  out.Bright(pc::kGreen).Text(", " + SkillPhrase(j.Skill)).Flush();
+  out.Bright(pc::kGreen).At(10, 32).Text("The bookies place");
+  out.Bright(pc::kYellow).Text(NumberText(RoundHalfEven(e.Odds)) + ":1 ");
+  out.Bright(pc::kGreen).Text("odds on this duo.").Flush();
 
   // The paging prompt: brackets and words green, key letters white.
-  auto key = [&](const char* k) { return White(line) + k + Green(line); };
-  std::string prompt;
+  auto key = [&](const char* k, const char* rest) {
+    out.Bright(pc::kWhite).Text(k).Bright(pc::kGreen).Text(rest);
+  };
   if (gate == 1) {
-    prompt =
-        CursorCode(line, 12, 42) + Green(line) + "[" + key("N") + "]ext or [" + key("q") + "]uit";
+    out.At(12, 42).Bright(pc::kGreen).Text("[");
+    key("N", "]ext or [");
+    key("q", "]uit");
   } else if (gate == GateCount) {
-    prompt = CursorCode(line, 12, 40) + Green(line) + "[" + key("p") + "]revious or [" + key("Q") +
-             "]uit";
+    out.At(12, 40).Bright(pc::kGreen).Text("[");
+    key("p", "]revious or [");
+    key("Q", "]uit");
   } else {
-    prompt = CursorCode(line, 12, 37) + Green(line) + "[" + key("N") + "]ext [" + key("p") +
-             "]revious, or [" + key("q") + "]uit";
+    out.At(12, 37).Bright(pc::kGreen).Text("[");
+    key("N", "]ext [");
+    key("p", "]revious, or [");
+    key("q", "]uit");
   }
-  Send(line, prompt);
+  out.Flush();
 }
 
 // Pages through the five gates of a race until the caller leaves them.
 void PageGates(CallerLine& line, RaceBook& book, int race) {
   ClearRows(line, 5);
-  Send(line, Yellow(line) + CursorCode(line, 4, 46) + "Race " + NumberText(race));
+  CallerScreen(line).Bright(pc::kYellow).At(4, 46).Text("Race " + NumberText(race)).Flush();
   int gate = 1;
   ShowReviewPage(line, book, race, gate);
   for (;;) {
@@ -110,11 +117,13 @@ std::string SkillPhrase(int skill) {
 }
 
 void DrawRaceMenu(CallerLine& line) {
-  for (int r = 1; r <= RaceCountConst; ++r)
-    Send(line, Green(line) + CursorCode(line, 4 + r, 45) + "Race [" + White(line) +
-                   TrimmedNumber(r) + Green(line) + "]");
-  Send(line, Green(line) + CursorCode(line, 9, 40) + "[" + White(line) + "Q" + Green(line) +
-                 "]uit to Main Menu");
+  CallerScreen out(line);
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    out.Bright(pc::kGreen).At(4 + r, 45).Text("Race [").Bright(pc::kWhite).Text(TrimmedNumber(r));
+    out.Bright(pc::kGreen).Text("]").Flush();
+  }
+  out.Bright(pc::kGreen).At(9, 40).Text("[").Bright(pc::kWhite).Text("Q");
+  out.Bright(pc::kGreen).Text("]uit to Main Menu").Flush();
 }
 
 int ReadRaceChoice(CallerLine& line) {
@@ -133,7 +142,7 @@ int RaceSelector(CallerLine& line) {
 void HorseReviews(CallerLine& line, RaceBook& book) {
   for (;;) {
     ClearRows(line, 3);
-    Send(line, Green(line) + CursorCode(line, 3, 43) + "Horse Reviews");
+    CallerScreen(line).Bright(pc::kGreen).At(3, 43).Text("Horse Reviews").Flush();
     const int race = RaceSelector(line);
     if (race == 0) return;
     PageGates(line, book, race);

@@ -7,7 +7,7 @@
 #include "data/game_store.h"
 #include "data/text_file.h"
 #include "door/caller_line.h"
-#include "door/terminal.h"
+#include "door/caller_screen.h"
 #include "features/features.h"
 
 namespace tv {
@@ -23,16 +23,16 @@ void InstructionsViewer(CallerLine& line, GameStore& store) {
   // A supplied file the game never writes: no game lock.
   std::string text;
   store.WithFile(kInstructionsFile, [&] { text = store.files.ReadAll(kInstructionsFile); });
-  const std::string green = ColorCode(line, 1, 2, 0, 0);
-  const std::string white = ColorCode(line, 1, 7, 0, 0);
+  CallerScreen out(line);
   int row = kFirstRow;
   const std::vector<std::string> lines = SplitLines(text);
   for (const std::string& item : lines) {
-    Send(line, ColorCode(line, 1, 6, 0, 0) + CursorCode(line, row, 24) + item);
+    out.Bright(pc::kYellow).At(row, 24).Text(item).Flush();
     ++row;
     if (row == kPromptRow) {
-      Send(line, green + CursorCode(line, kPromptRow, 39) + "[" + white + "C" + green +
-                     "]ontinue or [" + white + "q" + green + "]uit");
+      out.Bright(pc::kGreen).At(kPromptRow, 39).Text("[").Bright(pc::kWhite).Text("C");
+      out.Bright(pc::kGreen).Text("]ontinue or [").Bright(pc::kWhite).Text("q");
+      out.Bright(pc::kGreen).Text("]uit").Flush();
       const std::string KeyIn = GetKey(line, true);
       if (KeyIn == "Q") return;
       ClearRows(line, 2);
@@ -42,7 +42,7 @@ void InstructionsViewer(CallerLine& line, GameStore& store) {
   // The last page stays until the caller has read it: the menu's redraw
   // would otherwise replace it at once.
   if (row > kFirstRow) {
-    Send(line, white + CursorCode(line, kPromptRow, 43) + "Press a key...");
+    out.Bright(pc::kWhite).At(kPromptRow, 43).Text("Press a key...").Flush();
     GetKey(line, true);
   }
 }

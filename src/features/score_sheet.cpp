@@ -11,7 +11,7 @@
 #include "data/player_book.h"
 #include "data/race_book.h"
 #include "door/caller_line.h"
-#include "door/terminal.h"
+#include "door/caller_screen.h"
 #include "features/features.h"
 
 namespace tv {
@@ -25,16 +25,19 @@ void ShowLeader(CallerLine& line, RaceBook& book) {
   const std::string leader = TrimRight(book.RaceDay.LeaderName);
   const auto length = static_cast<double>(leader.size() + book.RaceDay.LeaderPurseText.size());
   const int column = std::max<int64_t>(1, 20 + RoundHalfEven((60 - (length + 6)) / 2));
-  Send(line, Green(line) + CursorCode(line, 2, 34) + "Last Month's Wealthiest Player:");
-  Send(line, White(line) + CursorCode(line, 3, column) + leader + Green(line) + " with " +
-                 White(line) + book.RaceDay.LeaderPurseText);
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(2, 34).Text("Last Month's Wealthiest Player:").Flush();
+  out.Bright(pc::kWhite).At(3, column).Text(leader).Bright(pc::kGreen).Text(" with ");
+  out.Bright(pc::kWhite).Text(book.RaceDay.LeaderPurseText).Flush();
 }
 
 }  // namespace
 
 bool AskContinueOrQuit(CallerLine& line) {
-  Send(line, Green(line) + CursorCode(line, 23, 39) + "[" + White(line) + "C" + Green(line) +
-                 "]ontinue or [" + White(line) + "q" + Green(line) + "]uit");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(23, 39).Text("[").Bright(pc::kWhite).Text("C");
+  out.Bright(pc::kGreen).Text("]ontinue or [").Bright(pc::kWhite).Text("q");
+  out.Bright(pc::kGreen).Text("]uit").Flush();
   const std::string KeyIn = GetKey(line, false);
   return KeyIn == "Q";
 }
@@ -48,7 +51,7 @@ bool ListPager::Next() {
 }
 
 void ListPager::Finish() {
-  Send(line_, Yellow(line_) + CursorCode(line_, 22, 43) + "Press a key...");
+  CallerScreen(line_).Bright(pc::kYellow).At(22, 43).Text("Press a key...").Flush();
   GetKey(line_, false);
 }
 
@@ -61,11 +64,12 @@ void ScoreSheet(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& 
   size_t next = 0;
   if (from_file) page = ReadStandingsPage(store, players, place, kPageEndRow - kFirstRow);
   ClearWorkArea(line);
-  Send(line, Green(line) + CursorCode(line, 1, 35) + "TRO " + Yellow(line) + "TVA " + Green(line) +
-                 "NE" + White(line) + " Score Sheet");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(1, 35).Text("TRO ").Bright(pc::kYellow).Text("TVA ");
+  out.Bright(pc::kGreen).Text("NE").Bright(pc::kWhite).Text(" Score Sheet").Flush();
   ShowLeader(line, book);
-  Send(line, Green(line) + CursorCode(line, 5, 20) + "\xC6" + std::string(57, '\xCD') + "\xB5" +
-                 Terminal::CrLf());
+  out.Bright(pc::kGreen).At(5, 20).Text("\xC6" + std::string(57, '\xCD') + "\xB5").LineEnd();
+  out.Flush();
   const int count =
       from_file ? players.ActiveCount
                 : std::min<int>(players.ActiveCount, static_cast<int>(players.Standings.size()));
@@ -79,9 +83,9 @@ void ScoreSheet(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& 
     const StandingEntry& s =
         from_file ? page[next++] : players.Standings[static_cast<size_t>(n - 1)];
     const int fill = std::max(0, 27 - static_cast<int>(s.Name.size()));
-    Send(line, Green(line) + CursorCode(line, pager.row(), 27) + RightAligned(TrimmedNumber(n), 3) +
-                   "  " + Cyan(line) + s.Name + Yellow(line) +
-                   std::string(static_cast<size_t>(fill), ' ') + "$" + FormatMoney(s.Worth));
+    out.Bright(pc::kGreen).At(pager.row(), 27).Text(RightAligned(TrimmedNumber(n), 3) + "  ");
+    out.Bright(pc::kCyan).Text(s.Name).Bright(pc::kYellow);
+    out.Text(std::string(static_cast<size_t>(fill), ' ') + "$" + FormatMoney(s.Worth)).Flush();
     if (!pager.Next()) return;
   }
   pager.Finish();
