@@ -10,7 +10,7 @@
 #include "data/player_book.h"
 #include "data/race_book.h"
 #include "door/caller_line.h"
-#include "door/terminal.h"
+#include "door/caller_screen.h"
 #include "features/features.h"
 
 namespace tv {
@@ -29,24 +29,25 @@ std::string Fill(int width, const std::string& number_text) {
 }
 
 void PressAKey(CallerLine& line) {
-  Send(line, White(line) + CursorCode(line, 12, 43) + "Press a key...");
+  CallerScreen(line).Bright(pc::kWhite).At(12, 43).Text("Press a key...").Flush();
   GetKey(line, true);
 }
 
 void ShowBet(CallerLine& line, RaceBook& book, int position, const PlayerRecord& p, int race) {
   const int row = 4 + position;
   const int stake = p.BetAmount[static_cast<size_t>(race)];
-  Send(line, Yellow(line) + CursorCode(line, row, 23) + p.Name + Green(line) +
-                 CursorCode(line, row, 49) + "$" + Fill(5, NumberText(stake)) +
-                 TrimmedNumber(stake) + Cyan(line) + CursorCode(line, row, 55) + " on " +
-                 White(line) + HorseOf(book, p.BetHorse[static_cast<size_t>(race)]).Name);
+  CallerScreen out(line);
+  out.Bright(pc::kYellow).At(row, 23).Text(p.Name).Bright(pc::kGreen).At(row, 49);
+  out.Text("$" + Fill(5, NumberText(stake)) + TrimmedNumber(stake));
+  out.Bright(pc::kCyan).At(row, 55).Text(" on ").Bright(pc::kWhite);
+  out.Text(HorseOf(book, p.BetHorse[static_cast<size_t>(race)]).Name).Flush();
 }
 
 // Lists every player's bet on `race`, six to a page, and adds up the
 // stakes on every horse of the race day.
 Totals ShowCurrentBets(CallerLine& line, GameStore& store, RaceBook& book, int race) {
   ClearRows(line, 3);
-  Send(line, Green(line) + CursorCode(line, 3, 37) + "Current Bets of All Players");
+  CallerScreen(line).Bright(pc::kGreen).At(3, 37).Text("Current Bets of All Players").Flush();
   Totals totals{};
   // One read under the shared lock; the pages are shown from this copy, so
   // no file or lock is held while the caller reads.
@@ -74,8 +75,10 @@ Totals ShowCurrentBets(CallerLine& line, GameStore& store, RaceBook& book, int r
 
 // True for "Y" or Enter, false for "N"; other keys are not answers.
 bool WantsStatistics(CallerLine& line) {
-  Send(line, Green(line) + CursorCode(line, 12, 39) + "View Statistics? (" + White(line) + "Y" +
-                 Green(line) + "/" + White(line) + "n" + Green(line) + ")");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(12, 39).Text("View Statistics? (").Bright(pc::kWhite).Text("Y");
+  out.Bright(pc::kGreen).Text("/").Bright(pc::kWhite).Text("n").Bright(pc::kGreen).Text(")");
+  out.Flush();
   for (;;) {
     const std::string KeyIn = GetKey(line, true);
     if (KeyIn == "Y" || KeyIn == "\r") return true;
@@ -85,24 +88,23 @@ bool WantsStatistics(CallerLine& line) {
 
 void ShowStatistics(CallerLine& line, RaceBook& book, int race, const Totals& totals) {
   ClearRows(line, 3);
-  Send(line, Green(line) + CursorCode(line, 3, 41) + "Betting Statistics");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(3, 41).Text("Betting Statistics").Flush();
   for (int gate = 1; gate <= GateCount; ++gate) {
     const int row = 4 + gate;
     const GateEntry& e = GateOf(book, race, gate);
-    std::string text;
     if (gate == 1) {
-      text = Yellow(line) + CursorCode(line, row, 24) + "Race" + NumberText(race) + White(line) +
-             "   ";
+      out.Bright(pc::kYellow).At(row, 24).Text("Race" + NumberText(race));
+      out.Bright(pc::kWhite).Text("   ");
     } else {
-      text = White(line) + CursorCode(line, row, 33);
+      out.Bright(pc::kWhite).At(row, 33);
     }
     const std::string total =
         NumberText(totals[static_cast<size_t>(race)][static_cast<size_t>(gate)]);
     const std::string odds = NumberText(e.Odds);
-    text += HorseOf(book, e.HorseIndex).Name + Green(line) + CursorCode(line, row, 52) + "$" +
-            Fill(10, total) + total + Yellow(line) + CursorCode(line, row, 67) + Fill(3, odds) +
-            odds + ":1";
-    Send(line, text);
+    out.Text(HorseOf(book, e.HorseIndex).Name);
+    out.Bright(pc::kGreen).At(row, 52).Text("$" + Fill(10, total) + total);
+    out.Bright(pc::kYellow).At(row, 67).Text(Fill(3, odds) + odds + ":1").Flush();
   }
   PressAKey(line);
 }
@@ -112,7 +114,7 @@ void ShowStatistics(CallerLine& line, RaceBook& book, int race, const Totals& to
 void BetStatistics(CallerLine& line, GameStore& store, RaceBook& book) {
   for (;;) {
     ClearRows(line, 3);
-    Send(line, Green(line) + CursorCode(line, 3, 40) + "View Bets / Stats");
+    CallerScreen(line).Bright(pc::kGreen).At(3, 40).Text("View Bets / Stats").Flush();
     const int race = RaceSelector(line);
     if (race < 1 || race > RaceCountConst) return;
     const Totals totals = ShowCurrentBets(line, store, book, race);

@@ -15,7 +15,7 @@
 #include "data/player_book.h"
 #include "data/race_book.h"
 #include "door/caller_line.h"
-#include "door/terminal.h"
+#include "door/caller_screen.h"
 #include "features/features.h"
 #include "features/horse_reviews.h"
 #include "platform/files.h"
@@ -29,6 +29,12 @@ constexpr int kMinStake = 2;
 constexpr int kMaxStake = 5000;
 constexpr int kLastColumn = 80;
 
+// The end of a yes-or-no question: "Y/n)" in white and green, sent.
+void YesNo(ScreenSink& out) {
+  out.Bright(pc::kWhite).Text("Y").Bright(pc::kGreen).Text("/").Bright(pc::kWhite).Text("n");
+  out.Bright(pc::kGreen).Text(")").Flush();
+}
+
 // Y or Enter: true; N: false; other keys are passed over.
 bool Confirmed(CallerLine& line) {
   for (;;) {
@@ -39,32 +45,41 @@ bool Confirmed(CallerLine& line) {
 }
 
 void ShowAlreadyBet(CallerLine& line, GameStore& store, int race) {
-  Send(line, White(line) + CursorCode(line, 11, 31) + "Your bet has been recorded for race " +
-                 TrimmedNumber(race) + "!");
-  Send(line, White(line) + CursorCode(line, 12, 40) + "Sorry, no refunds!");
+  CallerScreen out(line);
+  out.Bright(pc::kWhite).At(11, 31);
+  out.Text("Your bet has been recorded for race " + TrimmedNumber(race) + "!").Flush();
+  out.Bright(pc::kWhite).At(12, 40).Text("Sorry, no refunds!").Flush();
   PauseSeconds(store.clock, 3);
   ClearRows(line, 11);
 }
 
 void ShowPurseShort(CallerLine& line, GameStore& store, const std::string& typed) {
   ClearRows(line, 12);
-  Send(line, White(line) + CursorCode(line, 12, 29) + "You don't have $" + Green(line) + typed +
-                 White(line) + " to bet with!");
+  CallerScreen(line)
+      .Bright(pc::kWhite)
+      .At(12, 29)
+      .Text("You don't have $")
+      .Bright(pc::kGreen)
+      .Text(typed)
+      .Bright(pc::kWhite)
+      .Text(" to bet with!")
+      .Flush();
   PauseSeconds(store.clock, 3);
 }
 
 void ShowOddsTable(CallerLine& line, RaceBook& book, int race) {
   ClearRows(line, 3);
-  Send(line, Green(line) + CursorCode(line, 3, 43) + "Race" + NumberText(race) + " Window");
-  Send(line, Green(line) + CursorCode(line, 5, 29) + "Gate #  Horse                 Odds to Win");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(3, 43).Text("Race" + NumberText(race) + " Window").Flush();
+  out.Bright(pc::kGreen).At(5, 29).Text("Gate #  Horse                 Odds to Win").Flush();
   for (int gate = 1; gate <= GateCount; ++gate) {
     const GateEntry& e = GateOf(book, race, gate);
     const std::string& name = HorseOf(book, e.HorseIndex).Name;
     const int64_t odds = RoundHalfEven(e.Odds);
     const int fill = std::max<int>(0, 24 - static_cast<int>(name.size()) + (odds < 10 ? 1 : 0));
-    Send(line, White(line) + CursorCode(line, 5 + gate, 30) + NumberText(gate) + "     " +
-                   Cyan(line) + name + std::string(static_cast<size_t>(fill), ' ') + Yellow(line) +
-                   NumberText(odds) + ":1");
+    out.Bright(pc::kWhite).At(5 + gate, 30).Text(NumberText(gate) + "     ");
+    out.Bright(pc::kCyan).Text(name + std::string(static_cast<size_t>(fill), ' '));
+    out.Bright(pc::kYellow).Text(NumberText(odds) + ":1").Flush();
   }
 }
 
@@ -74,10 +89,12 @@ int ReadGate(CallerLine& line, GameStore& store) {
     return k == "Q" || (k.size() == 1 && k[0] >= '1' && k[0] <= '5');
   };
   std::string typed;  // an answer typed while the message stood
+  CallerScreen out(line);
   for (;;) {
     ClearRows(line, 12);
-    Send(line, Green(line) + CursorCode(line, 12, 31) + "Enter [" + White(line) + "Gate #" +
-                   Green(line) + "] of horse, or [" + White(line) + "Q" + Green(line) + "]uit:");
+    out.Bright(pc::kGreen).At(12, 31).Text("Enter [").Bright(pc::kWhite).Text("Gate #");
+    out.Bright(pc::kGreen).Text("] of horse, or [").Bright(pc::kWhite).Text("Q");
+    out.Bright(pc::kGreen).Text("]uit:").Flush();
     std::string KeyIn = std::move(typed);
     // A cursor or function key is no answer: the prompt stays as it is.
     while (KeyIn.empty() || IsExtendedKey(KeyIn)) KeyIn = GetKey(line, true);
@@ -87,8 +104,7 @@ int ReadGate(CallerLine& line, GameStore& store) {
     const int gate = KeyIn.size() == 1 && KeyIn[0] >= '0' && KeyIn[0] <= '9' ? KeyIn[0] - '0' : 0;
     ClearRows(line, 12);
     if (gate >= 1 && gate <= GateCount) return gate;
-    Send(line,
-         White(line) + CursorCode(line, 12, 30) + "You must choose a number between 1 and 5.");
+    out.Bright(pc::kWhite).At(12, 30).Text("You must choose a number between 1 and 5.").Flush();
     PauseSeconds(store.clock, 3);
     // What was typed while the message stood is not answered with another
     // message each: only an answer among it counts.
@@ -102,19 +118,19 @@ int ReadGate(CallerLine& line, GameStore& store) {
 // the digits that fit on the line are echoed.
 std::string ReadStake(CallerLine& line) {
   std::string text;
+  CallerScreen out(line);
   for (;;) {
     const std::string k = GetKey(line, true);
     if (k.size() == 1 && k[0] >= '0' && k[0] <= '9') {
       text += k;
       const int column = 59 + static_cast<int>(text.size());
-      if (column < kLastColumn) Send(line, White(line) + CursorCode(line, 12, column) + k);
+      if (column < kLastColumn) out.Bright(pc::kWhite).At(12, column).Text(k).Flush();
     } else if (k == "\b" || k == "\x7f") {
       // Many terminals send DEL for the Backspace key.
       if (text.empty()) continue;
       text.pop_back();
       const int column = 61 + static_cast<int>(text.size());
-      if (column <= kLastColumn)
-        Send(line, CursorCode(line, 12, column) + line.terminal().EraseLeft());
+      if (column <= kLastColumn) out.At(12, column).RubOut().Flush();
     } else if (k == "\r") {
       return text;
     }
@@ -126,27 +142,31 @@ std::string ReadStake(CallerLine& line) {
 // (drawn whole again) shows it.
 void ShowRacesRun(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   ClearRows(line, 11);
-  Send(line, White(line) + CursorCode(line, 12, 25) +
-                 "The races were run meanwhile: no bet, your money stays.");
+  CallerScreen(line)
+      .Bright(pc::kWhite)
+      .At(12, 25)
+      .Text("The races were run meanwhile: no bet, your money stays.")
+      .Flush();
   TakeUpOtherNodes(store, book, players);
   PauseSeconds(store.clock, 3);
 }
 
 void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players,
                    int race, int horse) {
+  CallerScreen out(line);
   for (;;) {
     ClearRows(line, 12);
-    Send(line, Green(line) + CursorCode(line, 11, 29) + "Track rules: " + Yellow(line) +
-                   "$2 min / $5000 max" + Green(line) + " on bets.");
-    Send(line, White(line) + CursorCode(line, 12, 29) + "Place your bet (zero aborts) :");
+    out.Bright(pc::kGreen).At(11, 29).Text("Track rules: ").Bright(pc::kYellow);
+    out.Text("$2 min / $5000 max").Bright(pc::kGreen).Text(" on bets.").Flush();
+    out.Bright(pc::kWhite).At(12, 29).Text("Place your bet (zero aborts) :").Flush();
     const std::string typed = ReadStake(line);
     const int stake = StakeValue(typed);
     if (stake == 0) return;
     if (stake < kMinStake || stake > kMaxStake) continue;
     ClearRows(line, 12);
-    Send(line, Green(line) + CursorCode(line, 12, 29) + "You wish to bet $" + White(line) + typed +
-                   Green(line) + ", correct? (" + White(line) + "Y" + Green(line) + "/" +
-                   White(line) + "n" + Green(line) + ")");
+    out.Bright(pc::kGreen).At(12, 29).Text("You wish to bet $").Bright(pc::kWhite).Text(typed);
+    out.Bright(pc::kGreen).Text(", correct? (");
+    YesNo(out);
     if (!Confirmed(line)) continue;
     if (static_cast<int64_t>(players.Player.Purse) - stake < 0) {
       ShowPurseShort(line, store, typed);
@@ -175,9 +195,10 @@ void BetOnRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
     const int gate = ReadGate(line, store);
     if (gate == 0) return;
     const int horse = GateOf(book, race, gate).HorseIndex;
-    Send(line, Green(line) + CursorCode(line, 12, 30) + "Betting on " + Yellow(line) +
-                   HorseOf(book, horse).Name + Green(line) + ". Correct? (" + White(line) + "Y" +
-                   Green(line) + "/" + White(line) + "n" + Green(line) + ")");
+    CallerScreen out(line);
+    out.Bright(pc::kGreen).At(12, 30).Text("Betting on ").Bright(pc::kYellow);
+    out.Text(HorseOf(book, horse).Name).Bright(pc::kGreen).Text(". Correct? (");
+    YesNo(out);
     if (!Confirmed(line)) continue;
     StakeAndStore(line, store, book, players, race, horse);
     return;
@@ -232,14 +253,14 @@ BetStore StoreBet(GameStore& store, const RaceBook& book, PlayerBook& players, i
 }
 
 void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players) {
-  Send(line, White(line) + CursorCode(line, 18, 41) + FormatMoney(players.Player.Purse));
+  CallerScreen out(line);
+  out.Bright(pc::kWhite).At(18, 41).Text(FormatMoney(players.Player.Purse)).Flush();
   for (int k = 1; k <= RaceCountConst; ++k) {
     const size_t i = static_cast<size_t>(k);
-    std::string text =
-        White(line) + CursorCode(line, 19 + k, 43) + FormatCount(players.Player.BetAmount[i]);
+    out.Bright(pc::kWhite).At(19 + k, 43).Text(FormatCount(players.Player.BetAmount[i]));
     if (players.Player.BetHorse[i] > 0)
-      text += CursorCode(line, 19 + k, 56) + HorseOf(book, players.Player.BetHorse[i]).Name;
-    Send(line, text);
+      out.At(19 + k, 56).Text(HorseOf(book, players.Player.BetHorse[i]).Name);
+    out.Flush();
   }
 }
 
@@ -252,7 +273,7 @@ void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBoo
     if (book.SetupLoads != race_day) return;
     const std::array<int16_t, 6> bets = players.Player.BetAmount;
     ClearRows(line, 3);
-    Send(line, Green(line) + CursorCode(line, 3, 42) + "Betting Window");
+    CallerScreen(line).Bright(pc::kGreen).At(3, 42).Text("Betting Window").Flush();
     DrawRaceMenu(line);
     int race = 0;
     for (;;) {
@@ -262,9 +283,9 @@ void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBoo
       ShowAlreadyBet(line, store, race);
     }
     if (players.Player.Purse < 1) {
-      Send(line,
-           White(line) + CursorCode(line, 11, 29) + "How will you pay for that bet, your looks?");
-      Send(line, White(line) + CursorCode(line, 12, 39) + "No betting on credit!");
+      CallerScreen out(line);
+      out.Bright(pc::kWhite).At(11, 29).Text("How will you pay for that bet, your looks?").Flush();
+      out.Bright(pc::kWhite).At(12, 39).Text("No betting on credit!").Flush();
       PauseSeconds(store.clock, 3);
       return;
     }
