@@ -13,6 +13,7 @@
 #include "data/player_book.h"
 #include "data/race_book.h"
 #include "door/caller_line.h"
+#include "door/caller_screen.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "features/race_animation.h"
@@ -31,10 +32,13 @@ struct LoadedRace {
   bool run = false;
 };
 
-std::string Black(const CallerLine& line) { return ColorCode(line, 0, 0, 0, 0); }
-std::string Gate(const CallerLine& line, const RaceBook& book, int gate, int bg) {
-  return ColorCode(line, 1, book.GateColour[gate], bg, 0);
+// A lane's colour, on black or on the track's blue.
+ScreenSink& Gate(ScreenSink& out, const RaceBook& book, int gate, int bg) {
+  return out.Bright(book.GateColour[gate], bg);
 }
+// The track's plain blue and its white on blue.
+ScreenSink& Track(ScreenSink& out) { return out.Color(0, pc::kBlue, pc::kBlue, 0); }
+ScreenSink& OnTrack(ScreenSink& out) { return out.Bright(pc::kWhite, pc::kBlue); }
 
 // A result line names a horse the race day ran, or none (0).
 const std::string& HorseName(const RaceBook& book, int index) {
@@ -58,35 +62,37 @@ LoadedRace LoadRace(GameStore& store, int race) {
 // The race choice, drawn as the other features draw it; the key is read here
 // because the check marks go up before the wait.
 void DrawRaceChoice(CallerLine& line) {
-  for (int r = 1; r <= RaceCountConst; ++r)
-    Send(line, Green(line) + CursorCode(line, 4 + r, 45) + "Race [" + White(line) +
-                   std::to_string(r) + Green(line) + "]");
-  Send(line, Green(line) + CursorCode(line, 9, 40) + "[" + White(line) + "Q" + Green(line) +
-                 "]uit to Main Menu");
+  CallerScreen out(line);
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    out.Bright(pc::kGreen).At(4 + r, 45).Text("Race [").Bright(pc::kWhite).Text(std::to_string(r));
+    out.Bright(pc::kGreen).Text("]").Flush();
+  }
+  out.Bright(pc::kGreen).At(9, 40).Text("[").Bright(pc::kWhite).Text("Q");
+  out.Bright(pc::kGreen).Text("]uit to Main Menu").Flush();
 }
 
 void ShowTrackTitle(CallerLine& line, GameStore& store) {
   const std::string name = TrimRight(store.Config.SysopLastName);
   const int column =
       20 + static_cast<int>(RoundHalfEven((54.0 - static_cast<double>(name.size())) / 2.0));
-  Send(line, Yellow(line) + CursorCode(line, 1, column) + name + " Downs");
+  CallerScreen(line).Bright(pc::kYellow).At(1, column).Text(name + " Downs").Flush();
 }
 
 void ShowStarters(CallerLine& line, RaceBook& book, PlayerBook& players, int race,
                   const LoadedRace& r) {
-  Send(line, Yellow(line) + CursorCode(line, 2, 46) + "Race:" + White(line) + NumberText(race));
+  CallerScreen out(line);
+  out.Bright(pc::kYellow).At(2, 46).Text("Race:").Bright(pc::kWhite).Text(NumberText(race));
+  out.Flush();
   for (int i = 1; i <= GateCount; ++i)
-    Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, 33) +
-                   HorseName(book, r.lines[i].GateHorse));
+    Gate(out, book, i, 0).At(18 + i, 33).Text(HorseName(book, r.lines[i].GateHorse)).Flush();
   for (int i = 1; i <= GateCount; ++i) {
     const int odds = r.lines[i].GateOdds;
-    Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, odds < 10 ? 53 : 52) +
-                   NumberText(odds) + ":1");
+    Gate(out, book, i, 0).At(18 + i, odds < 10 ? 53 : 52).Text(NumberText(odds) + ":1").Flush();
   }
   for (int i = 1; i <= GateCount; ++i) {
     if (r.lines[i].GateHorse != players.Player.LastBetHorse[race]) continue;
-    Send(line, Gate(line, book, i, 0) + CursorCode(line, 18 + i, 62) + "$" +
-                   NumberText(players.Player.LastBetAmount[race]));
+    Gate(out, book, i, 0).At(18 + i, 62);
+    out.Text("$" + NumberText(players.Player.LastBetAmount[race])).Flush();
     break;
   }
 }
@@ -100,15 +106,16 @@ bool AbortPressed(CallerLine& line) { return line.KeyIfWaiting() == "\x1b"; }
 // each write is a packet). The bytes, and their order, are those of the
 // passes sent one text at a time.
 void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimation& race) {
-  std::string frame;
+  CallerScreen frame(line);
+  bool erase_pending = false;  // an erase pass drawn and not sent yet
   while (!race.Finished()) {
     for (const LaneMove& m : race.MovePass(book.Rng)) {
       const RouteStepRecord at = ReadRouteStep(store, m.step);
-      frame += Gate(line, book, m.lane, 1) + CursorCode(line, at.Row[m.lane], at.Column[m.lane]) +
-               std::string(1, m.figure);
+      Gate(frame, book, m.lane, 1).At(at.Row[m.lane], at.Column[m.lane]);
+      frame.Text(std::string(1, m.figure));
     }
-    Send(line, frame);
-    frame.clear();
+    frame.Flush();
+    erase_pending = false;
     // Measured from the end of the move pass, so sending adds to the frame.
     const int64_t moved = store.clock.MonotonicMs();
     // A visit asked to end (the BBS's SIGTERM, a hang-up) stops the race
@@ -121,47 +128,50 @@ void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimat
       const int step = race.Step(lane);
       if (step >= kFinishStep) continue;  // a finisher's digit stays
       const RouteStepRecord at = ReadRouteStep(store, step);
-      const std::string cell = CursorCode(line, at.Row[lane], at.Column[lane]);
-      frame += step == 1 ? ColorCode(line, 1, 7, 1, 0) + cell + kStartLine
-                         : ColorCode(line, 0, 1, 1, 0) + cell + " ";
+      if (step == 1) {
+        OnTrack(frame).At(at.Row[lane], at.Column[lane]).Text(std::string(1, kStartLine));
+      } else {
+        Track(frame).At(at.Row[lane], at.Column[lane]).Text(" ");
+      }
+      erase_pending = true;
     }
     if (AbortPressed(line)) break;
   }
   // The erase pass of the last frame, or of the one Esc stopped.
-  if (!frame.empty()) Send(line, frame);
+  if (erase_pending) frame.Flush();
 }
 
 void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race,
                  const LoadedRace& r) {
   const auto& L = r.lines;
   const std::string pays = "Pays BET x ODDS";
-  Send(line, ColorCode(line, 1, 6, 1, 1) + CursorCode(line, 6, 27) + "Win  : " + White(line, 1) +
-                 HorseName(book, L[1].FinishHorse) + Black(line));
-  Send(line, Yellow(line, 1) + CursorCode(line, 6, 53) + pays);
-  Send(line, Green(line, 1) + CursorCode(line, 7, 27) + "Place: " + White(line, 1) +
-                 HorseName(book, L[2].FinishHorse));
-  Send(line, Green(line, 1) + CursorCode(line, 7, 53) + pays + " " + kDivision + " 2");
-  Send(line, ColorCode(line, 1, 4, 1, 0) + CursorCode(line, 8, 27) + "Show : " + White(line, 1) +
-                 HorseName(book, L[3].FinishHorse));
-  Send(line, ColorCode(line, 1, 4, 1, 0) + CursorCode(line, 8, 53) + pays + " " + kDivision + " 4");
+  const std::string division = std::string(" ") + kDivision + " ";
+  CallerScreen out(line);
+  out.Color(1, pc::kYellow, pc::kBlue, 1).At(6, 27).Text("Win  : ").Bright(pc::kWhite, pc::kBlue);
+  out.Text(HorseName(book, L[1].FinishHorse)).Black().Flush();
+  out.Bright(pc::kYellow, pc::kBlue).At(6, 53).Text(pays).Flush();
+  out.Bright(pc::kGreen, pc::kBlue).At(7, 27).Text("Place: ").Bright(pc::kWhite, pc::kBlue);
+  out.Text(HorseName(book, L[2].FinishHorse)).Flush();
+  out.Bright(pc::kGreen, pc::kBlue).At(7, 53).Text(pays + division + "2").Flush();
+  out.Bright(pc::kRed, pc::kBlue).At(8, 27).Text("Show : ").Bright(pc::kWhite, pc::kBlue);
+  out.Text(HorseName(book, L[3].FinishHorse)).Flush();
+  out.Bright(pc::kRed, pc::kBlue).At(8, 53).Text(pays + division + "4").Flush();
 
-  Send(line, Green(line) + CursorCode(line, 3, 20) + line.terminal().ClearEol());
+  out.Bright(pc::kGreen).At(3, 20).ClearToRowEnd().Flush();
   const int stake = players.Player.LastBetAmount[race];
   const int horse = players.Player.LastBetHorse[race];
   const bool placed = PaidPlace(L, horse) != 0;
   if (placed) {
     const auto won = static_cast<int32_t>(RoundHalfEven(Winnings(L, horse, stake)));
-    Send(line, Green(line) + CursorCode(line, 3, 35) + "     You won $" +
-                   ColorCode(line, 1, 6, 0, 1) + FormatMoney(won) + Black(line) + Green(line) +
-                   "!     ");
+    out.Bright(pc::kGreen).At(3, 35).Text("     You won $").Color(1, pc::kYellow, pc::kBlack, 1);
+    out.Text(FormatMoney(won)).Black().Bright(pc::kGreen).Text("!     ").Flush();
   }
   if (stake == 0)
-    Send(line, Green(line) + CursorCode(line, 3, 33) + "Nothing ventured, nothing gained!");
+    out.Bright(pc::kGreen).At(3, 33).Text("Nothing ventured, nothing gained!").Flush();
   if (stake > 0 && !placed)
-    Send(line, Green(line) + CursorCode(line, 3, 37) + "Sorry, you lost your bet!");
+    out.Bright(pc::kGreen).At(3, 37).Text("Sorry, you lost your bet!").Flush();
 
-  Send(line,
-       ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 10, 43) + "Press a key..." + Black(line));
+  OnTrack(out).At(10, 43).Text("Press a key...").Black().Flush();
   GetKey(line, false);
 }
 
@@ -175,39 +185,41 @@ void ShowRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& pl
   RaceAnimation animation;
   animation.Reset();
 
-  Send(line, White(line) + CursorCode(line, 3, 39) + "And,");
+  CallerScreen out(line);
+  out.Bright(pc::kWhite).At(3, 39).Text("And,").Flush();
   PauseSeconds(store.clock, 1);
-  Send(line, CursorCode(line, 3, 44) + "they're...");
+  out.At(3, 44).Text("they're...").Flush();
   PauseSeconds(store.clock, 1);
-  Send(line, CursorCode(line, 3, 55) + "OFF!");
-  for (int i = 1; i <= GateCount; ++i)
-    Send(line, ColorCode(line, 0, 1, 1, 0) + CursorCode(line, 11 + i, 48) + " ");
+  out.At(3, 55).Text("OFF!").Flush();
+  for (int i = 1; i <= GateCount; ++i) Track(out).At(11 + i, 48).Text(" ").Flush();
 
-  Send(line,
-       ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 11, 43) + "[Esc] to abort" + White(line));
+  OnTrack(out).At(11, 43).Text("[Esc] to abort").Bright(pc::kWhite).Flush();
   RunAnimation(line, store, book, animation);
-  Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 11, 43) + std::string(6, kDoubleLine) +
-                 kLineJunction + std::string(7, kDoubleLine) + White(line));
+  OnTrack(out).At(11, 43).Text(std::string(6, kDoubleLine) + kLineJunction);
+  out.Text(std::string(7, kDoubleLine)).Bright(pc::kWhite).Flush();
   ShowResults(line, book, players, race, r);
 }
 
 void DrawTrackMenu(CallerLine& line, RaceBook& book, PlayerBook& players) {
-  Send(line, CursorCode(line, 3, 25) + line.terminal().ClearEol());
-  for (int row : {6, 7, 8})
-    Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, row, 27) + std::string(45, ' '));
-  Send(line, ColorCode(line, 1, 7, 1, 0) + CursorCode(line, 10, 27) + std::string(42, ' '));
-  for (int i = 1; i <= GateCount; ++i)
-    Send(line, Gate(line, book, i, 1) + CursorCode(line, 11 + i, 48) + kRunningHorse +
-                   ColorCode(line, 1, 7, 1, 0) + kStartLine);
-  for (int k = 1; k <= RaceCountConst; ++k)
-    Send(line, Green(line, 1) + CursorCode(line, 5 + k, 45) + "Race [" + White(line, 1) +
-                   std::to_string(k) + Green(line, 1) + "]");
-  Send(line, Green(line, 1) + CursorCode(line, 10, 40) + "[" + White(line, 1) + "Q" +
-                 Green(line, 1) + "]uit to Main Menu");
+  CallerScreen out(line);
+  out.At(3, 25).ClearToRowEnd().Flush();
+  for (int row : {6, 7, 8}) OnTrack(out).At(row, 27).Text(std::string(45, ' ')).Flush();
+  OnTrack(out).At(10, 27).Text(std::string(42, ' ')).Flush();
+  for (int i = 1; i <= GateCount; ++i) {
+    Gate(out, book, i, 1).At(11 + i, 48).Text(std::string(1, kRunningHorse));
+    OnTrack(out).Text(std::string(1, kStartLine)).Flush();
+  }
+  for (int k = 1; k <= RaceCountConst; ++k) {
+    out.Bright(pc::kGreen, pc::kBlue).At(5 + k, 45).Text("Race [");
+    out.Bright(pc::kWhite, pc::kBlue).Text(std::to_string(k));
+    out.Bright(pc::kGreen, pc::kBlue).Text("]").Flush();
+  }
+  out.Bright(pc::kGreen, pc::kBlue).At(10, 40).Text("[").Bright(pc::kWhite, pc::kBlue).Text("Q");
+  out.Bright(pc::kGreen, pc::kBlue).Text("]uit to Main Menu").Flush();
   for (int k = 1; k <= RaceCountConst; ++k)
     if (players.Player.LastBetAmount[k] > 0)
-      Send(line, Yellow(line, 1) + CursorCode(line, 5 + k, 53) + kCheckMark);
-  Send(line, Black(line));
+      out.Bright(pc::kYellow, pc::kBlue).At(5 + k, 53).Text(std::string(1, kCheckMark)).Flush();
+  out.Black().Flush();
 }
 
 // The track screen's own race choice; returns when the caller quits.
@@ -226,14 +238,15 @@ void TrackMenu(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
         race = chosen;
         break;
       }
-      Send(line, White(line) + CursorCode(line, 3, 36) + "That race hasn't been run!");
+      CallerScreen out(line);
+      out.Bright(pc::kWhite).At(3, 36).Text("That race hasn't been run!").Flush();
       PauseSeconds(store.clock, 3);
-      Send(line, CursorCode(line, 3, 25) + line.terminal().ClearEol());
+      out.At(3, 25).ClearToRowEnd().Flush();
     }
+    CallerScreen out(line);
     for (int row = 6; row <= 10; ++row)
-      Send(line, White(line, 1) + CursorCode(line, row, 40) + std::string(19, ' '));
-    for (int row = 19; row <= 23; ++row)
-      Send(line, Black(line) + CursorCode(line, row, 30) + line.terminal().ClearEol());
+      out.Bright(pc::kWhite, pc::kBlue).At(row, 40).Text(std::string(19, ' ')).Flush();
+    for (int row = 19; row <= 23; ++row) out.Black().At(row, 30).ClearToRowEnd().Flush();
     ShowRace(line, store, book, players, race, r);
   }
 }
@@ -242,11 +255,12 @@ void TrackMenu(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& p
 
 bool RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   ClearRows(line, 3);
-  Send(line, Green(line) + CursorCode(line, 3, 43) + "Race Results");
+  CallerScreen out(line);
+  out.Bright(pc::kGreen).At(3, 43).Text("Race Results").Flush();
   DrawRaceChoice(line);
   for (int k = 1; k <= RaceCountConst; ++k)
     if (players.Player.LastBetAmount[k] > 0)
-      Send(line, Yellow(line) + CursorCode(line, 4 + k, 53) + kCheckMark);
+      out.Bright(pc::kYellow).At(4 + k, 53).Text(std::string(1, kCheckMark)).Flush();
 
   LoadedRace r;
   int race = 0;
@@ -260,7 +274,7 @@ bool RaceResults(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook&
       race = chosen;
       break;
     }
-    Send(line, White(line) + CursorCode(line, 12, 36) + "That race hasn't been run!");
+    out.Bright(pc::kWhite).At(12, 36).Text("That race hasn't been run!").Flush();
     PauseSeconds(store.clock, 3);
     ClearRows(line, 12);
   }
