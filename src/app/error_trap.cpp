@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "data/game_log.h"
 #include "door/caller_line.h"
+#include "door/caller_screen.h"
 #include "door/terminal.h"
 #include "platform/descriptors.h"
 #include "platform/working_dir.h"
@@ -23,12 +24,18 @@ void TellCaller(Session& s, int number, int step) {
   const GameConfig& config = s.store.Config;
   if (step < PhaseNumber(Phase::kTerminalMode)) return;
   if (number == err::kPermissionDenied) {
-    Send(line, line.terminal().ClearScreen() + ColorCode(line, 1, 7, 0, 0) +
-                   "Network problems: I cannot get/record needed info. Please play again later.");
+    CallerScreen(line)
+        .ClearScreen()
+        .Bright(pc::kWhite)
+        .Text("Network problems: I cannot get/record needed info. Please play again later.")
+        .Flush();
   } else if (!IsPortError(number)) {
-    Send(line, line.terminal().ClearScreen() + ColorCode(line, 1, 7, 0, 0) +
-                   "An error has occured! Please inform your sysop: " +
-                   TrimRight(config.SysopFirstName) + " " + TrimRight(config.SysopLastName) + "!");
+    CallerScreen(line)
+        .ClearScreen()
+        .Bright(pc::kWhite)
+        .Text("An error has occured! Please inform your sysop: " +
+              TrimRight(config.SysopFirstName) + " " + TrimRight(config.SysopLastName) + "!")
+        .Flush();
   }
 }
 

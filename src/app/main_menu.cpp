@@ -9,6 +9,7 @@
 #include "base/money_date.h"
 #include "data/game_files.h"
 #include "door/caller_line.h"
+#include "door/caller_screen.h"
 #include "door/terminal.h"
 #include "features/features.h"
 #include "raceday/raceday.h"
@@ -30,8 +31,9 @@ int MenuColumn(const Session& s) {
 }
 
 void SendMenuItem(Session& s, int row, const std::string& letter, const std::string& rest) {
-  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, row, MenuColumn(s)) + "[" +
-                   ColorCode(s.line, 1, 7, 0, 0) + letter + ColorCode(s.line, 1, 2, 0, 0) + rest);
+  CallerScreen out(s.line);
+  out.Bright(pc::kGreen).At(row, MenuColumn(s)).Text("[").Bright(pc::kWhite).Text(letter);
+  out.Bright(pc::kGreen).Text(rest).Flush();
 }
 
 void SendQuitItem(Session& s) {
@@ -50,11 +52,11 @@ bool HadLastBets(const PlayerRecord& p) {
 
 // True when the caller wants to watch the race day that has been run.
 bool OffersRaceView(Session& s) {
-  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 6, 26) + "The race" + "s" +
-                   " have run, and you have bets wagered!");
-  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 8, 36) + "View the race" + "s" +
-                   " now? (" + ColorCode(s.line, 1, 7, 0, 0) + "Y" + ColorCode(s.line, 1, 2, 0, 0) +
-                   "/" + ColorCode(s.line, 1, 7, 0, 0) + "n" + ColorCode(s.line, 1, 2, 0, 0) + ")");
+  CallerScreen out(s.line);
+  out.Bright(pc::kGreen).At(6, 26).Text("The races have run, and you have bets wagered!").Flush();
+  out.Bright(pc::kGreen).At(8, 36).Text("View the races now? (").Bright(pc::kWhite).Text("Y");
+  out.Bright(pc::kGreen).Text("/").Bright(pc::kWhite).Text("n").Bright(pc::kGreen).Text(")");
+  out.Flush();
   for (;;) {
     const std::string KeyIn = GetKey(s.line, true);
     if (KeyIn == "Y" || KeyIn == kEnter) return true;
@@ -102,7 +104,7 @@ Level DrawWholeScreen(Session& s) {
 
 void DrawMenuText(Session& s) {
   ClearRows(s.line, 2);
-  Send(s.line, ColorCode(s.line, 1, 2, 0, 0) + CursorCode(s.line, 3, 45) + "Main Menu");
+  CallerScreen(s.line).Bright(pc::kGreen).At(3, 45).Text("Main Menu").Flush();
   static const char* const kItems[7][2] = {
       {"H", "]orse Reviews"},       {"B", "]etting Windows"},     {"R", "]ace Results"},
       {"V", "]iew Bet Statistics"}, {"D", "]isplay Horse Ranks"}, {"S", "]cores"},
@@ -185,8 +187,7 @@ void MainMenu(Session& s) {
 
 void ConfirmQuit(Session& s) {
   ClearRows(s.line, 12);
-  Send(s.line,
-       ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 12, 39) + "You want to quit? (y/N) ");
+  CallerScreen(s.line).Bright(pc::kWhite).At(12, 39).Text("You want to quit? (y/N) ").Flush();
   for (;;) {
     const std::string KeyIn = GetKey(s.line, true);
     if (KeyIn == "Y") ReturnToBoard(s);

@@ -18,6 +18,7 @@
 #include "base/version.h"
 #include "data/game_files.h"
 #include "door/caller_line.h"
+#include "door/caller_screen.h"
 #include "door/dropfiles.h"
 #include "door/port.h"
 #include "door/terminal.h"
@@ -75,10 +76,9 @@ void OpenCallerLine(Session& s) {
 void StartupMarks(Session& s) {
   static constexpr int kMarks[8][2] = {{22, 6}, {19, 14}, {16, 14}, {14, 7},
                                        {10, 6}, {7, 14},  {4, 14},  {1, 7}};
-  for (const auto& m : kMarks) {
-    Send(s.line, ColorCode(s.line, 1, 6, 0, 0) + CursorCode(s.line, m[0], m[1]) + "_" +
-                     CursorCode(s.line, m[0] + 1, m[1] - 1) + "( )");
-  }
+  CallerScreen out(s.line);
+  for (const auto& m : kMarks)
+    out.Bright(pc::kYellow).At(m[0], m[1]).Text("_").At(m[0] + 1, m[1] - 1).Text("( )").Flush();
 }
 
 // Step 60.
@@ -90,7 +90,11 @@ void ShowLogo(Session& s) {
   const std::string logo = ScreenFileName(s.line, "tvlogo");
   s.trap.marks.LastFileName = logo;
   ShowFile(s.line, s.store, logo);
-  Send(s.line, ColorCode(s.line, 0, 2, 0, 0) + CursorCode(s.line, 15, 53) + "- ver " + kVersion);
+  CallerScreen(s.line)
+      .Color(0, pc::kGreen, pc::kBlack, 0)
+      .At(15, 53)
+      .Text(std::string("- ver ") + kVersion)
+      .Flush();
   ShowStatusLine(s.line);
   StartupMarks(s);
 }
@@ -99,10 +103,10 @@ void ShowLogo(Session& s) {
 // to the board (the file and everyone in it as they were).
 void TurnAwayWhenFull(Session& s) {
   if (!s.players.GameFull) return;
-  Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 18, 22) +
-                   "Sorry, the game is full: it takes no new players." +
-                   CursorCode(s.line, 19, 22) + "Please ask the sysop about it.");
-  Send(s.line, CursorCode(s.line, 22, 41) + "Press a key...");
+  CallerScreen out(s.line);
+  out.Bright(pc::kWhite).At(18, 22).Text("Sorry, the game is full: it takes no new players.");
+  out.At(19, 22).Text("Please ask the sysop about it.").Flush();
+  out.At(22, 41).Text("Press a key...").Flush();
   GetKey(s.line, false);
   ReturnToBoard(s);
 }
@@ -113,12 +117,12 @@ void CheckHorsesAndWait(Session& s) {
   s.book.RaceCount = RaceCountConst;
   if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
   PauseSeconds(s.store.clock, 4);
-  Send(s.line, CursorCode(s.line, 18, 22) + s.line.terminal().ClearEol() +
-                   CursorCode(s.line, 19, 22) + s.line.terminal().ClearEol() +
-                   CursorCode(s.line, 20, 22) + s.line.terminal().ClearEol());
-  Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 41) + "Press a key...");
+  CallerScreen out(s.line);
+  for (int row : {18, 19, 20}) out.At(row, 22).ClearToRowEnd();
+  out.Flush();
+  out.Bright(pc::kWhite).At(22, 41).Text("Press a key...").Flush();
   GetKey(s.line, false);
-  Send(s.line, CursorCode(s.line, 22, 41) + s.line.terminal().ClearEol());
+  out.At(22, 41).ClearToRowEnd().Flush();
 }
 
 // After a race day the caller's record has changed on disk: take it again,
@@ -143,9 +147,13 @@ void DecideRaceDay(Session& s) {
   // is then (stakes refunded, a race day run since).
   if (RedrawUnrunnableRaceDay(s.store, s.book)) RefreshPlayer(s.store, s.players);
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
-    Send(s.line, ColorCode(s.line, 1, 7, 0, 0) + CursorCode(s.line, 22, 30) +
-                     "Please wait while the race results" + CursorCode(s.line, 23, 31) +
-                     "are down-linked via satellite...");
+    CallerScreen(s.line)
+        .Bright(pc::kWhite)
+        .At(22, 30)
+        .Text("Please wait while the race results")
+        .At(23, 31)
+        .Text("are down-linked via satellite...")
+        .Flush();
     RunRaceDay(s.call, s.store, s.book, s.players);
     EnterPhase(s.trap.marks, Phase::kRaceDay);
     ReloadPlayerAfterRaceDay(s);
@@ -236,18 +244,17 @@ void RunCallerVisit(Session& s) {
 void ReturnToBoard(Session& s) {
   CallerLine& line = s.line;
   const GameConfig& config = s.store.Config;
-  Send(line, line.terminal().ClearScreen() + ColorCode(line, 1, 2, 0, 0) + CursorCode(line, 5, 1) +
-                 "Thanks for playing " + ColorCode(line, 1, 6, 0, 0) + "Trotvane, " +
-                 ColorCode(line, 1, 7, 0, 0) + TrimRight(s.call.CallerFirstName) +
-                 ColorCode(line, 1, 2, 0, 0) + "!");
-  Send(line, CursorCode(line, 6, 1));
-  Send(line, ColorCode(line, 1, 2, 0, 0) + "This game was brought to you by " +
-                 ColorCode(line, 1, 6, 0, 0) + TrimRight(config.SysopFirstName) + " " +
-                 TrimRight(config.SysopLastName) + ColorCode(line, 1, 2, 0, 0) + " and " +
-                 ColorCode(line, 1, 6, 0, 0) + TrimRight(config.BBSName) +
-                 ColorCode(line, 1, 2, 0, 0) + "!");
-  Send(line, CursorCode(line, 7, 1) + "Returning you back to the board, please wait..." +
-                 ColorCode(line, 0, 7, 0, 0) + Terminal::CrLf());
+  CallerScreen out(line);
+  out.ClearScreen().Bright(pc::kGreen).At(5, 1).Text("Thanks for playing ");
+  out.Bright(pc::kYellow).Text("Trotvane, ").Bright(pc::kWhite);
+  out.Text(TrimRight(s.call.CallerFirstName)).Bright(pc::kGreen).Text("!").Flush();
+  out.At(6, 1).Flush();
+  out.Bright(pc::kGreen).Text("This game was brought to you by ").Bright(pc::kYellow);
+  out.Text(TrimRight(config.SysopFirstName) + " " + TrimRight(config.SysopLastName));
+  out.Bright(pc::kGreen).Text(" and ").Bright(pc::kYellow).Text(TrimRight(config.BBSName));
+  out.Bright(pc::kGreen).Text("!").Flush();
+  out.At(7, 1).Text("Returning you back to the board, please wait...");
+  out.Color(0, pc::kWhite, pc::kBlack, 0).LineEnd().Flush();
   throw EndVisit{};
 }
 

@@ -13,6 +13,7 @@
 #include "data/race_book.h"
 #include "door/call_info.h"
 #include "door/caller_line.h"
+#include "door/caller_screen.h"
 #include "door/terminal.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
@@ -145,13 +146,15 @@ std::string WeatherWords(int weather) {
 }
 
 void NextRaceDayText(CallerLine& line, RaceBook& book) {
-  Send(line, ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 16, 63) +
-                 NextRaceDayWords(book.RaceDay.NextRaceDay));
+  CallerScreen(line)
+      .Bright(pc::kWhite)
+      .At(16, 63)
+      .Text(NextRaceDayWords(book.RaceDay.NextRaceDay))
+      .Flush();
 }
 
 void WeatherText(CallerLine& line, RaceBook& book) {
-  Send(line,
-       ColorCode(line, 1, 7, 0, 0) + CursorCode(line, 18, 62) + WeatherWords(book.RaceDay.Weather));
+  CallerScreen(line).Bright(pc::kWhite).At(18, 62).Text(WeatherWords(book.RaceDay.Weather)).Flush();
 }
 
 }  // namespace tv
