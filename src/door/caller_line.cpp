@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/version.h"
 #include "door/call_info.h"
+#include "door/caller_screen.h"
 #include "door/terminal.h"
 #include "platform/signals.h"
 
@@ -204,19 +205,18 @@ void SayLocally(CallerLine& line, const std::string& text, int fg) {
 }
 
 void ClearRows(CallerLine& line, int first_row) {
-  for (int row = 12; row >= first_row; --row)
-    Send(line, CursorCode(line, row, 20) + line.terminal().ClearEol());
+  CallerScreen out(line);
+  for (int row = 12; row >= first_row; --row) out.At(row, 20).ClearToRowEnd().Flush();
 }
 
 void ClearWorkArea(CallerLine& line) {
-  for (int row = 1; row <= 23; ++row)
-    Send(line,
-         ColorCode(line, 0, 0, 0, 0) + CursorCode(line, row, 20) + line.terminal().ClearEol());
+  CallerScreen out(line);
+  for (int row = 1; row <= 23; ++row) out.Black().At(row, 20).ClearToRowEnd().Flush();
 }
 
 void ClearLowerArea(CallerLine& line) {
-  for (int row = 23; row >= 4; --row)
-    Send(line, CursorCode(line, row, 20) + line.terminal().ClearEol());
+  CallerScreen out(line);
+  for (int row = 23; row >= 4; --row) out.At(row, 20).ClearToRowEnd().Flush();
 }
 
 void CallerLine::ShowMinutesLeft() {

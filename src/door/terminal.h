@@ -20,21 +20,6 @@ inline std::string CursorCode(const CallerLine& line, int row, int column) {
   return line.terminal().Cursor(row, column);
 }
 
-// The bright colours that most screens are written in (on black unless a
-// background is named).
-inline std::string Green(const CallerLine& line, int background = 0) {
-  return ColorCode(line, 1, 2, background, 0);
-}
-inline std::string White(const CallerLine& line, int background = 0) {
-  return ColorCode(line, 1, 7, background, 0);
-}
-inline std::string Cyan(const CallerLine& line, int background = 0) {
-  return ColorCode(line, 1, 3, background, 0);
-}
-inline std::string Yellow(const CallerLine& line, int background = 0) {
-  return ColorCode(line, 1, 6, background, 0);
-}
-
 // Sets EraseLeft, CursorLeft, ClearEol and ClearScreen for the line's
 // terminal mode (ANSI's for ANSI, AVATAR's for every other mode).
 inline void PrepareControlTexts(CallerLine& line) { line.PrepareControlTexts(); }
