@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "door/dropfiles.h"
 #include "support/dropfile_samples.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 using test::Call;
 using test::CallOf;
 using test::CallValues;
-using test::FakeWorld;
+using test::LineWorld;
 
 // A file as the format describes it, with some lines changed.
 std::string Sample(const std::map<int, std::string>& changed = {}, int lines = 19,
@@ -56,7 +56,7 @@ struct Read {
 };
 
 Read ReadBbsdev(const std::string& data) {
-  FakeWorld w;
+  LineWorld w;
   w.files.files["/run/node3/BBSDEV.DRP"] = data;
   ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP");
   return {CallOf(w.game), w.game.call.Utf8, w.game.call.Door32Call, w.game.call.Door32Handle,
@@ -119,16 +119,16 @@ TEST(BbsdevDrp, RefusesWhatItCannotUseAndSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
-    FakeWorld w;
+    LineWorld w;
     w.files.dirs.insert("/run/node3");
     w.files.files["/run/node3/BBSDEV.DRP"] = c.data;
     w.game.trap.marks.StepNumber = 20;
-    EXPECT_THROW(ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP"), EndVisit);
+    // The visit's log entry for it: trapped_failures_test.
+    EXPECT_EQ(
+        test::FailureOf([&] { ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP"); }),
+        c.error);
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 20);
     const std::string& log = w.files.files["tverror.log"];
-    EXPECT_NE(
-        log.find(" error # " + std::to_string(c.error) + " occured at program counter 20\r\n"),
-        std::string::npos)
-        << log;
     // The sysop learns which line, and why.
     const size_t note = log.find(std::string("/run/node3/BBSDEV.DRP line"));
     if (*c.reason == '\0')
@@ -140,7 +140,7 @@ TEST(BbsdevDrp, RefusesWhatItCannotUseAndSaysWhy) {
 }
 
 TEST(BbsdevDrp, IsOneRowOfTheDropFileTable) {
-  FakeWorld w;
+  LineWorld w;
   w.files.files["/run/node3/bbsdev.drp"] = Sample();
   EXPECT_TRUE(NamesDropFile("/run/node3/bbsdev.drp"));
   EXPECT_TRUE(ReadDropFiles(w.game.call, w.game.store, "/run/node3/bbsdev.drp"));

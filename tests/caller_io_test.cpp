@@ -2,20 +2,19 @@
 
 #include <csignal>
 
-#include "app/startup.h"
 #include "base/errors.h"
 #include "door/caller_line.h"
 #include "door/terminal.h"
 #include "fakes/fake_remote_port.h"
 #include "fakes/signal_seam.h"
 #include "platform/signals.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 #include "support/screen_model.h"
 
 namespace tv {
 namespace {
 
-using test::FakeWorld;
+using test::LineWorld;
 using namespace std::string_literals;
 
 // A caller who types one key once the clock has run `after_ms` on.
@@ -38,7 +37,7 @@ class LateKeyPort : public FakeRemotePort {
   bool typed_ = false;
 };
 
-struct CallerWorld : FakeWorld {
+struct CallerWorld : LineWorld {
   CallerWorld() {
     game.store.Config.BBSName = "Test BBS";
     game.store.Config.SysopFirstName = "Ada";
@@ -46,28 +45,18 @@ struct CallerWorld : FakeWorld {
   }
 };
 
-const std::string kFarewell =
-    "\x1b[2J\x1b[H\x1b[1;32;40m\x1b[5;1HThanks for playing \x1b[1;33;40mTrotvane, \x1b[1;37;40mJim"
-    "\x1b[1;32;40m!"
-    "\x1b[6;1H"
-    "\x1b[1;32;40mThis game was brought to you by \x1b[1;33;40mAda Sysop\x1b[1;32;40m and "
-    "\x1b[1;33;40mTest BBS\x1b[1;32;40m!"
-    "\x1b[7;1HReturning you back to the board, please wait...\x1b[0;37;40m\r\n";
-
+// The line says the time is up; the visit then says its farewell
+// (startup_test).
 TEST(GetKey, NoMinutesLeftAtTheFirstWaitEndsTheVisitWithTheFarewell) {
   CallerWorld w;
   w.MakeRemote();
   w.game.call.MinutesLeft = 0;
   Attach(w.game.line, w.game.call);
   w.port->Type("x");  // a key already waiting does not save the caller
-  // The line says the time is up; the visit then says its farewell.
   EXPECT_THROW(GetKey(w.game.line, true), EndWithFarewell);
-  EXPECT_THROW(ReturnToBoard(w.game), EndVisit);
   EXPECT_EQ(w.port->sent,
             "\x1b[12;20H\x1b[K"
-            "\x1b[1;33;40m\x1b[5m\x1b[12;37HSorry, your time is up!\x1b[0;30;40m" +
-                kFarewell);
-  EXPECT_EQ(w.clock.slept_ms(), 3000);
+            "\x1b[1;33;40m\x1b[5m\x1b[12;37HSorry, your time is up!\x1b[0;30;40m");
 }
 
 TEST(GetKey, AWaitAcrossThreeMinuteChangesCostsThreeMinutes) {
@@ -307,19 +296,6 @@ TEST(StatusLine, ShowsNameRateVersionAndMinutesOnTheLocalScreenOnly) {
                                       " 60 Min Left");
   EXPECT_EQ(w.port->sent, "");
   EXPECT_EQ(w.game.trap.marks.StepNumber, 1760);
-}
-
-TEST(ClosingSteps, ARemoteCallerGetsTwoSecondsBeforeTheEnd) {
-  for (bool local : {false, true}) {
-    CallerWorld w;
-    if (local)
-      w.MakeLocal();
-    else
-      w.MakeRemote();
-    ClosingSteps(w.game);
-    EXPECT_EQ(w.clock.slept_ms(), local ? 0 : 2000);
-    EXPECT_EQ(w.game.trap.marks.StepNumber, 150);
-  }
 }
 
 }  // namespace

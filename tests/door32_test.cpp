@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "door/dropfiles.h"
 #include "support/dropfile_samples.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -18,7 +18,7 @@ using test::Call;
 using test::CallOf;
 using test::CallValues;
 using test::EditedFixture;
-using test::FakeWorld;
+using test::LineWorld;
 
 struct Door32Result {
   CallValues call;
@@ -27,7 +27,7 @@ struct Door32Result {
 };
 
 Door32Result Read(const std::string& data, const std::string& path = "/bbs/door32.sys") {
-  FakeWorld w;
+  LineWorld w;
   w.game.call.PortNumber = 5;  // the reader always sets port 0
   w.files.files[path] = data;
   ReadDoor32Sys(w.game.call, w.game.store, path);
@@ -75,13 +75,13 @@ TEST(Door32SysTest, SetsEveryCallValue) {
 }
 
 TEST(Door32SysTest, MissingFileIsLoggedByName) {
-  FakeWorld w;
+  LineWorld w;
   w.files.dirs.insert("/bbs");
   w.game.trap.marks.StepNumber = 20;
-  EXPECT_THROW(ReadDoor32Sys(w.game.call, w.game.store, "/bbs/door32.sys"), EndVisit);
-  const std::string log = w.files.files["tverror.log"];
-  EXPECT_NE(log.find("File not found error # 53 "), std::string::npos) << log;
-  EXPECT_NE(log.find("Last filename accessed = /bbs/door32.sys\r\n"), std::string::npos) << log;
+  // The visit's log entry for it: trapped_failures_test.
+  EXPECT_EQ(test::FailureOf([&] { ReadDoor32Sys(w.game.call, w.game.store, "/bbs/door32.sys"); }),
+            err::kFileNotFound);
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "/bbs/door32.sys");
 }
 
 TEST(Door32SysTest, RealFiles) {

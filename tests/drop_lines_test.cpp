@@ -9,14 +9,14 @@
 #include "door/dropfile_text.h"
 #include "door/dropfiles.h"
 #include "support/dropfile_samples.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
 
 using test::CallOf;
 using test::EditedFixture;
-using test::FakeWorld;
+using test::LineWorld;
 
 TEST(DropLines, EveryKindOfLineEndSplitsTheSame) {
   using Lines = std::vector<std::string>;
@@ -61,7 +61,7 @@ TEST(DropLines, EveryTextReaderTakesTheSameCallFromEachKindOfLineEnd) {
   };
   for (const auto& r : readers) {
     const auto call_with = [&](const std::string& eol) {
-      FakeWorld w;
+      LineWorld w;
       const std::string path = std::string("/bbs/node1/") + r.fixture;
       w.files.files[path] = EditedFixture(r.fixture, {}, eol);
       r.read(w.game.call, w.game.store, path);

@@ -375,5 +375,48 @@ TEST(RaceDayEvent, AFailureIsLoggedAtItsPhase) {
   EXPECT_EQ(log.substr(0, log.find("\r\n")), "Disk full error # 61 occured at program counter 100");
 }
 
+// The farewell after the line's time-up message, and its three seconds.
+TEST(ReturnToBoard, ACallerWithNoMinutesLeftGetsTheFarewell) {
+  const std::string kFarewell =
+      "\x1b[2J\x1b[H\x1b[1;32;40m\x1b[5;1HThanks for playing \x1b[1;33;40mTrotvane, "
+      "\x1b[1;37;40mJim"
+      "\x1b[1;32;40m!"
+      "\x1b[6;1H"
+      "\x1b[1;32;40mThis game was brought to you by \x1b[1;33;40mAda Sysop\x1b[1;32;40m and "
+      "\x1b[1;33;40mTest BBS\x1b[1;32;40m!"
+      "\x1b[7;1HReturning you back to the board, please wait...\x1b[0;37;40m\r\n";
+  FakeWorld w;
+  w.game.store.Config.BBSName = "Test BBS";
+  w.game.store.Config.SysopFirstName = "Ada";
+  w.game.store.Config.SysopLastName = "Sysop";
+  w.MakeRemote();
+  w.game.call.MinutesLeft = 0;
+  Attach(w.game.line, w.game.call);
+  w.port->Type("x");  // a key already waiting does not save the caller
+  EXPECT_THROW(GetKey(w.game.line, true), EndWithFarewell);
+  EXPECT_THROW(ReturnToBoard(w.game), EndVisit);
+  EXPECT_EQ(w.port->sent,
+            "\x1b[12;20H\x1b[K"
+            "\x1b[1;33;40m\x1b[5m\x1b[12;37HSorry, your time is up!\x1b[0;30;40m" +
+                kFarewell);
+  EXPECT_EQ(w.clock.slept_ms(), 3000);
+}
+
+TEST(ClosingSteps, ARemoteCallerGetsTwoSecondsBeforeTheEnd) {
+  for (bool local : {false, true}) {
+    FakeWorld w;
+    w.game.store.Config.BBSName = "Test BBS";
+    w.game.store.Config.SysopFirstName = "Ada";
+    w.game.store.Config.SysopLastName = "Sysop";
+    if (local)
+      w.MakeLocal();
+    else
+      w.MakeRemote();
+    ClosingSteps(w.game);
+    EXPECT_EQ(w.clock.slept_ms(), local ? 0 : 2000);
+    EXPECT_EQ(w.game.trap.marks.StepNumber, 150);
+  }
+}
+
 }  // namespace
 }  // namespace tv

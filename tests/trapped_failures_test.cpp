@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "door/dropfiles.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
 #include "support/game_fixture.h"
@@ -83,6 +84,21 @@ TEST(TrappedFailures, AFatalFailureIsLoggedWithItsNumberAndFile) {
          LoadRaceDaySetup(w.game.store, w.game.book);
        },
        {"error # 62"}},
+      {"no DOOR32.SYS",
+       [](FakeWorld& w) {
+         w.files.dirs.insert("/bbs");
+         w.game.trap.marks.StepNumber = 20;
+         ReadDoor32Sys(w.game.call, w.game.store, "/bbs/door32.sys");
+       },
+       {"File not found error # 53 ", "Last filename accessed = /bbs/door32.sys\r\n"}},
+      {"a BBSDEV.DRP cut short",
+       [](FakeWorld& w) {
+         w.files.dirs.insert("/run/node3");
+         w.files.files["/run/node3/BBSDEV.DRP"] = "2.0\r\n";
+         w.game.trap.marks.StepNumber = 20;
+         ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP");
+       },
+       {" error # 62 occured at program counter 20\r\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

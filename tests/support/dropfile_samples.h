@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "data/text_file.h"
+#include "door/call_info.h"
+#include "door/terminal_codes.h"
 
 namespace tv::test {
 
@@ -90,7 +91,9 @@ inline CallValues Call(const std::string& name, const std::string& first, const 
           local};
 }
 
-inline CallValues CallOf(const Session& g) {
+// The call's values of a world's parts (or a visit).
+template <class Parts>
+CallValues CallOf(const Parts& g) {
   return {g.call.CallerName,  g.call.CallerFirstName, g.call.ConnectRate, g.call.PortNumber,
           g.call.MinutesLeft, g.call.TerminalMode,    g.call.LocalDisplay};
 }
