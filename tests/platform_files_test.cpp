@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "data/game_lock.h"
@@ -219,25 +218,8 @@ TEST_F(PosixFiles, LockHeldByAnotherOpenFileIsPermissionDenied) {
   ::close(other);
 }
 
-TEST_F(PosixFiles, SignInWaitsUntilAnotherNodeReleasesTheLock) {
-  const int other = ::open("trotvane.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  FakeClock clock;
-  FakeConsole console(&clock);
-  Session g(Platform{clock, console, files_});
-  files_.set_lock_wait(clock);
-  clock.on_sleep = [&](int64_t slept) {
-    if (slept >= 3000) ::flock(other, LOCK_UN);
-  };
-  SignInPlayer(g.store, g.players, "Jim Mack");
-  EXPECT_EQ(g.players.MyRecordNumber, 1);
-  // A second of polls, the trap's one-second pause, and the second wait
-  // has the lock at the first poll after its release.
-  EXPECT_GE(clock.slept_ms(), 3000);
-  EXPECT_LE(clock.slept_ms(), 3050);
-  EXPECT_EQ(fs::file_size("tvplayer.dta"), 128u);
-  ::close(other);
-}
+// A sign-in while another node holds the real lock waits it out under the
+// visit's trap: trapped_failures_test.
 
 TEST_F(PosixFiles, WriteWholeReplacesAndLeavesNoTemporaryFile) {
   Put("tvsetup.dta", "old contents that are longer");

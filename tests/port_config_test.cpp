@@ -8,7 +8,7 @@
 
 #include "base/errors.h"
 #include "door/port.h"
-#include "support/game_fixture.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -133,23 +133,22 @@ TEST(PortSettings, RefusesAWordItDoesNotTake) {
   }
 }
 
-// The refusal ends the visit with error 5 after one note in the log, and
-// opens no line at all.
+// The refusal fails with error 5 after one note in the log, and opens no
+// line at all. The visit's log entry for it: trapped_failures_test.
 TEST(OpenPort, ARefusedWordEndsTheVisitWithOneNote) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.MakeRemote();
   w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "bogus");
   w.game.trap.marks.StepNumber = 40;
   const auto* fake_line = w.game.line.port();
-  EXPECT_THROW(OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"), EndVisit);
+  EXPECT_EQ(
+      test::FailureOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); }),
+      err::kIllegalFunctionCall);
   EXPECT_EQ(w.game.line.port(), fake_line);
   const std::string log = w.files.files["tverror.log"];
   EXPECT_EQ(log.find("doorctrl.ini line 5 (section com=1 from line 1) reads \"comdriver=bogus\"; "
                      "line 5 of a section takes comdriver=fossil or internal\r\nDate: "),
             0u)
-      << log;
-  EXPECT_NE(log.find("Illegal function call error # 5 occured at program counter 40"),
-            std::string::npos)
       << log;
   EXPECT_EQ(log.find("doorctrl.ini line", 1), std::string::npos) << log;
 }
@@ -170,22 +169,22 @@ TEST(PortSettings, AFileEndingInsideASectionIsInputPastEnd) {
 }
 
 TEST(PortSettings, AMissingFileIsFatalAlsoForALocalCall) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.MakeLocal();
   w.files.dirs.insert("cfg");
   w.game.trap.marks.StepNumber = 40;
-  EXPECT_THROW(OpenPort(w.game.call, w.game.line, w.game.store, "cfg/doorctrl.ini"), EndVisit);
-  const std::string log = w.files.files["tverror.log"];
-  EXPECT_NE(log.find("File not found error # 53 occured at program counter 40"), std::string::npos)
-      << log;
-  EXPECT_NE(log.find("Port Control: Basic Driver"), std::string::npos) << log;
-  EXPECT_NE(log.find("Last filename accessed = cfg/doorctrl.ini"), std::string::npos) << log;
+  // The visit's log entry for it: trapped_failures_test.
+  EXPECT_EQ(test::FailureOf(
+                [&] { OpenPort(w.game.call, w.game.line, w.game.store, "cfg/doorctrl.ini"); }),
+            err::kFileNotFound);
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "cfg/doorctrl.ini");
+  EXPECT_FALSE(w.game.line.UsesFossil());
 }
 
 // A remote call whose port has no section: the log names the section and
 // gives one that works for a BBS handing over standard input and output.
 TEST(OpenPort, AMissingSectionIsNamedWithAWorkingExample) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.MakeRemote();
   w.game.call.PortNumber = 1;  // COM2
   w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "fossil");
@@ -208,7 +207,7 @@ TEST(OpenPort, AMissingSectionIsNamedWithAWorkingExample) {
 }
 
 TEST(OpenPort, ALocalCallReadsTheFileAndOpensNothing) {
-  test::FakeWorld w;
+  test::LineWorld w;
   w.MakeLocal();
   w.files.files["doorctrl.ini"] = Section("1", "3f8", "4", "38400", "fossil");
   OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
@@ -262,7 +261,7 @@ class CreateDoorCtrlTest : public ::testing::Test {
     EXPECT_TRUE(w.console.keys.empty()) << "keys left over";
     EXPECT_TRUE(w.console.lines.empty()) << "lines left over";
   }
-  test::FakeWorld w;
+  test::LineWorld w;
 };
 
 TEST_F(CreateDoorCtrlTest, WritesAFossilPortAndAnInternalNullModem) {
@@ -359,7 +358,7 @@ TEST(CreateDoorCtrlTable, HigherPortsAndAFileWithoutSections) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    test::FakeWorld w;
+    test::LineWorld w;
     if (c.existing) w.files.files["doorctrl.ini"] = *c.existing;
     w.console.PushKeys(c.keys);
     for (const std::string& l : c.lines) w.console.lines.push_back(l);

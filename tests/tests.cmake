@@ -26,19 +26,30 @@ target_compile_definitions(trotvane_test_harness PUBLIC
   TROTVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   TROTVANE_BINARY="$<TARGET_FILE:trotvane>")
 
-# The fixtures that hold a whole visit (a Session on fakes).
-add_library(trotvane_test_session STATIC ${test_dir}/support/fault_countdown.cpp
+# The faults counted down on the fake files and the checks of what a run
+# leaves, for the fakes and the real program alike: the data floor's.
+add_library(trotvane_test_faults STATIC ${test_dir}/support/fault_files.cpp
             ${test_dir}/support/fault_e2e.cpp)
-target_link_libraries(trotvane_test_session PUBLIC trotvane_app trotvane_fakes
+target_link_libraries(trotvane_test_faults PUBLIC trotvane_data trotvane_fakes
                       trotvane_test_harness PRIVATE trotvane_warnings)
 
+# The fixtures that hold a whole visit (a Session on fakes).
+add_library(trotvane_test_session STATIC ${test_dir}/support/fault_countdown.cpp)
+target_link_libraries(trotvane_test_session PUBLIC trotvane_app trotvane_test_faults
+                      PRIVATE trotvane_warnings)
+
 # The support of each floor's tests: the floor's library and those below,
-# the fakes from the platform up, the harness; a visit's fixtures at app.
+# the fakes from the platform up, the harness; the fault checks from data
+# up (the parts on fakes are headers: support/store_world.h and
+# support/line_world.h); a visit's fixtures at app.
 foreach(floor ${TROTVANE_FLOORS})
   add_library(trotvane_test_${floor} INTERFACE)
   target_link_libraries(trotvane_test_${floor} INTERFACE trotvane_${floor} trotvane_test_harness)
   if(NOT floor STREQUAL "base")
     target_link_libraries(trotvane_test_${floor} INTERFACE trotvane_fakes)
+  endif()
+  if(NOT floor MATCHES "^(base|platform)$")
+    target_link_libraries(trotvane_test_${floor} INTERFACE trotvane_test_faults)
   endif()
 endforeach()
 target_link_libraries(trotvane_test_app INTERFACE trotvane_test_session)
@@ -65,7 +76,7 @@ trotvane_test(betting_test             features unit)
 trotvane_test(bulletins_test           raceday  unit)
 trotvane_test(caller_io_test           door     unit)
 trotvane_test(console_test             platform unit)
-trotvane_test(crash_raceday_test       app      soak)
+trotvane_test(crash_raceday_test data soak)
 trotvane_test(data_config_test         data     unit)
 trotvane_test(data_horses_test         data     unit)
 trotvane_test(data_item_text_test      data     unit)
@@ -92,13 +103,13 @@ trotvane_test(fault_countdown_test     app      unit)
 trotvane_test(file_system_contract_test platform unit)
 trotvane_test(fossil_test              door     unit)
 trotvane_test(horse_reviews_test       features unit)
-trotvane_test(hostile_files_e2e_test   app      e2e)
+trotvane_test(hostile_files_e2e_test data e2e)
 trotvane_test(main_menu_test           app      unit)
 trotvane_test(money_date_test          platform unit)
 trotvane_test(month_end_test           raceday  unit)
-trotvane_test(platform_files_test      app      unit)
+trotvane_test(platform_files_test data unit)
 trotvane_test(player_file_layout_test  data     unit)
-trotvane_test(port_config_test         app      unit)
+trotvane_test(port_config_test door unit)
 trotvane_test(prepare_race_day_test    raceday  unit)
 trotvane_test(race_assets_test         features unit)
 trotvane_test(race_day_journal_test    raceday  unit)
@@ -109,7 +120,7 @@ trotvane_test(remote_keys_test         door     unit)
 trotvane_test(run_race_day_test        raceday  unit)
 trotvane_test(screens_test             door     unit)
 trotvane_test(serial_test              door     unit)
-trotvane_test(soak_nodes_test          app      soak)
+trotvane_test(soak_nodes_test data soak)
 trotvane_test(startup_test             app      unit)
 trotvane_test(statistics_test          features unit)
 trotvane_test(supplied_files_test      base     unit)

@@ -1,9 +1,13 @@
 // The visit's trap over routines of the floors below: what their own tests
 // see as an error number is retried, or reported in the log and ends the
 // visit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,8 +15,11 @@
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "door/dropfiles.h"
+#include "door/port.h"
+#include "platform/files.h"
 #include "raceday/raceday.h"
 #include "raceday_world.h"
+#include "support/e2e.h"
 #include "support/game_fixture.h"
 #include "support/legacy_records.h"
 
@@ -99,6 +106,25 @@ TEST(TrappedFailures, AFatalFailureIsLoggedWithItsNumberAndFile) {
          ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP");
        },
        {" error # 62 occured at program counter 20\r\n"}},
+      {"a port driver the door does not know",
+       [](FakeWorld& w) {
+         w.MakeRemote();
+         w.files.files["doorctrl.ini"] =
+             "com=1\r\naddress=3f8\r\nirq=4\r\ndte=38400\r\ncomdriver=bogus\r\n"
+             "initfossil=true\r\nflowcontrol=cts\r\n";
+         w.game.trap.marks.StepNumber = 40;
+         OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
+       },
+       {"Illegal function call error # 5 occured at program counter 40"}},
+      {"no port configuration, for a local call too",
+       [](FakeWorld& w) {
+         w.MakeLocal();
+         w.files.dirs.insert("cfg");
+         w.game.trap.marks.StepNumber = 40;
+         OpenPort(w.game.call, w.game.line, w.game.store, "cfg/doorctrl.ini");
+       },
+       {"File not found error # 53 occured at program counter 40", "Port Control: Basic Driver",
+        "Last filename accessed = cfg/doorctrl.ini"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +143,40 @@ TEST(TrappedFailures, ASignInWaitsOutAnotherNodesLock) {
   EXPECT_EQ(w.game.players.MyRecordNumber, 1);
   EXPECT_EQ(w.clock.slept_ms(), 3000);
   EXPECT_EQ(w.game.store.lock.depth(), 0);
+}
+
+// The working directory for one test: the real files are named from it.
+struct InDirectory {
+  explicit InDirectory(const std::string& dir) : old(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InDirectory() { std::filesystem::current_path(old); }
+  std::filesystem::path old;
+};
+
+TEST(TrappedFailures, ASignInWaitsUntilAnotherNodeReleasesARealLock) {
+  test::GameDir dir;
+  const InDirectory here(dir.path());
+  {
+    PosixFileSystem files;
+    const int other = ::open("trotvane.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    FakeClock clock;
+    FakeConsole console(&clock);
+    Session g(Platform{clock, console, files});
+    files.set_lock_wait(clock);
+    clock.on_sleep = [&](int64_t slept) {
+      if (slept >= 3000) ::flock(other, LOCK_UN);
+    };
+    SignInPlayer(g.store, g.players, "Jim Mack");
+    EXPECT_EQ(g.players.MyRecordNumber, 1);
+    // A second of polls, the trap's one-second pause, and the second wait
+    // has the lock at the first poll after its release.
+    EXPECT_GE(clock.slept_ms(), 3000);
+    EXPECT_LE(clock.slept_ms(), 3050);
+    EXPECT_EQ(std::filesystem::file_size("tvplayer.dta"), 128u);
+    ::close(other);
+  }
 }
 
 using VisitRaceDay = test::RaceDayWorldOn<FakeWorld>;

@@ -8,7 +8,7 @@
 
 #include "data/records.h"
 #include "support/e2e.h"
-#include "support/fault_countdown.h"
+#include "support/fault_files.h"
 
 namespace tv::test {
 
