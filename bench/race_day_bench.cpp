@@ -92,40 +92,38 @@ struct World {
   }
 };
 
-void BM_RunRaceDay(benchmark::State& state) {
-  BenchDir dir;
-  const std::string players = PlayerFile(static_cast<int>(state.range(0)));
-  const std::string setup = SetupFile();
+// A race day run over and over in a fresh game directory, on `players`
+// players, each run from the same player file and race day.
+struct RaceDayBench {
+  BenchDir dir;  // first: the world's files are in it
+  std::string players;
+  std::string setup = SetupFile();
   World w;
-  for (auto _ : state) {
-    state.PauseTiming();
-    w.files.WriteWhole("tvplayer.dta", players);
-    w.files.WriteWhole("tvsetup.dta", setup);
-    state.ResumeTiming();
-    RunRaceDay(w.g.call, w.g.store, w.g.book, w.g.players);
+  explicit RaceDayBench(int64_t count) : players(PlayerFile(static_cast<int>(count))) {}
+
+  void Run(benchmark::State& state) {
+    for (auto _ : state) {
+      state.PauseTiming();
+      w.files.WriteWhole("tvplayer.dta", players);
+      w.files.WriteWhole("tvsetup.dta", setup);
+      state.ResumeTiming();
+      RunRaceDay(w.g.call, w.g.store, w.g.book, w.g.players);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
+};
+
+void BM_RunRaceDay(benchmark::State& state) { RaceDayBench(state.range(0)).Run(state); }
 
 // The same race day writing its web pages too (every standings page, the
 // results, the horses, the JSON), into a directory beside the game's.
 void BM_RunRaceDayWithWebPages(benchmark::State& state) {
-  BenchDir dir;
-  const std::string players = PlayerFile(static_cast<int>(state.range(0)));
-  const std::string setup = SetupFile();
-  World w;
+  RaceDayBench b(state.range(0));
   if (std::system("mkdir -p www") != 0) std::abort();
-  w.files.WriteWhole("tvweb.ini", "webdir=www\r\n");
+  b.w.files.WriteWhole("tvweb.ini", "webdir=www\r\n");
   for (const char* part : {"tvwebtop.htm", "tvwebend.htm", "tvweb.css"})
-    w.files.WriteWhole(part, ReadSourceAsset(part));
-  for (auto _ : state) {
-    state.PauseTiming();
-    w.files.WriteWhole("tvplayer.dta", players);
-    w.files.WriteWhole("tvsetup.dta", setup);
-    state.ResumeTiming();
-    RunRaceDay(w.g.call, w.g.store, w.g.book, w.g.players);
-  }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+    b.w.files.WriteWhole(part, ReadSourceAsset(part));
+  b.Run(state);
 }
 
 // The floor: the player file read once and written back once, whole.

@@ -10,6 +10,7 @@
 #include "base/money_date.h"
 #include "data/game_files.h"
 #include "support/e2e.h"
+#include "support/fault_e2e.h"
 
 namespace tv::test {
 namespace {
@@ -36,25 +37,14 @@ class BettingEndToEnd : public testing::Test {
     dir_.WriteSetupDueOn23rd();
   }
 
-  std::vector<PlayerRecord> Players() const {
-    const std::string data = dir_.Read("tvplayer.dta");
-    std::vector<PlayerRecord> out;
-    for (size_t at = 0; at + 128 <= data.size(); at += 128)
-      out.push_back(DecodePlayer(data.substr(at, 128)));
-    return out;
-  }
+  std::vector<PlayerRecord> Players() const { return PlayersOf(dir_.Read("tvplayer.dta")); }
 
   GameDir dir_;
 };
 
 TEST_F(BettingEndToEnd, HundredOnGateThreeOfRaceTwo) {
   TmuxGame t(dir_.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00"));
-  ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
-  t.SendText("jim bond");
-  t.SendKey("Enter");
-  ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
-  t.SendText(" ");
-  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  ASSERT_TRUE(SignInToMenu(t, "jim bond"));
 
   t.SendText("b");
   ASSERT_TRUE(t.WaitFor("Betting Window")) << t.Screen();
@@ -102,12 +92,7 @@ class TwoNodesEndToEnd : public BettingEndToEnd {
   std::unique_ptr<TmuxGame> SignIn(const std::string& name) {
     auto t = std::make_unique<TmuxGame>(dir_.path(), std::vector<std::string>{"LOCAL"},
                                         FakeTimeEnv("2026-12-22 12:00:00"));
-    EXPECT_TRUE(t->WaitFor("FIRST and LAST")) << t->Screen();
-    t->SendText(name);
-    t->SendKey("Enter");
-    EXPECT_TRUE(t->WaitFor("Press a key")) << t->Screen();
-    t->SendText(" ");
-    EXPECT_TRUE(t->WaitFor("Main Menu")) << t->Screen();
+    EXPECT_TRUE(SignInToMenu(*t, name));
     return t;
   }
   // The gate's horse, the stake and its confirmation, up to the last "y".

@@ -25,10 +25,7 @@ class Door32EndToEnd : public testing::Test {
   }
   RemoteCall::Options Options(int handle, int socket_fd, const std::string& name = "ALICE THORNE") {
     dir_.Write("door32.sys", EditedFixture("DOOR32.SYS", {{2, std::to_string(handle)}, {6, name}}));
-    RemoteCall::Options o;
-    o.cwd = dir_.path();
-    o.args = {dir_.Path("door32.sys")};
-    o.env = FakeTimeEnv("2026-12-22 12:00:00");
+    RemoteCall::Options o = VisitOptions(dir_, "door32.sys");
     o.socket_fd = socket_fd;
     return o;
   }

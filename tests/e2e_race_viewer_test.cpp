@@ -115,10 +115,7 @@ class RaceViewerEndToEnd : public testing::Test {
 
   // Signs in and answers the offer to view the races (or goes to R).
   void Start(TmuxGame& t, bool offer) {
-    ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
-    t.SendText("jim bond");
-    t.SendKey("Enter");
-    ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
+    ASSERT_TRUE(SignIn(t, "jim bond"));
     t.SendText(" ");
     if (offer) {
       ASSERT_TRUE(t.WaitFor("View the races now?")) << t.Screen();

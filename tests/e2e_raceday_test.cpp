@@ -14,6 +14,7 @@
 #include "base/money_date.h"
 #include "data/game_files.h"
 #include "support/e2e.h"
+#include "support/fault_e2e.h"
 
 namespace tv::test {
 namespace {
@@ -30,17 +31,7 @@ PlayerRecord Record(const std::string& name, int32_t purse, int stake = 0, int h
 
 // The result lines of race r: finish horse, gate horse, score, odds.
 std::vector<std::vector<int>> Results(const GameDir& dir, int race) {
-  std::vector<std::vector<int>> lines;
-  std::istringstream in(dir.Read("tvresult.rc" + std::to_string(race)));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<int> v;
-    std::istringstream items(line);
-    std::string item;
-    while (std::getline(items, item, ',')) v.push_back(std::stoi(item));
-    lines.push_back(v);
-  }
-  return lines;
+  return ResultRows(dir.Read("tvresult.rc" + std::to_string(race)));
 }
 
 // Purse after race 1 paid a bet of `stake` on `horse` once.
@@ -92,12 +83,7 @@ class RaceDayEndToEnd : public testing::Test {
                                       FakeTimeEnv(when, 10));
   }
   // Signs in; the race day runs after the key at the logo.
-  void SignIn(TmuxGame& t, const std::string& name) {
-    ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
-    t.SendText(name);
-    t.SendKey("Enter");
-    ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
-  }
+  void SignIn(TmuxGame& t, const std::string& name) { ASSERT_TRUE(::tv::test::SignIn(t, name)); }
   // The menu, or the offer to view the races that comes before it.
   void ReachMenu(TmuxGame& t) {
     for (int i = 0; i < 60; ++i) {

@@ -26,10 +26,7 @@ class RemoteEndToEnd : public testing::Test {
     PrepareGame(dir_);
   }
   RemoteCall::Options Options(bool pipes) {
-    RemoteCall::Options o;
-    o.cwd = dir_.path();
-    o.args = {dir_.Path("door.sys")};
-    o.env = FakeTimeEnv("2026-12-22 12:00:00");
+    RemoteCall::Options o = VisitOptions(dir_, "door.sys");
     o.pipes = pipes;
     return o;
   }

@@ -86,13 +86,7 @@ class SerialEndToEnd : public testing::Test {
                "com=2\r\naddress=" + device + "\r\nirq=3\r\ndte=" + dte +
                    "\r\ncomdriver=internal\r\ninitfossil=false\r\nflowcontrol=xonxoff\r\n");
   }
-  RemoteCall::Options Options() {
-    RemoteCall::Options o;
-    o.cwd = dir_.path();
-    o.args = {dir_.Path("door.sys")};
-    o.env = FakeTimeEnv("2026-12-22 12:00:00");
-    return o;
-  }
+  RemoteCall::Options Options() { return VisitOptions(dir_, "door.sys"); }
   GameDir dir_;
 };
 

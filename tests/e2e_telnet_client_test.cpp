@@ -45,10 +45,7 @@ TEST(TelnetClient, AWholeVisitPlaysWithoutADoubleEcho) {
                   TmuxGame::Program({"telnet", "127.0.0.1", std::to_string(listener.port())}));
   const int connection = listener.Accept(10000);
   ASSERT_GE(connection, 0) << client.Screen();
-  RemoteCall::Options o;
-  o.cwd = dir.path();
-  o.args = {dir.Path("door32.sys"), "--utf8"};
-  o.env = FakeTimeEnv("2026-12-22 12:00:00");
+  RemoteCall::Options o = VisitOptions(dir, "door32.sys", {"--utf8"});
   o.connection = connection;
   o.socket_fd = 7;
   RemoteCall door(o);

@@ -106,13 +106,7 @@ class VisitEndEndToEnd : public testing::Test {
         EditedFixture("DOOR32.SYS",
                       {{1, comm}, {2, handle}, {6, "JIM BOND"}, {10, std::to_string(emulation)}}));
   }
-  RemoteCall::Options Options() {
-    RemoteCall::Options o;
-    o.cwd = dir_.path();
-    o.args = {dir_.Path("door32.sys")};
-    o.env = FakeTimeEnv("2026-12-22 12:00:00");
-    return o;
-  }
+  RemoteCall::Options Options() { return VisitOptions(dir_, "door32.sys"); }
 
   // The caller's record as the file holds it: whole, with the purse and
   // the bets it had.
@@ -144,16 +138,6 @@ class VisitEndEndToEnd : public testing::Test {
       still = now == unread && now > 0 ? still + 1 : 0;
       unread = now;
     }
-  }
-
-  // A local game under tmux: Jim signs in and reaches the menu.
-  void SignInLocally(TmuxGame& t) {
-    ASSERT_TRUE(t.WaitFor("FIRST and LAST")) << t.Screen();
-    t.SendText("jim bond");
-    t.SendKey("Enter");
-    ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
-    t.SendText(" ");
-    ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
   }
 
   // SIGTERM now: the door exits 0 within a second, using under 0.1 s of
@@ -332,7 +316,7 @@ TEST_F(VisitEndEndToEnd, AHandedSocketLeavesTheBbsTerminalAloneAndTheLogoComesAt
 // caller's colours are black on black; the idle warning still shows.
 TEST_F(VisitEndEndToEnd, TheIdleWarningAtTheRaceResultsIsReadable) {
   TmuxGame t(dir_.path(), {"LOCAL", "--idle=2"}, FakeTimeEnv("2026-12-22 12:00:00", 20));
-  SignInLocally(t);
+  ASSERT_TRUE(SignInToMenu(t, "jim bond"));
   if (HasFatalFailure()) return;
   t.SendText("r");
   ASSERT_TRUE(t.WaitFor("Race Results")) << t.Screen();
@@ -354,7 +338,7 @@ TEST_F(VisitEndEndToEnd, TheIdleWarningAtTheRaceResultsIsReadable) {
 // message, no pause; the gate typed after them is taken at once.
 TEST_F(VisitEndEndToEnd, CursorAndFunctionKeysAtTheHorseChoiceAreIgnored) {
   TmuxGame t(dir_.path(), {"LOCAL"}, FakeTimeEnv("2026-12-22 12:00:00"));
-  SignInLocally(t);
+  ASSERT_TRUE(SignInToMenu(t, "jim bond"));
   if (HasFatalFailure()) return;
   t.SendText("b");
   ASSERT_TRUE(t.WaitFor("]uit to Main Menu")) << t.Screen();

@@ -20,6 +20,7 @@
 #include "fakes/fake_files.h"
 #include "fakes/faulty_files.h"
 #include "platform/files.h"
+#include "support/failure.h"
 
 namespace tv {
 namespace {
@@ -113,15 +114,7 @@ class FakeBackend : public Backend {
   FakeFileSystem files_;
 };
 
-// The error number an operation raises, 0 when it succeeds.
-int NumberOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const GameError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test::FailureOf;
 
 class FileSystemContract : public ::testing::TestWithParam<std::string> {
  protected:
@@ -186,7 +179,7 @@ TEST_P(FileSystemContract, FailuresAreTheGamesErrorNumbers) {
       {"rewrite a directory through links",
        [](FileSystem& f) { f.WriteWholeThroughLink("dir", "x"); }, err::kPathWithoutFilename},
   };
-  for (const Case& c : cases) EXPECT_EQ(NumberOf([&] { c.op(fs()); }), c.want) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(FailureOf([&] { c.op(fs()); }), c.want) << c.what;
   // None of them changed what was there.
   EXPECT_EQ(b().Get("file"), "abcdef");
   EXPECT_EQ(b().Get("missing"), kMissing);
@@ -250,9 +243,9 @@ TEST_P(FileSystemContract, LinksAreFollowedToReadAndOnlyWhereTheSysopChoseToWrit
   fs().Rename("fifo", "fifo2");
   fs().Rename("dir", "dir2");
   fs().Rename("bulletin", "bulletin2");
-  EXPECT_EQ(NumberOf([&] { fs().ReadAll("fifo2"); }), err::kPathWithoutFilename);
-  EXPECT_EQ(NumberOf([&] { fs().ReadAll("dir2"); }), err::kPathWithoutFilename);
-  EXPECT_EQ(NumberOf([&] { fs().ReadAll("fifo"); }), err::kFileNotFound);
+  EXPECT_EQ(FailureOf([&] { fs().ReadAll("fifo2"); }), err::kPathWithoutFilename);
+  EXPECT_EQ(FailureOf([&] { fs().ReadAll("dir2"); }), err::kPathWithoutFilename);
+  EXPECT_EQ(FailureOf([&] { fs().ReadAll("fifo"); }), err::kFileNotFound);
   EXPECT_TRUE(fs().IsLink("bulletin2"));
   EXPECT_FALSE(fs().IsLink("bulletin"));
   fs().Rename("bulletin2", "bulletin");
@@ -286,15 +279,15 @@ TEST_P(FileSystemContract, InjectedFaultsStopTheOperationOrCutAWriteShort) {
     if (op == "writeat") faulty.short_write = 3;
     if (op == "append") Raise(err::kDiskFull, "injected");
   };
-  EXPECT_EQ(NumberOf([&] { faulty.WriteAt("rec", 0, "BBBBBB"); }), err::kDiskFull);
+  EXPECT_EQ(FailureOf([&] { faulty.WriteAt("rec", 0, "BBBBBB"); }), err::kDiskFull);
   EXPECT_EQ(b().Get("rec"), "BBBaaaaa");  // three bytes went in, then the disk was full
-  EXPECT_EQ(NumberOf([&] { faulty.WriteWhole("whole", "new"); }), err::kDeviceIO);
+  EXPECT_EQ(FailureOf([&] { faulty.WriteWhole("whole", "new"); }), err::kDeviceIO);
   EXPECT_EQ(b().Get("whole"), "kept");
-  EXPECT_EQ(NumberOf([&] { faulty.Append("log", "x"); }), err::kDiskFull);
+  EXPECT_EQ(FailureOf([&] { faulty.Append("log", "x"); }), err::kDiskFull);
   EXPECT_EQ(b().Get("log"), kMissing);
   // A whole-file rewrite cut short changes nothing.
   faulty.fault = [&](const std::string&, const std::string&) { faulty.short_write = 1; };
-  EXPECT_EQ(NumberOf([&] { faulty.WriteWhole("rec", "new"); }), err::kDiskFull);
+  EXPECT_EQ(FailureOf([&] { faulty.WriteWhole("rec", "new"); }), err::kDiskFull);
   EXPECT_EQ(b().Get("rec"), "BBBaaaaa");
   // Without a fault every operation reaches the files, and each is counted.
   faulty.fault = nullptr;

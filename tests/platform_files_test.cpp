@@ -26,9 +26,9 @@
 #include "data/game_files.h"
 #include "data/game_lock.h"
 #include "fakes/fake_clock.h"
-#include "fakes/fake_console.h"
 #include "platform/files.h"
 #include "platform/signals.h"
+#include "support/failure.h"
 
 namespace tv {
 namespace {
@@ -95,16 +95,6 @@ class PosixFiles : public ::testing::Test {
     return out;
   }
 
-  // The error number an operation raises, 0 when it succeeds.
-  static int NumberOf(const std::function<void()>& op) {
-    try {
-      op();
-    } catch (const GameError& e) {
-      return e.number();
-    }
-    return 0;
-  }
-
   // Runs `body` in a child process (as an unprivileged user when the tests
   // run as root, so that permissions apply) and returns its exit status.
   static int InChild(const std::function<int()>& body, bool drop_root) {
@@ -156,7 +146,7 @@ TEST_F(PosixFiles, HostFailuresBecomeGameErrorNumbers) {
       {"NUL in name", [&] { files_.ReadAll(std::string("a\0b", 3)); }, err::kBadFileName},
       {"name too long", [&] { files_.ReadAll(too_long); }, err::kBadFileName},
   };
-  for (const auto& c : cases) EXPECT_EQ(NumberOf(c.op), c.want) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(test::FailureOf(c.op), c.want) << c.what;
   EXPECT_FALSE(files_.Exists("sub"));
   EXPECT_FALSE(files_.Exists(""));
   EXPECT_TRUE(files_.Exists("plain.txt"));
@@ -171,14 +161,14 @@ TEST_F(PosixFiles, NoPermissionIsPermissionDenied) {
   const int read_status = InChild(
       [&] {
         PosixFileSystem f;
-        return NumberOf([&] { f.ReadAll("locked.dta"); });
+        return test::FailureOf([&] { f.ReadAll("locked.dta"); });
       },
       true);
   EXPECT_EQ(read_status, err::kPermissionDenied);
   const int write_status = InChild(
       [&] {
         PosixFileSystem f;
-        return NumberOf([&] { f.WriteWhole("ro/new.dta", "x"); });
+        return test::FailureOf([&] { f.WriteWhole("ro/new.dta", "x"); });
       },
       true);
   EXPECT_EQ(write_status, err::kPermissionDenied);
@@ -198,14 +188,15 @@ TEST_F(PosixFiles, LockHeldByAnotherOpenFileIsPermissionDenied) {
   const int other = ::open("trotvane.lck", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(other, 0);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
-  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
   EXPECT_EQ(lock_.depth(), 0);
 
   // Another node reading: readers share, a writer waits.
   ASSERT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
-  EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
-  EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
+  EXPECT_EQ(test::FailureOf([&] { LockGuard l(lock_, LockMode::kExclusive); }),
+            err::kPermissionDenied);
 
   ::flock(other, LOCK_UN);
   {
@@ -323,9 +314,11 @@ TEST_F(PosixFiles, RewritesTakeUnguessableTemporaryNamesAndWriteThroughNoPlanted
   ASSERT_EQ(::symlink("victim", "tverror.log"), 0);
   ASSERT_EQ(::symlink("made-through-a-link", "tvplayer.dta"), 0);
   ASSERT_EQ(::symlink("made-through-a-link", "trotvane.lck"), 0);
-  EXPECT_EQ(NumberOf([&] { files_.Append("tverror.log", "entry"); }), err::kPermissionDenied);
-  EXPECT_EQ(NumberOf([&] { files_.WriteAt("tvplayer.dta", 0, "rec"); }), err::kPermissionDenied);
-  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { files_.Append("tverror.log", "entry"); }),
+            err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { files_.WriteAt("tvplayer.dta", 0, "rec"); }),
+            err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
   EXPECT_EQ(Slurp("victim"), "only root may change this");
   EXPECT_FALSE(fs::exists("made-through-a-link"));
 }
@@ -389,7 +382,7 @@ TEST_F(PosixFiles, ARewriteKeepsOwnerAndGroupAsFarAsTheUserMay) {
     const gid_t groups[] = {100};
     if (::setgroups(1, groups) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
     PosixFileSystem f;
-    ::_exit(NumberOf([&] {
+    ::_exit(test::FailureOf([&] {
       f.WriteWhole("shared.dta", "new");
       f.WriteWhole("foreign.dta", "new");
     }));
@@ -490,7 +483,7 @@ TEST_F(PosixFiles, SpecialFilesAreRefusedAtOnceAndNeverOpenedForWriting) {
         [&] {
           ::alarm(5);
           PosixFileSystem f;
-          return NumberOf([&] { op(f, path); });
+          return test::FailureOf([&] { op(f, path); });
         },
         false);
   };
@@ -515,13 +508,13 @@ TEST_F(PosixFiles, SpecialFilesAreRefusedAtOnceAndNeverOpenedForWriting) {
 TEST_F(PosixFiles, AReadIsCappedAtItsLimit) {
   Put("door.sys", std::string(1000, 'x'));
   EXPECT_EQ(files_.ReadAll("door.sys", 1000).size(), 1000u);
-  EXPECT_EQ(NumberOf([&] { files_.ReadAll("door.sys", 999); }), err::kOutOfMemory);
+  EXPECT_EQ(test::FailureOf([&] { files_.ReadAll("door.sys", 999); }), err::kOutOfMemory);
   // A sparse file of 8 GB is refused from its size, not read.
   const int fd = ::open("tvplayer.dta", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, off_t{8} << 30), 0);
   ::close(fd);
-  EXPECT_EQ(NumberOf([&] { files_.ReadAll("tvplayer.dta"); }), err::kOutOfMemory);
+  EXPECT_EQ(test::FailureOf([&] { files_.ReadAll("tvplayer.dta"); }), err::kOutOfMemory);
   EXPECT_EQ(files_.Length("tvplayer.dta"), int64_t{8} << 30);
 }
 
@@ -535,7 +528,7 @@ TEST_F(PosixFiles, AWritePastTheFileSizeLimitIsDiskFullAndLeavesTheFileWhole) {
           const rlimit limit{8192, 8192};
           if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 98;
           PosixFileSystem f;
-          return NumberOf([&] { op(f); });
+          return test::FailureOf([&] { op(f); });
         },
         false);
   };
@@ -567,16 +560,17 @@ TEST_F(PosixFiles, ALockFileThisUserMayNotWriteServesBothKindsOfLock) {
         GameLock lock(f);
         FakeClock c;
         f.set_lock_wait(c);
-        if (NumberOf([&] { lock.Lock(LockMode::kExclusive); }) != 0) return 1;
+        if (test::FailureOf([&] { lock.Lock(LockMode::kExclusive); }) != 0) return 1;
         if (!f.lock_read_only()) return 2;
         const int other = ::open("trotvane.lck", O_RDONLY | O_CLOEXEC);
         if (other < 0) return 3;
         if (::flock(other, LOCK_SH | LOCK_NB) == 0) return 4;  // the exclusive lock holds
         lock.Unlock();
         if (::flock(other, LOCK_SH | LOCK_NB) != 0) return 5;
-        if (NumberOf([&] { LockGuard l(lock, LockMode::kShared); }) != 0)
+        if (test::FailureOf([&] { LockGuard l(lock, LockMode::kShared); }) != 0)
           return 6;  // readers share
-        if (NumberOf([&] { LockGuard l(lock, LockMode::kExclusive); }) != err::kPermissionDenied)
+        if (test::FailureOf([&] { LockGuard l(lock, LockMode::kExclusive); }) !=
+            err::kPermissionDenied)
           return 7;
         ::close(other);
         return 0;
@@ -610,14 +604,14 @@ TEST_F(PosixFiles, ANodeWaitingForTheLockIsOvertakenByNoOtherNode) {
       if (slept < 100 || !refused.empty()) return;
       ::flock(other, LOCK_UN);  // free now, but this node is first in line
       for (int i = 0; i < 3; ++i)
-        refused.push_back(NumberOf([&] { LockGuard l(newcomer, c.newcomer); }));
+        refused.push_back(test::FailureOf([&] { LockGuard l(newcomer, c.newcomer); }));
     };
-    EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
+    EXPECT_EQ(test::FailureOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
     EXPECT_EQ(refused, (std::vector<int>{err::kPermissionDenied, err::kPermissionDenied,
                                          err::kPermissionDenied}));
     EXPECT_LE(clock.slept_ms(), 105);  // and this node has it at its next poll
     // Once this node has had the lock, the line is free again.
-    EXPECT_EQ(NumberOf([&] { LockGuard l(newcomer, c.newcomer); }), 0);
+    EXPECT_EQ(test::FailureOf([&] { LockGuard l(newcomer, c.newcomer); }), 0);
     files_.set_lock_wait(wait_clock_);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   }
@@ -636,7 +630,7 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
   };
   int told = 0;
   lock_.on_long_wait = [&] { ++told; };
-  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { lock_.Lock(LockMode::kExclusive); }), err::kPermissionDenied);
   EXPECT_EQ(wait_clock_.slept_ms(), kLockWaitMs);
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(lock_.waiting_for_lock());
@@ -650,19 +644,19 @@ TEST_F(PosixFiles, ALockHeldElsewhereIsWaitedForInShortPollsOfRandomLength) {
 
   // Retried, the same wait is not told again; a release during a poll
   // gives the lock at the next one.
-  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
   EXPECT_EQ(told, 1);
   wait_clock_.on_sleep = [&](int64_t slept) {
     if (slept >= 2300) ::flock(other, LOCK_UN);
   };
-  EXPECT_EQ(NumberOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
+  EXPECT_EQ(test::FailureOf([&] { LockGuard l(lock_, LockMode::kShared); }), 0);
   EXPECT_FALSE(lock_.waiting_for_lock());
   EXPECT_GE(wait_clock_.slept_ms(), 2300);
   EXPECT_LE(wait_clock_.slept_ms(), 2305);
   // A new wait after the lock was had is told again.
   wait_clock_.on_sleep = nullptr;
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(NumberOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
+  EXPECT_EQ(test::FailureOf([&] { lock_.Lock(LockMode::kShared); }), err::kPermissionDenied);
   EXPECT_EQ(told, 2);
   ::close(other);
 }

@@ -13,14 +13,7 @@
 namespace tv {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const GameError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using test::FailureOf;
 
 TEST(ParseDescriptor, ReadsTheOptionsTheGameBuilds) {
   const SerialOptions o = ParseDescriptor("COM4: 57600,N,8,1,CS3000,DS0,CD0,DT,IR7,FE");
@@ -41,7 +34,7 @@ TEST(ParseDescriptor, ReadsTheOptionsTheGameBuilds) {
 TEST(ParseDescriptor, AnOptionTheDriverDoesNotKnowIsError64) {
   for (const char* d : {"COM1: 2400,N,8,1,CS0,XX,DT", "COM1: 2400,Q,8,1", "LPT1: 2400,N,8,1",
                         "COM1 2400,N,8,1", "COM1: 2400,N,8,1,CSx"})
-    EXPECT_EQ(ErrorOf([&] { ParseDescriptor(d); }), err::kBadFileName) << d;
+    EXPECT_EQ(FailureOf([&] { ParseDescriptor(d); }), err::kBadFileName) << d;
 }
 
 TEST(SerialDevicePath, ComNIsTtySUnlessTheAddressIsAPath) {
@@ -123,7 +116,7 @@ TEST(InternalDriver, WatchedModemLinesOnADeviceThatCannotReportThemTimeOut) {
     w.game.call.PortNumber = 1;
     w.files.files["doorctrl.ini"] = Section("2", pty.slave, c.dte, c.flow);
     const int64_t before = w.clock.MonotonicMs();
-    const int e = ErrorOf([&] {
+    const int e = FailureOf([&] {
       OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
       w.game.line.port()->Send("x");
     });
@@ -147,7 +140,7 @@ TEST(InternalDriver, AnEmptyAddressTableEntryTakesTheConfiguredAddress) {
     w.game.call.PortNumber = 2;
     w.files.files["doorctrl.ini"] = Section("3", c.address, "null modem", "xonxoff");
     const int e =
-        ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); });
+        FailureOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); });
     EXPECT_EQ(table.entry[2], c.entry) << c.address;
     EXPECT_EQ(w.game.call.PortNumber, 3) << "the log shows the COM number";
     // No address at all: the device is unavailable before anything is opened.
@@ -164,7 +157,7 @@ TEST(InternalDriver, AMissingDeviceIsUnavailable) {
   w.game.line.SetPort(nullptr);
   w.game.call.PortNumber = 0;
   w.files.files["doorctrl.ini"] = Section("1", "/nonexistent/ttyX", "null modem", "xonxoff");
-  EXPECT_EQ(ErrorOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); }),
+  EXPECT_EQ(FailureOf([&] { OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini"); }),
             err::kDeviceUnavailable);
 }
 

@@ -729,4 +729,32 @@ int PtyCall::WaitExit(int timeout_ms) {
   }
 }
 
+testing::AssertionResult SignIn(TmuxGame& t, const std::string& name) {
+  if (!t.WaitFor("FIRST and LAST"))
+    return testing::AssertionFailure() << "no login question:\n" << t.Screen();
+  t.SendText(name);
+  t.SendKey("Enter");
+  if (!t.WaitFor("Press a key"))
+    return testing::AssertionFailure() << "no logo after the login:\n" << t.Screen();
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult SignInToMenu(TmuxGame& t, const std::string& name) {
+  if (testing::AssertionResult signed_in = SignIn(t, name); !signed_in) return signed_in;
+  t.SendText(" ");
+  if (!t.WaitFor("Main Menu"))
+    return testing::AssertionFailure() << "no main menu after the logo:\n" << t.Screen();
+  return testing::AssertionSuccess();
+}
+
+RemoteCall::Options VisitOptions(const GameDir& dir, const std::string& drop_file,
+                                 const std::vector<std::string>& more_args) {
+  RemoteCall::Options o;
+  o.cwd = dir.path();
+  o.args = {dir.Path(drop_file)};
+  o.args.insert(o.args.end(), more_args.begin(), more_args.end());
+  o.env = FakeTimeEnv("2026-12-22 12:00:00");
+  return o;
+}
+
 }  // namespace tv::test

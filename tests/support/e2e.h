@@ -148,6 +148,12 @@ class TmuxGame {
   std::string ctl_;  // control files: pid, status, stty, tmux.conf
 };
 
+// A local caller signing in as `name`: the login question answered, then
+// the logo's "Press a key". A failure names the step and shows the screen.
+testing::AssertionResult SignIn(TmuxGame& t, const std::string& name);
+// The same, then the key at the logo, up to the main menu.
+testing::AssertionResult SignInToMenu(TmuxGame& t, const std::string& name);
+
 // A remote call: the binary with its caller's line on standard input and
 // output (one socket pair by default, or two pipes), or with the socket
 // under descriptor `socket_fd` (standard input and output then /dev/null).
@@ -262,6 +268,11 @@ class PtyCall {
   int status_ = -1;
   std::string received_;
 };
+
+// A caller's visit in `dir` on its drop file `drop_file` (the program's
+// argument, then `more_args`), the clock started at 12-22-2026 noon.
+RemoteCall::Options VisitOptions(const GameDir& dir, const std::string& drop_file,
+                                 const std::vector<std::string>& more_args = {});
 
 // A loopback listening socket on a port of the system's choice, as a BBS
 // accepts its callers.

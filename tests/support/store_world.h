@@ -15,6 +15,7 @@
 #include "fakes/fake_console.h"
 #include "fakes/fake_files.h"
 #include "fakes/faulty_files.h"
+#include "support/failure.h"
 
 namespace tv::test {
 
@@ -62,15 +63,5 @@ struct StoreParts {
 struct StoreWorld : FakeGround {
   StoreParts game{faults, clock};
 };
-
-// The error number `op` fails with, 0 when it does not fail.
-inline int FailureOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const GameError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 }  // namespace tv::test
