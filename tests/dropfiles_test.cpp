@@ -7,15 +7,12 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/error_trap.h"
-#include "app/run_mode.h"
-#include "app/startup.h"
 #include "base/errors.h"
 #include "support/dropfile_samples.h"
-#include "support/game_fixture.h"
-#include "support/startup_world.h"
+#include "support/line_world.h"
 
 namespace tv {
 namespace {
@@ -24,13 +21,13 @@ using test::Call;
 using test::CallOf;
 using test::CallValues;
 using test::EditedFixture;
-using test::FakeWorld;
+using test::LineWorld;
 using test::Record;
 
 using Reader = void (*)(CallInfo&, GameStore&, const std::string&);
 
 CallValues ReadWith(Reader reader, const std::string& path, const std::string& data) {
-  FakeWorld w;
+  LineWorld w;
   w.files.files[path] = data;
   w.game.trap.marks.StepNumber = 20;
   reader(w.game.call, w.game.store, path);
@@ -50,28 +47,17 @@ void CheckTable(Reader reader, const std::string& path, const std::vector<TextCa
   }
 }
 
-// The error log entry a failing reader leaves, or "" when it did not fail.
-std::string FailureLog(Reader reader, const std::string& path, const std::string* data) {
-  FakeWorld w;
+// A failing reader's error number and the file it names for the log (the
+// visit's log entry of them: trapped_failures_test, startup_test).
+void ExpectFailure(Reader reader, const std::string& path, const std::string* data, int number) {
+  LineWorld w;
   const size_t slash = path.find_last_of('/');
   if (slash != std::string::npos) w.files.dirs.insert(path.substr(0, slash));
   if (data) w.files.files[path] = *data;
   w.game.trap.marks.StepNumber = 20;
-  try {
-    reader(w.game.call, w.game.store, path);
-  } catch (const EndVisit&) {
-    return w.files.files["tverror.log"];
-  }
-  return {};
-}
-
-void ExpectFailure(Reader reader, const std::string& path, const std::string* data, int number) {
-  const std::string log = FailureLog(reader, path, data);
-  EXPECT_NE(log.find(" error #" + std::to_string(number).insert(0, " ") +
-                     " occured at program counter 20\r\n"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("Last filename accessed = " + path + "\r\n"), std::string::npos) << log;
+  EXPECT_EQ(test::FailureOf([&] { reader(w.game.call, w.game.store, path); }), number);
+  EXPECT_EQ(w.game.trap.marks.StepNumber, 20);
+  EXPECT_EQ(w.game.trap.marks.LastFileName, path);
 }
 
 TEST(NameCaseTest, CapitalisesByTheNameRules) {
@@ -146,28 +132,6 @@ TEST(DoorSysTest, MissingOrShortFileEndsInTheLog) {
   ExpectFailure(ReadDoorSys, path, nullptr, err::kFileNotFound);
   const std::string short_file = EditedFixture("DOOR.SYS", {}, "\r\n", 19);
   ExpectFailure(ReadDoorSys, path, &short_file, err::kInputPastEnd);
-}
-
-TEST(DoorSysTest, StartUpLogsAMissingOrShortFileByName) {
-  const std::string path = "/bbs/Node1/DOOR.SYS";
-  struct Case {
-    bool present;
-    int number;
-  };
-  for (const Case& c : std::vector<Case>{{false, err::kFileNotFound}, {true, err::kInputPastEnd}}) {
-    SCOPED_TRACE(c.number);
-    test::StartWorld w;
-    w.files.dirs.insert("/bbs/Node1");
-    if (c.present) w.files.files[path] = EditedFixture("DOOR.SYS", {}, "\n", 19);
-    w.game.mode = ParseRunMode({path, "-n1"});
-    RunVisitToEnd(w.game);
-    const std::string& log = w.files.files["tverror.log"];
-    EXPECT_TRUE(log.starts_with(ErrorText(c.number) + " error # " + std::to_string(c.number) +
-                                " occured at program counter 20\r\n"))
-        << log;
-    EXPECT_NE(log.find("\r\nLast filename accessed = " + path + "\r\n"), std::string::npos) << log;
-    EXPECT_EQ(w.files.files.count("tvplayer.dta"), 0u);  // the visit ended before signing in
-  }
 }
 
 TEST(PcboardSysTest, ReadsTheFixedRecord) {
@@ -294,7 +258,7 @@ TEST(LastUserTest, TerminalBitsAndRates) {
   for (const BitCase& b : std::vector<BitCase>{
            {0, 9}, {0x100, 2}, {0x20, 1}, {0x04, 0}, {0x120, 1}, {0x104, 0}, {0x124, 0}}) {
     SCOPED_TRACE(b.flags);
-    FakeWorld w;
+    LineWorld w;
     w.game.call.TerminalMode = TerminalKind::kNoCodes;
     w.files.files["LASTUS01.DAT"] = record(b.flags, 2400);
     ReadLastUser(w.game.call, w.game.store, "LASTUS01.DAT");
@@ -347,15 +311,16 @@ TEST(DropfileKeywordsTest, Keywords) {
   ExpectFailure(ReadDropfileKeywords, "DROPFILE.001", &no_colon, err::kIllegalFunctionCall);
 }
 
-// ---- Choosing the reader by the command tail.
+// ---- Choosing the reader by the command tail (the tail the command line's
+// arguments make before a switch: startup_test).
 
 struct Dispatch {
-  FakeWorld w;
+  LineWorld w;
   std::vector<std::string> reads;
 
   std::string tail;
 
-  explicit Dispatch(const std::vector<std::string>& args) : tail(CommandTail(args)) {
+  explicit Dispatch(std::string command_tail) : tail(std::move(command_tail)) {
     w.faults.fault = [this](const std::string& op, const std::string& path) {
       if (op == "read" || op == "readat") reads.push_back(path);
     };
@@ -366,8 +331,8 @@ struct Dispatch {
 
 TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
   {
-    SCOPED_TRACE("a DOOR.SYS path and a switch read only DOOR.SYS");
-    Dispatch d({"/bbs/dropfiles/node1/DOOR.SYS", "/n1"});
+    SCOPED_TRACE("a DOOR.SYS path reads only DOOR.SYS");
+    Dispatch d("/bbs/dropfiles/node1/DOOR.SYS");
     d.w.files.files["/bbs/dropfiles/node1/DOOR.SYS"] = EditedFixture("DOOR.SYS", {});
     EXPECT_TRUE(d.Read());
     EXPECT_EQ(d.reads, std::vector<std::string>{"/bbs/dropfiles/node1/DOOR.SYS"});
@@ -377,14 +342,14 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
     SCOPED_TRACE("a long lower-case path is opened as typed");
     const std::string path = "/srv/bbs/nodes/node-one/temporary-files/door.sys";
     ASSERT_GT(path.size(), 40u);
-    Dispatch d({path});
+    Dispatch d(path);
     d.w.files.files[path] = EditedFixture("DOOR.SYS", {});
     EXPECT_TRUE(d.Read());
     EXPECT_EQ(d.reads, std::vector<std::string>{path});
   }
   {
     SCOPED_TRACE("DROPFILE.DAT runs both readers, the later winning");
-    Dispatch d({"DROPFILE.DAT"});
+    Dispatch d("DROPFILE.DAT");
     std::string both = "USER=BOB STONE\r\nTIMELEFT=20\r\n";
     both = Record(1083)
                .Text(0, both)
@@ -400,14 +365,14 @@ TEST(ReadDropFilesTest, ChoosesReadersByTheFileName) {
   }
   {
     SCOPED_TRACE("DOOR32.SYS comes after the other keys");
-    Dispatch d({"/bbs/door32.sys"});
+    Dispatch d("/bbs/door32.sys");
     d.w.files.files["/bbs/door32.sys"] = EditedFixture("DOOR32.SYS", {});
     EXPECT_TRUE(d.Read());
     EXPECT_TRUE(d.w.game.call.Door32Call);
   }
   {
     SCOPED_TRACE("no key: nothing is read");
-    Dispatch d({"/bbs/info.txt"});
+    Dispatch d("/bbs/info.txt");
     EXPECT_FALSE(d.Read());
     EXPECT_TRUE(d.reads.empty());
   }
@@ -428,7 +393,7 @@ TEST(LocalLoginTest, AsksUntilANameIsTyped) {
                                                    {{"ann\x1b[2Jlee"}, 0, "Ann [2jlee", "Ann"},
                                                    {{"  ann lee"}, 0, "Ann Lee", "Ann"}}) {
     SCOPED_TRACE(c.lines.back());
-    FakeWorld w;
+    LineWorld w;
     w.console.lines.assign(c.lines.begin(), c.lines.end());
     LocalLogin(w.game.call, w.game.line, 10, 0, 30);
     EXPECT_EQ(CallOf(w.game), Call(c.name, c.first, "LOCAL", 0, 30, 1, -1));

@@ -13,6 +13,7 @@
 #include "door/caller_line.h"
 #include "door/dropfiles.h"
 #include "raceday/race_rules.h"
+#include "support/dropfile_samples.h"
 #include "support/startup_world.h"
 
 namespace tv {
@@ -51,6 +52,7 @@ TEST(CommandTail, StopsAtTheFirstSwitchArgument) {
       {{"LOCAL", "X"}, "LOCAL X"},
       {{"--help"}, ""},
       {{"/bbs/node1/DOOR.SYS", "-n1", "more"}, "/bbs/node1/DOOR.SYS"},
+      {{"/bbs/dropfiles/node1/DOOR.SYS", "/n1"}, "/bbs/dropfiles/node1/DOOR.SYS"},
       {{"My Drops/door.sys", "/x"}, "My Drops/door.sys"},
       {{"drops/door.sys", "node", "/n1", "x"}, "drops/door.sys node"},
       {{"-n1", "/bbs/door.sys"}, ""},
@@ -400,6 +402,28 @@ TEST(ReturnToBoard, ACallerWithNoMinutesLeftGetsTheFarewell) {
             "\x1b[1;33;40m\x1b[5m\x1b[12;37HSorry, your time is up!\x1b[0;30;40m" +
                 kFarewell);
   EXPECT_EQ(w.clock.slept_ms(), 3000);
+}
+
+TEST(DoorSysTest, StartUpLogsAMissingOrShortFileByName) {
+  const std::string path = "/bbs/Node1/DOOR.SYS";
+  struct Case {
+    bool present;
+    int number;
+  };
+  for (const Case& c : std::vector<Case>{{false, err::kFileNotFound}, {true, err::kInputPastEnd}}) {
+    SCOPED_TRACE(c.number);
+    test::StartWorld w;
+    w.files.dirs.insert("/bbs/Node1");
+    if (c.present) w.files.files[path] = test::EditedFixture("DOOR.SYS", {}, "\n", 19);
+    w.game.mode = ParseRunMode({path, "-n1"});
+    RunVisitToEnd(w.game);
+    const std::string& log = w.files.files["tverror.log"];
+    EXPECT_TRUE(log.starts_with(ErrorText(c.number) + " error # " + std::to_string(c.number) +
+                                " occured at program counter 20\r\n"))
+        << log;
+    EXPECT_NE(log.find("\r\nLast filename accessed = " + path + "\r\n"), std::string::npos) << log;
+    EXPECT_EQ(w.files.files.count("tvplayer.dta"), 0u);  // the visit ended before signing in
+  }
 }
 
 TEST(ClosingSteps, ARemoteCallerGetsTwoSecondsBeforeTheEnd) {
