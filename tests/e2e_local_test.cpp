@@ -125,6 +125,7 @@ TEST(Usage, PrintedForATailThatNamesNoGameAndTheExitIsNormal) {
         "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS",
         "                        or RBSINFOx.DEF  (x, xx & xxx = node number)",
         "",
+        "    or: TROTVANE SETUP --answers=FILE   (the setup's answers from FILE)",
         "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)",
         "",
         "   switches after the drop file:",
@@ -133,7 +134,10 @@ TEST(Usage, PrintedForATailThatNamesNoGameAndTheExitIsNormal) {
         "      --idle=MINUTES  end the visit after MINUTES without a key (10; 0: never)",
         "",
     };
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 16), want) << t.Screen();
+    EXPECT_EQ(std::vector<std::string>(rows.begin(),
+                                       rows.begin() + static_cast<std::ptrdiff_t>(want.size())),
+              want)
+        << t.Screen();
     EXPECT_TRUE(t.TerminalRestored()) << t.TtySettings();
     // Nothing was needed from the directory, and nothing was left in it.
     EXPECT_FALSE(dir.Exists("tverror.log"));

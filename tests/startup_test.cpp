@@ -33,6 +33,7 @@ const std::string kUsage =
     "                        DROPFILE.xxx, LASTUSxx.DAT, PCBOARD.SYS\r\n"
     "                        or RBSINFOx.DEF  (x, xx & xxx = node number)\r\n"
     "\r\n"
+    "    or: TROTVANE SETUP --answers=FILE   (the setup's answers from FILE)\r\n"
     "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n"
     "\r\n"
     "   switches after the drop file:\r\n"

@@ -68,8 +68,8 @@ void TellCaller(Session& s, int number, int step) {
 [[noreturn]] void ReportAndEnd(Session& s, int number, int location) {
   EnterPhase(s.trap.marks, Phase::kTrapReport);
   // The setup's local screen gets its report as a visit's does; a race day
-  // run by cron has no screen.
-  if (s.mode.kind == RunKind::kRaceDay) ReportToSysop(s, number, location);
+  // run by cron and a setup run from its answers file have no screen.
+  if (s.mode.kind == RunKind::kRaceDay || s.mode.Scripted()) ReportToSysop(s, number, location);
   const GameConfig& config = s.store.Config;
   Console& c = s.console;
   c.Clear();
@@ -126,7 +126,7 @@ std::string ErrorLogEntry(Session& s, int number, int location) {
   s.trap.InTrap = true;
   const int step = s.trap.marks.StepNumber;
   try {
-    TellCaller(s, number, step);
+    if (!s.mode.Scripted()) TellCaller(s, number, step);
     ReportAndEnd(s, number, step);
   } catch (const GameError& inner) {
     throw AbortProcess{inner.number()};

@@ -33,7 +33,8 @@ struct ModeRow {
 constexpr ModeRow kModes[] = {
     {RunKind::kUsage, nullptr, false, nullptr, ShowUsage},
     // The sysop's first setup is what makes the game directory.
-    {RunKind::kSetup, "SETUP", false, nullptr, RunCallerVisit},
+    {RunKind::kSetup, "SETUP", false,
+     "    or: TROTVANE SETUP --answers=FILE   (the setup's answers from FILE)\r\n", RunCallerVisit},
     {RunKind::kLocal, "LOCAL", true, nullptr, RunCallerVisit},
     {RunKind::kRaceDay, "RACEDAY", true,
      "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n",
@@ -51,6 +52,15 @@ const ModeRow& RowOf(RunKind kind) {
 }  // namespace
 
 bool RunMode::NeedsGame() const { return RowOf(kind).needs_game; }
+
+bool RunMode::Scripted() const { return kind == RunKind::kSetup && !AnswersFileName(args).empty(); }
+
+std::string AnswersFileName(const std::vector<std::string>& args) {
+  std::string file;
+  for (const std::string& a : args)
+    if (a.rfind("--answers=", 0) == 0) file = a.substr(10);
+  return file;
+}
 
 RunMode ParseRunMode(std::vector<std::string> args) {
   RunMode mode;

@@ -32,6 +32,9 @@ struct RunMode {
   // The sysop's maintenance runs (SETUP, RACEDAY): failures show on
   // standard error and in the exit status.
   bool ForSysop() const { return kind == RunKind::kSetup || kind == RunKind::kRaceDay; }
+  // SETUP with its answers from a file (--answers=FILE): a script's run,
+  // with no one at the local screen.
+  bool Scripted() const;
   // No caller's visit: standard error is the sysop's (the maintenance runs
   // and the usage).
   bool NoVisit() const { return ForSysop() || kind == RunKind::kUsage; }
@@ -44,6 +47,9 @@ RunMode ParseRunMode(std::vector<std::string> args);
 
 // Runs s.mode to its end: throws EndVisit, or a GameError for the trap.
 [[noreturn]] void RunTheMode(Session& s);
+
+// The FILE of a --answers=FILE switch; empty when there is none.
+std::string AnswersFileName(const std::vector<std::string>& args);
 
 // The usage text, on the local screen only.
 std::string UsageText();

@@ -21,6 +21,7 @@
 #include "door/caller_screen.h"
 #include "door/dropfiles.h"
 #include "door/port.h"
+#include "door/setup_answers.h"
 #include "door/terminal.h"
 #include "platform/descriptors.h"
 #include "platform/entropy.h"
@@ -38,6 +39,20 @@ namespace {
 // logged as untrapped.
 constexpr int kInternalError = 51;
 
+// The sysop setup: asked at the console, or with `--answers=FILE` taking
+// every answer from the file (for scripts), checked before anything is
+// written.
+[[noreturn]] void RunSetup(Session& s) {
+  const std::string file = AnswersFileName(s.mode.args);
+  if (file.empty()) SysopSetup(s.line, s.store, s.book, s.players);
+  EnterPhase(s.trap.marks, Phase::kSetup);
+  s.trap.marks.LastFileName = file;
+  std::string text;
+  s.store.WithFile(file, [&] { text = s.store.files.ReadAll(file); });
+  FileAnswers answers(s.store, file, text, WriteStandardError);
+  SysopSetup(s.line, s.store, s.book, s.players, answers);
+}
+
 // Step 20: who the caller is.
 void IdentifyCaller(Session& s) {
   EnterPhase(s.trap.marks, Phase::kIdentify);
@@ -45,7 +60,7 @@ void IdentifyCaller(Session& s) {
   if (s.call.RawCp437Console) s.console.SetRawCp437(true);
   s.trap.marks.LastFileName = s.mode.tail;
   if (s.mode.kind == RunKind::kDropFile) ReadDropFiles(s.call, s.store, s.mode.tail);
-  if (s.mode.kind == RunKind::kSetup) SysopSetup(s.line, s.store, s.book, s.players);
+  if (s.mode.kind == RunKind::kSetup) RunSetup(s);
   if (s.mode.kind == RunKind::kLocal) {
     s.line.console().Clear();
     LocalLogin(s.call, s.line, 10, 0, 30);

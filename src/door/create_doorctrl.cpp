@@ -10,39 +10,45 @@
 #include "door/caller_line.h"
 #include "door/port.h"
 #include "door/port_config.h"
+#include "door/setup_answers.h"
 
 namespace tv {
 
 namespace {
 
 // Waits for one of the `keys` (Enter gives `enter`); other keys are ignored.
-char AskKey(CallerLine& line, const std::string& keys, char enter) {
+char AskKey(CallerLine& line, SetupAnswers& answers, const std::string& name,
+            const std::string& keys, char enter) {
   for (;;) {
-    const std::string KeyIn = GetLocalKey(line);
+    const std::string KeyIn = answers.Key(line, name);
     if (KeyIn == "\r") return enter;
     if (KeyIn.size() == 1 && keys.find(KeyIn[0]) != std::string::npos) return KeyIn[0];
   }
 }
 
 // A key answer, echoed in yellow with a line end.
-char AskEchoed(CallerLine& line, const std::string& question, const std::string& keys, char enter) {
-  SayLocally(line, question, kLocalGreen);
-  const char answer = AskKey(line, keys, enter);
-  SayLocally(line, std::string(1, answer) + "\r\n", kLocalYellow);
+char AskEchoed(CallerLine& line, SetupAnswers& answers, const std::string& name,
+               const std::string& question, const std::string& keys, char enter) {
+  answers.Say(line, question, kLocalGreen);
+  const char answer = AskKey(line, answers, name, keys, enter);
+  answers.Say(line, std::string(1, answer) + "\r\n", kLocalYellow);
   return answer;
 }
 
 // A line answer after "Default = [value] -> "; an empty line keeps the value.
-std::string AskLine(CallerLine& line, const std::string& shown_default, const std::string& value) {
-  SayLocally(line, "Default = [", kLocalGreen);
-  SayLocally(line, shown_default, kLocalWhite);
-  SayLocally(line, "] -> ", kLocalGreen);
-  SayLocally(line, "", kLocalYellow);  // the typing shows in yellow
-  const std::string typed = line.GetLocalLine(64);
+std::string AskLine(CallerLine& line, SetupAnswers& answers, const std::string& name,
+                    const std::string& shown_default, const std::string& value) {
+  answers.Say(line, "Default = [", kLocalGreen);
+  answers.Say(line, shown_default, kLocalWhite);
+  answers.Say(line, "] -> ", kLocalGreen);
+  answers.Say(line, "", kLocalYellow);  // the typing shows in yellow
+  const std::string typed = answers.Line(line, name, 64);
   return typed.empty() ? value : typed;
 }
 
-void OutOfRange(CallerLine& line) {
+void OutOfRange(CallerLine& line, SetupAnswers& answers, const std::string& name,
+                const std::string& value) {
+  answers.Refused(name, value, err::kIllegalFunctionCall);
   SayLocally(line, "That value is out of range! Please retry.\r\n", kLocalWhite);
 }
 
@@ -63,54 +69,60 @@ std::string DefaultIrq(int n) {
 }
 
 // The questions for COM n; returns its seven lines.
-std::string AskPort(CallerLine& line, int n, std::string& last_init) {
+std::string AskPort(CallerLine& line, SetupAnswers& answers, int n, std::string& last_init) {
   const std::string com = std::to_string(n);
+  const std::string name = "com" + com + ".";
   line.console().Clear();
-  SayLocally(
+  answers.Say(
       line,
       "Enter the port address of COM" + com + ".\r\nIf unsure, hit enter for the default.\r\n",
       kLocalGreen);
-  const std::string address = AskLine(line, DefaultAddress(n), DefaultAddress(n));
+  const std::string address =
+      AskLine(line, answers, name + "address", DefaultAddress(n), DefaultAddress(n));
 
   std::string irq;
   for (;;) {
-    SayLocally(line,
-               "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
-                   "If unsure, hit enter for the default.\r\n",
-               kLocalGreen);
-    irq = AskLine(line, DefaultIrq(n), DefaultIrq(n));
+    answers.Say(line,
+                "Enter the IRQ for COM" + com + ". (Range: 2 through 15)\r\n" +
+                    "If unsure, hit enter for the default.\r\n",
+                kLocalGreen);
+    irq = AskLine(line, answers, name + "irq", DefaultIrq(n), DefaultIrq(n));
     const int64_t value = LeadingWholeNumber(irq);
     if (value >= 2 && value <= 15) break;
-    OutOfRange(line);
+    OutOfRange(line, answers, name + "irq", irq);
   }
 
   std::string dte;
-  if (AskEchoed(line, "Will COM" + com + " be accessed at a locked baud rate? (Y/n) ", "YN", 'Y') ==
-      'Y') {
+  if (AskEchoed(line, answers, name + "locked_rate",
+                "Will COM" + com + " be accessed at a locked baud rate? (Y/n) ", "YN",
+                'Y') == 'Y') {
     for (;;) {
-      SayLocally(line,
-                 "Enter the locked baud rate for COM" + com + ".\r\n" +
-                     "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
-                 kLocalGreen);
-      const int64_t rate = LeadingWholeNumber(AskLine(line, "19200 ", "19200"));
+      answers.Say(line,
+                  "Enter the locked baud rate for COM" + com + ".\r\n" +
+                      "Valid values are 4800, 9600, 19200, 38400, 57600, 115200.\r\n",
+                  kLocalGreen);
+      const std::string typed = AskLine(line, answers, name + "rate", "19200 ", "19200");
+      const int64_t rate = LeadingWholeNumber(typed);
       if (LockedRate(rate)) {
         dte = std::to_string(rate);
         break;
       }
-      OutOfRange(line);
+      OutOfRange(line, answers, name + "dte", typed);
     }
   } else {
-    dte = AskEchoed(line, "Does COM" + com + " connect to a NULL Modem? (y/N)", "YN", 'N') == 'Y'
+    dte = AskEchoed(line, answers, name + "null_modem",
+                    "Does COM" + com + " connect to a NULL Modem? (y/N)", "YN", 'N') == 'Y'
               ? "null modem"
               : "connect rate";
   }
 
   std::string driver = "internal";
   std::string init = last_init;
-  if (AskEchoed(line, "Use a FOSSIL driver for COM" + com + "? (Y/n) ", "YN", 'Y') == 'Y') {
+  if (AskEchoed(line, answers, name + "fossil", "Use a FOSSIL driver for COM" + com + "? (Y/n) ",
+                "YN", 'Y') == 'Y') {
     driver = "fossil";
     init =
-        AskEchoed(line,
+        AskEchoed(line, answers, name + "initfossil",
                   "Initialize the FOSSIL driver when executing TROTVANE on COM" + com + "? (Y/n) ",
                   "YN", 'Y') == 'Y'
             ? "true"
@@ -120,7 +132,8 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
 
   std::string flow = "xonxoff";
   if (dte != "null modem" &&
-      AskEchoed(line, "Use hardware or software flow control for COM" + com + "? (H/s) ", "HS",
+      AskEchoed(line, answers, name + "flow",
+                "Use hardware or software flow control for COM" + com + "? (H/s) ", "HS",
                 'H') == 'H')
     flow = "cts";
 
@@ -130,22 +143,24 @@ std::string AskPort(CallerLine& line, int n, std::string& last_init) {
 
 // After COM1 to COM4: any further port, by number, until the answer is no.
 // Any key but Y is no, so that a script's closing key still finishes.
-void AskHigherPorts(CallerLine& line, std::string& text, std::string& last_init) {
+void AskHigherPorts(CallerLine& line, SetupAnswers& answers, std::string& text,
+                    std::string& last_init) {
   std::vector<int> taken;
   for (;;) {
-    SayLocally(line, "\r\nDoes your BBS use another COM port (5 through 99)? (y/N) ", kLocalGreen);
-    const bool more = GetLocalKey(line) == "Y";
-    SayLocally(line, std::string(more ? "Y" : "N") + "\r\n", kLocalYellow);
+    answers.Say(line, "\r\nDoes your BBS use another COM port (5 through 99)? (y/N) ", kLocalGreen);
+    const bool more = answers.Key(line, "another_port") == "Y";
+    answers.Say(line, std::string(more ? "Y" : "N") + "\r\n", kLocalYellow);
     if (!more) return;
     int n = 0;
     for (;;) {
-      SayLocally(line, "Enter the COM port number. (Range: 5 through 99)\r\n", kLocalGreen);
-      n = static_cast<int>(LeadingWholeNumber(AskLine(line, "", "")));
+      answers.Say(line, "Enter the COM port number. (Range: 5 through 99)\r\n", kLocalGreen);
+      const std::string typed = AskLine(line, answers, "port_number", "", "");
+      n = static_cast<int>(LeadingWholeNumber(typed));
       if (n >= 5 && n <= 99 && std::find(taken.begin(), taken.end(), n) == taken.end()) break;
-      OutOfRange(line);
+      OutOfRange(line, answers, "ports", typed);
     }
     taken.push_back(n);
-    text += AskPort(line, n, last_init);
+    text += AskPort(line, answers, n, last_init);
   }
 }
 
@@ -167,29 +182,30 @@ bool HasAnySection(const std::string& text) {
 
 }  // namespace
 
-void CreateDoorCtrl(CallerLine& line, GameStore& store) {
+void CreateDoorCtrl(CallerLine& line, GameStore& store, SetupAnswers& answers) {
   const std::string path = DoorCtrlPath(store.Config);
-  SayLocally(line,
-             "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
-             "Create a new DOORCTRL.INI file? (y/N)",
-             kLocalWhite);
-  if (AskKey(line, "YN", 'N') == 'Y') {
+  answers.Say(line,
+              "\r\nThis version of Trotvane requires a file called DOORCTRL.INI.\r\n"
+              "Create a new DOORCTRL.INI file? (y/N)",
+              kLocalWhite);
+  if (AskKey(line, answers, "doorctrl", "YN", 'N') == 'Y') {
     line.console().Clear();
     std::string text;
     std::string last_init = "false";
     for (int n = 1; n <= 4; ++n) {
-      if (AskEchoed(line, "\r\nDoes your BBS use COM" + std::to_string(n) + "? (Y/n) ", "YN",
-                    'Y') == 'Y')
-        text += AskPort(line, n, last_init);
+      const std::string com = "com" + std::to_string(n);
+      if (AskEchoed(line, answers, com + ".used",
+                    "\r\nDoes your BBS use COM" + std::to_string(n) + "? (Y/n) ", "YN", 'Y') == 'Y')
+        text += AskPort(line, answers, n, last_init);
     }
-    AskHigherPorts(line, text, last_init);
+    AskHigherPorts(line, answers, text, last_init);
     // Written whole once every answer is in: a dialog broken off leaves
     // the old file as it was.
     store.WithLock(path, LockMode::kExclusive, [&] { store.files.WriteWhole(path, text); });
   }
-  SayLocally(line, "\r\nHit any key...", kLocalWhite);
+  answers.Say(line, "\r\nHit any key...", kLocalWhite);
   try {
-    GetLocalKey(line);
+    answers.Key(line, "any_key");
   } catch (const GameError& e) {
     // A scripted set-up whose input has ended is finished all the same.
     if (e.number() != err::kInputPastEnd) throw;
@@ -209,6 +225,11 @@ void CreateDoorCtrl(CallerLine& line, GameStore& store) {
                    "create it, or write a section as docs/ports.md shows.\r\n",
                kLocalWhite);
   throw EndVisit{};
+}
+
+void CreateDoorCtrl(CallerLine& line, GameStore& store) {
+  ConsoleAnswers console;
+  CreateDoorCtrl(line, store, console);
 }
 
 }  // namespace tv

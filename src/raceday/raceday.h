@@ -18,6 +18,7 @@ class ScreenSink;
 struct GameStore;
 struct RaceBook;
 struct PlayerBook;
+class SetupAnswers;
 
 // Told each stage of drawing a race day ("Selecting New Horses..."), for
 // a run that shows them (the sysop's setup); empty: nothing is shown.
@@ -63,7 +64,11 @@ void DrawTopFifteen(const TopFifteen& top, ScreenSink& out);
 void DrawPlainTopFifteen(const TopFifteen& top, ScreenSink& out);
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
 
-// The sysop setup; never returns.
+// The sysop setup, its answers from the console or from an answers file;
+// never returns.
+[[noreturn]] void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book,
+                             PlayerBook& players, SetupAnswers& answers);
+// The setup asked at the local console.
 [[noreturn]] void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book,
                              PlayerBook& players);
 

@@ -13,6 +13,7 @@
 #include "data/web_files.h"
 #include "door/caller_line.h"
 #include "door/port.h"
+#include "door/setup_answers.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "raceday/prepare_race_day.h"
@@ -37,31 +38,18 @@ std::string BulletinList(const GameConfig& c) {
   return words;
 }
 
-constexpr size_t kAnswerLength = 255;
 // The drawing's stages and the next race day, in the console's plain grey.
 constexpr int kLocalGrey = 7;
 
-// One input item: leading blanks skipped; a quoted answer up to its closing
-// quote, any other up to the first comma, trailing blanks dropped.
-std::string InputItem(const std::string& line) {
-  size_t pos = line.find_first_not_of(' ');
-  if (pos == std::string::npos) return {};
-  if (line[pos] == '"') {
-    const size_t close = line.find('"', pos + 1);
-    return line.substr(pos + 1, close == std::string::npos ? std::string::npos : close - pos - 1);
-  }
-  std::string item = line.substr(pos, line.find(',', pos) - pos);
-  return TrimRight(item);
-}
-
 // Shows the question with its default and reads the answer; empty keeps it.
-std::string Ask(CallerLine& line, const std::string& prompt, const std::string& current) {
-  SayLocally(line, prompt + "\r\n", kLocalGreen);
-  SayLocally(line, "Default = [", kLocalGreen);
-  SayLocally(line, current, kLocalWhite);
-  SayLocally(line, "] -> ", kLocalGreen);
-  SayLocally(line, "", kLocalYellow);
-  const std::string answer = InputItem(line.GetLocalLine(kAnswerLength));
+std::string Ask(CallerLine& line, SetupAnswers& answers, const char* name,
+                const std::string& prompt, const std::string& current) {
+  answers.Say(line, prompt + "\r\n", kLocalGreen);
+  answers.Say(line, "Default = [", kLocalGreen);
+  answers.Say(line, current, kLocalWhite);
+  answers.Say(line, "] -> ", kLocalGreen);
+  answers.Say(line, "", kLocalYellow);
+  const std::string answer = answers.Item(line, name);
   return answer.empty() ? current : answer;
 }
 
@@ -74,8 +62,9 @@ bool CanBeAnsweredAgain(int number) {
 
 // The answer must name a file in a directory that exists; a file that does
 // not exist yet is fine. A refused answer is named on the local screen, and
-// the question is asked again.
-bool PathAccepted(CallerLine& line, GameStore& store, Phase question, const std::string& path) {
+// the question is asked again (an answers file ends the setup instead).
+bool PathAccepted(CallerLine& line, GameStore& store, SetupAnswers& answers, const char* name,
+                  Phase question, const std::string& path, const std::string& value) {
   if (path.empty()) return true;
   PhaseScope asking(store.trap.marks, question);
   int refused = 0;
@@ -90,77 +79,84 @@ bool PathAccepted(CallerLine& line, GameStore& store, Phase question, const std:
     }
   });
   if (refused == 0) return true;
+  answers.Refused(name, value, refused);
   SayLocally(line, "\r\n" + ErrorText(refused) + ", please retry.\r\n\r\n", kLocalWhite);
   return false;
 }
 
-void AskPath(CallerLine& line, GameStore& store, Phase question, const std::string& prompt,
-             std::string& setting) {
+void AskPath(CallerLine& line, GameStore& store, SetupAnswers& answers, const char* name,
+             Phase question, const std::string& prompt, std::string& setting) {
   for (;;) {
-    const std::string value = Ask(line, prompt, setting);
-    if (PathAccepted(line, store, question, value)) {
+    const std::string value = Ask(line, answers, name, prompt, setting);
+    if (PathAccepted(line, store, answers, name, question, value, value)) {
       setting = value;
       return;
     }
   }
 }
 
-void AskPortConfigDir(CallerLine& line, GameStore& store) {
+void AskPortConfigDir(CallerLine& line, GameStore& store, SetupAnswers& answers) {
   for (;;) {
-    std::string dir = Ask(line,
+    std::string dir = Ask(line, answers, "doorctrl_dir",
                           "Enter the full path (PATH ONLY) to your DOORCTRL.INI file.\r\n"
                           "(for example /bbs/doors/trotvane/; empty: the game directory)",
                           store.Config.PortConfigDir);
+    const std::string answer = dir;
     // Empty stays empty: the game directory (a "/" alone would be the root).
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    if (PathAccepted(line, store, Phase::kPortConfigPath, dir + "doorctrl.ini")) {
+    if (PathAccepted(line, store, answers, "doorctrl_dir", Phase::kPortConfigPath,
+                     dir + "doorctrl.ini", answer)) {
       store.Config.PortConfigDir = dir;
       return;
     }
   }
 }
 
-void AskDays(CallerLine& line, GameStore& store) {
+void AskDays(CallerLine& line, GameStore& store, SetupAnswers& answers) {
   for (;;) {
-    const std::string answer = Ask(line, "Enter the number of days between races. (1,2 or 3)",
-                                   store.Config.DaysBetweenRaces);
+    const std::string answer =
+        Ask(line, answers, "days_between_races",
+            "Enter the number of days between races. (1,2 or 3)", store.Config.DaysBetweenRaces);
     if (answer.size() == 1 && answer[0] >= '1' && answer[0] <= '3') {
       store.Config.DaysBetweenRaces = answer;
       return;
     }
+    answers.Refused("days_between_races", answer, err::kIllegalFunctionCall);
   }
 }
 
 // Where the web pages go: a directory that exists, or "-" for none (an
 // empty answer keeps the current one). tvweb.ini is written only when the
 // answer changes it, so a setup that leaves it alone adds no file.
-void AskWebDir(CallerLine& line, GameStore& store) {
+void AskWebDir(CallerLine& line, GameStore& store, SetupAnswers& answers) {
   const WebSettings before = LoadWebSettings(store);
   for (;;) {
-    std::string dir = Ask(line,
+    std::string dir = Ask(line, answers, "web_dir",
                           "Enter the directory for the web pages.\r\n"
                           "(for example /var/www/html/trotvane; - for no web pages)",
                           before.Dir);
+    const std::string answer = dir;
     if (dir == "-") dir.clear();
     const std::string page =
         dir.empty() || dir.back() == '/' ? dir + "index.html" : dir + "/index.html";
-    if (dir.empty() || PathAccepted(line, store, Phase::kWebDirPath, page)) {
+    if (dir.empty() ||
+        PathAccepted(line, store, answers, "web_dir", Phase::kWebDirPath, page, answer)) {
       if (dir != before.Dir) SaveWebSettings(store, WebSettings{dir});
       return;
     }
   }
 }
 
-bool ConfirmInitialisation(CallerLine& line, GameStore& store) {
-  SayLocally(line, "\r\n", kLocalWhite);
-  SayLocally(line, "WARNING! The next step will initialize all races and clear\r\n", kLocalWhite);
-  SayLocally(line, "all current player information and bets for this month!\r\n", kLocalWhite);
-  SayLocally(line, "\r\n", kLocalGreen);
-  SayLocally(line, "If this is the first time you've run the 'SETUP' option, \r\n", kLocalGreen);
-  SayLocally(line, "then you MUST continue with the following initialization. \r\n", kLocalGreen);
-  SayLocally(line, "Do you wish to continue? (y/N) \r\n", kLocalGreen);
+bool ConfirmInitialisation(CallerLine& line, GameStore& store, SetupAnswers& answers) {
+  answers.Say(line, "\r\n", kLocalWhite);
+  answers.Say(line, "WARNING! The next step will initialize all races and clear\r\n", kLocalWhite);
+  answers.Say(line, "all current player information and bets for this month!\r\n", kLocalWhite);
+  answers.Say(line, "\r\n", kLocalGreen);
+  answers.Say(line, "If this is the first time you've run the 'SETUP' option, \r\n", kLocalGreen);
+  answers.Say(line, "then you MUST continue with the following initialization. \r\n", kLocalGreen);
+  answers.Say(line, "Do you wish to continue? (y/N) \r\n", kLocalGreen);
   for (;;) {
-    const std::string KeyIn = GetLocalKey(line);
+    const std::string KeyIn = answers.Key(line, "new_contest");
     EnterPhase(store.trap.marks, Phase::kSetup);
     if (KeyIn == "Y") return true;
     if (KeyIn == "N" || KeyIn == "\r") return false;
@@ -206,34 +202,37 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
 
 }  // namespace
 
-void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players,
+                SetupAnswers& answers) {
   EnterPhase(store.trap.marks, Phase::kSetup);
   line.console().Clear();
-  SayLocally(line, "Trotvane Setup\r\n\r\n", kLocalYellow);
+  answers.Say(line, "Trotvane Setup\r\n\r\n", kLocalYellow);
   GameConfig& c = store.Config;
-  c.BBSName = Ask(line, "Enter the name of your BBS.", c.BBSName);
-  c.SysopFirstName = Ask(line, "Enter the sysop's first name.", c.SysopFirstName);
-  c.SysopLastName = Ask(line, "Enter the sysop's last name.", c.SysopLastName);
+  c.BBSName = Ask(line, answers, "bbs_name", "Enter the name of your BBS.", c.BBSName);
+  c.SysopFirstName =
+      Ask(line, answers, "sysop_first_name", "Enter the sysop's first name.", c.SysopFirstName);
+  c.SysopLastName =
+      Ask(line, answers, "sysop_last_name", "Enter the sysop's last name.", c.SysopLastName);
   // The questions are the game's own; a line under each shows a Linux path.
-  AskPath(line, store, Phase::kAnsiBulletinPath,
+  AskPath(line, store, answers, "ansi_bulletin", Phase::kAnsiBulletinPath,
           "Enter the full path & file name for ANSI high scores.\r\n"
           "(for example /bbs/text/tvtop15.ans; empty: no such bulletin)",
           c.AnsiBulletinPath);
-  AskPath(line, store, Phase::kAvatarBulletinPath,
+  AskPath(line, store, answers, "avatar_bulletin", Phase::kAvatarBulletinPath,
           "Enter the full path & file name for AVATAR high scores.\r\n"
           "(for example /bbs/text/tvtop15.avt; empty: no such bulletin)",
           c.AvatarBulletinPath);
-  AskPath(line, store, Phase::kAsciiBulletinPath,
+  AskPath(line, store, answers, "ascii_bulletin", Phase::kAsciiBulletinPath,
           "Enter the full path & file name for ASCII high scores.\r\n"
           "(for example /bbs/text/tvtop15.asc; empty: no such bulletin)",
           c.AsciiBulletinPath);
-  AskPortConfigDir(line, store);
-  AskDays(line, store);
-  AskWebDir(line, store);
+  AskPortConfigDir(line, store, answers);
+  AskDays(line, store, answers);
+  AskWebDir(line, store, answers);
   SaveConfig(store);
 
   book.TodayMMDD = store.clock.TodayMMDD();
-  if (ConfirmInitialisation(line, store)) {
+  if (ConfirmInitialisation(line, store, answers)) {
     InitialiseGame(line, store, book, players);
   } else {
     bool have_setup = false;
@@ -245,7 +244,12 @@ void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& 
     line.console().WriteColored(
         "Next race day: " + NextRaceDayWords(book.RaceDay.NextRaceDay) + "\r\n", kLocalGrey, 0);
   }
-  CreateDoorCtrl(line, store);
+  CreateDoorCtrl(line, store, answers);
+}
+
+void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
+  ConsoleAnswers console;
+  SysopSetup(line, store, book, players, console);
 }
 
 }  // namespace tv
