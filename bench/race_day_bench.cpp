@@ -14,9 +14,12 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_console.h"
 #include "raceday/raceday.h"
+#include "support/assets.h"
 
 namespace tv {
 namespace {
+
+using test::Asset;
 
 // Horses and jockeys in the game's item text.
 std::string Horses() {
@@ -65,11 +68,6 @@ std::string PlayerFile(int players) {
     data += EncodePlayer(p);
   }
   return data;
-}
-
-std::string ReadSourceAsset(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string SetupFile() {
@@ -122,7 +120,7 @@ void BM_RunRaceDayWithWebPages(benchmark::State& state) {
   if (std::system("mkdir -p www") != 0) std::abort();
   b.w.files.WriteWhole("tvweb.ini", "webdir=www\r\n");
   for (const char* part : {"tvwebtop.htm", "tvwebend.htm", "tvweb.css"})
-    b.w.files.WriteWhole(part, ReadSourceAsset(part));
+    b.w.files.WriteWhole(part, Asset(part));
   b.Run(state);
 }
 

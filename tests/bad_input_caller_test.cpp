@@ -26,7 +26,7 @@ struct NoisyCall : StartWorld {
     game.menu = &kGameMenuRoutines;  // the game's own features
     for (const char* f : {"raceseed.dta", "tvroutes.dta", "tvtrack.scn", "tvtrack.avt",
                           "tvplayer.doc", "tvmenu.scn", "tvmenu.avt"})
-      files.files[f] = SuppliedFile(f);
+      files.files[f] = test::Asset(f);
     for (int r = 1; r <= 3; ++r) files.files["tvresult.rc" + std::to_string(r)] = kResult;
     PlayerRecord other;
     other.Name = NameField("Ann Lee");

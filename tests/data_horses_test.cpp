@@ -7,10 +7,13 @@
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
+#include "support/assets.h"
 #include "support/store_world.h"
 
 namespace tv {
 namespace {
+
+using test::Asset;
 
 using test::StoreWorld;
 
@@ -27,13 +30,6 @@ std::string JockeyLines(int n) {
   for (int i = 1; i <= n; ++i)
     s += "\"Rider " + std::to_string(i) + "\"," + std::to_string(i % 3 - 1) + "\r\n";
   return s;
-}
-
-std::string Asset(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(CountHorses, CountsLinesAndSizesTables) {

@@ -12,17 +12,11 @@
 #include "base/money_date.h"
 #include "data/game_files.h"
 #include "data/records.h"
+#include "support/assets.h"
 #include "support/e2e.h"
 
 namespace tv::test {
 namespace {
-
-std::string Asset(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The name of horse `index` in the supplied horse list.
 std::string HorseName(int index) {

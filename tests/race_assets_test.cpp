@@ -15,20 +15,16 @@
 #include "door/screen_convert.h"
 #include "features/race_animation.h"
 #include "race_viewer_screen.h"
+#include "support/assets.h"
 #include "support/screen_model.h"
 
 namespace tv {
 namespace {
 
+using test::Asset;
+
 using test::TrackCell;
 using test::TrackScreen;
-
-std::string Asset(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::vector<long>> SeedLines() {
   std::vector<std::vector<long>> lines;

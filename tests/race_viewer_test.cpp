@@ -19,19 +19,15 @@
 #include "features/features.h"
 #include "features/race_animation.h"
 #include "race_viewer_screen.h"
+#include "support/assets.h"
 #include "support/line_world.h"
 
 namespace tv {
 namespace {
 
-using test::TrackScreen;
+using test::Asset;
 
-std::string Asset(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::TrackScreen;
 
 // The caller's keys reach the game only while it waits for a key, so the
 // animation's look for Esc cannot take them; an Esc can be typed a given

@@ -11,14 +11,10 @@
 
 #include "data/game_files.h"
 #include "raceday/raceday.h"
+#include "support/assets.h"
 #include "support/line_world.h"
 
 namespace tv::test {
-
-inline std::string AssetText(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline PlayerRecord Player(const std::string& name, int32_t purse, uint8_t active = 1) {
   PlayerRecord p;
@@ -34,8 +30,8 @@ struct RaceDayWorldOn : World {
   using World::game;
 
   RaceDayWorldOn() {
-    files.files["tvhorses.dta"] = AssetText("tvhorses.dta");
-    files.files["tvjocks.dta"] = AssetText("tvjocks.dta");
+    files.files["tvhorses.dta"] = Asset("tvhorses.dta");
+    files.files["tvjocks.dta"] = Asset("tvjocks.dta");
     game.store.Config.BBSName = "Test BBS";
     game.store.Config.SysopFirstName = "Ada";
     game.store.Config.SysopLastName = "Sysop";

@@ -10,19 +10,15 @@
 
 #include "data/text_file.h"
 #include "door/screen_convert.h"
+#include "support/assets.h"
 #include "support/screen_model.h"
 
 namespace tv {
 namespace {
 
-using test::ScreenModel;
+using test::Asset;
 
-std::string Asset(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::ScreenModel;
 
 // The file as ShowFile sends it: each line followed by CR LF.
 ScreenModel Shown(const std::string& file) {

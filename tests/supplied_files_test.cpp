@@ -8,17 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "support/assets.h"
 #include "support/screen_model.h"
 
 namespace tv {
 namespace {
 
-std::string Supplied(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::Asset;
 
 // The horse rankings give a name 18 columns less its length in blanks
 // before the wins: a name of 18 or more runs into the figure.
@@ -54,7 +50,7 @@ std::optional<std::string> HorseName(const std::string& line) {
 // Every line must be a horse, so that nothing a looser reader would take
 // differently hides here.
 std::vector<std::string> SuppliedHorseNames() {
-  const std::string data = Supplied("tvhorses.dta");
+  const std::string data = Asset("tvhorses.dta");
   EXPECT_FALSE(data.empty()) << "no assets/tvhorses.dta";
   EXPECT_TRUE(data.ends_with("\r\n")) << "the last horse line has no line end";
   std::vector<std::string> horses;
@@ -130,7 +126,7 @@ TEST(SuppliedLogo, EveryCharacterItDrawsIsStillThereAtThePressAKeyPrompt) {
       {"tvlogo.avt", {AvatarAt, "\x16\x07", "\x16\x01\x0e", "\x16\x01\x02", "\x16\x01\x0f"}},
   };
   for (const auto& mode : modes) {
-    const std::string file = Supplied(mode.file);
+    const std::string file = Asset(mode.file);
     const test::ScreenModel logo = ShowLines(file);
     ASSERT_TRUE(logo.Contains("Trotvane Harness Racing")) << mode.file;
     test::ScreenModel prompt = ShowLines(file);

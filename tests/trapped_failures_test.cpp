@@ -29,8 +29,8 @@ namespace {
 using test::FakeWorld;
 
 TEST(TrappedFailures, AFatalFailureIsLoggedWithItsNumberAndFile) {
-  const std::string supplied_horses = test::AssetText("tvhorses.dta");
-  const std::string supplied_jockeys = test::AssetText("tvjocks.dta");
+  const std::string supplied_horses = test::Asset("tvhorses.dta");
+  const std::string supplied_jockeys = test::Asset("tvjocks.dta");
   struct {
     const char* what;
     std::function<void(FakeWorld&)> run;

@@ -19,9 +19,12 @@
 #include "platform/fossil.h"
 #include "platform/local_render.h"
 #include "platform/serial_port.h"
+#include "support/assets.h"
 
 namespace tv {
 namespace {
+
+using test::Asset;
 
 using namespace std::string_literals;
 
@@ -91,13 +94,6 @@ TEST(Utf8Output, TextBecomesUtf8AndAvatarArgumentsKeepTheirValues) {
       EXPECT_EQ(out, c.want) << testing::PrintToString(c.in) << " cut at " << cut;
     }
   }
-}
-
-std::string Asset(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 TEST(Utf8Output, TheGamesScreensShowTheSameOnceReadBack) {

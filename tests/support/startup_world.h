@@ -12,14 +12,10 @@
 #include "app/main_menu.h"
 #include "data/game_files.h"
 #include "data/text_file.h"
+#include "support/assets.h"
 #include "support/game_fixture.h"
 
 namespace tv::test {
-
-inline std::string SuppliedFile(const std::string& name) {
-  std::ifstream in(std::string(TROTVANE_SOURCE_DIR) + "/assets/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline const char* const kConfigText =
     "Test BBS\r\nAda\r\nSysop\r\nansi.bul\r\navatar.bul\r\nascii.bul\r\n\r\nreserved\r\n1\r\n";
@@ -37,8 +33,8 @@ inline constexpr MenuRoutines kQuietMenu{QuietRoutine, QuietRoutine,     QuietRo
 struct StartWorld : FakeWorld {
   // The fake clock says 12-22-2026; the stored race day is the day after.
   explicit StartWorld(int next_race_day = 1223) {
-    files.files["tvhorses.dta"] = SuppliedFile("tvhorses.dta");
-    files.files["tvjocks.dta"] = SuppliedFile("tvjocks.dta");
+    files.files["tvhorses.dta"] = Asset("tvhorses.dta");
+    files.files["tvjocks.dta"] = Asset("tvjocks.dta");
     files.files["tvconfig.dta"] = kConfigText;
     files.files["doorctrl.ini"] = kPortConfigText;
     files.files["tvlogo.scn"] = "LOGO\r\n";
