@@ -39,7 +39,8 @@ complete() {
   for f in "$root"/assets/*; do
     [ -f "$demo/$(basename "$f")" ] || return 1
   done
-  for f in tvconfig.dta tvsetup.dta tvresult.rc1 tvresult.rc2 tvresult.rc3 doorctrl.ini; do
+  for f in tvconfig.dta tvsetup.dta tvresult.rc1 tvresult.rc2 tvresult.rc3 doorctrl.ini \
+      tvplayer.dta; do
     [ -f "$demo/$f" ] || return 1
   done
   return 0
@@ -81,7 +82,7 @@ mkdir -p "$demo"
 cp "$root"/assets/* "$demo"/
 cd "$demo"
 
-# The eight setup answers (Enter keeps the default), then the keys: Y to
+# The nine setup answers (Enter keeps the default), then the keys: Y to
 # initialise the game, N for no new doorctrl.ini, and any key to finish.
 # setsid starts it without a controlling terminal, so that it takes its
 # answers from standard input even when this script runs in a terminal.
@@ -108,8 +109,21 @@ if [ ! -f doorctrl.ini ]; then
   printf 'com=1\r\naddress=3f8\r\nirq=4\r\ndte=connect rate\r\ncomdriver=fossil\r\ninitfossil=true\r\nflowcontrol=cts\r\n' > doorctrl.ini
 fi
 
-# A race day already run, so that R shows a race on the first day: the
-# first race day is moved to today and run as cron would run it.
+# A demo player's visit as a local game, its keys typed ahead: the name,
+# a key at "Press a key...", then the menu's letters (B, a race, a gate,
+# Y, the stake, Enter, Y for each bet), and Q Y to quit.
+visit() {  # visit NAME KEYS
+  printf '%s\n%b' "$1" "$2" | setsid -w "$bin" LOCAL >> visits.log 2>&1
+}
+
+# Bets from demo players on the first race day ...
+visit "Ada Lovelace" 'xB13Y100\rY21Y250\rY35Y50\rYQQY'
+visit "Bob Trotter" 'xB12Y300\rY24Y120\rYQQY'
+visit "Cleo Gallop" 'xB15Y200\rY33Y250\rYQQY'
+
+# ... which has already run, so that R, Ada's first visit (its offer to
+# view the races she bet on) and the score sheet show it on the first day:
+# the first race day is moved to today and run as cron would run it.
 today=$(date +%m%d | sed 's/^0//')
 sed -i "1s/^\(\"[^\"]*\",\"[^\"]*\",\)[0-9]*,/\1$today,/" tvsetup.dta
 if ! "$bin" RACEDAY >> setup.log 2>&1; then
@@ -117,4 +131,15 @@ if ! "$bin" RACEDAY >> setup.log 2>&1; then
   exit 1
 fi
 
-echo "Demo game ready in $demo (a race day already run: R shows its races)"
+# And bets on the race day now on offer, for the bet statistics (V); N
+# first declines the offer to view the races run.
+visit "Bob Trotter" 'xNB14Y40\rY32Y30\rYQQY'
+visit "Cleo Gallop" 'xNB21Y50\rYQQY'
+
+if [ -f tverror.log ]; then
+  echo "make-demo.sh: a demo player's visit failed; see $demo/tverror.log" >&2
+  exit 1
+fi
+
+echo "Demo game ready in $demo (a race day already run: R shows its races;"
+echo "sign in as Ada Lovelace to be offered the races she bet on)"

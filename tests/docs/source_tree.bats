@@ -69,3 +69,43 @@ setup() {
   [[ $shown != *"hasn't been run"* ]]
   [[ $shown == *"Race: 1"* ]]
 }
+
+@test "the demo's players: Ada is offered the races she bet on, S ranks them, V shows the bets on offer" {
+  # The demo the test before made is kept: play-demo.sh starts it again.
+  [ -f "$SRC/demo/tvplayer.dta" ]
+  example_script README.md play-demo "$BATS_TEST_TMPDIR/demo.sh"
+  session=trotvane-demo-$$
+  tmux -L "$session" new-session -d -x 80 -y 25 -s demo "cd '$SRC' && sh -e '$BATS_TEST_TMPDIR/demo.sh'; sleep 30"
+  screen() { tmux -L "$session" capture-pane -p -t demo; }
+  until_screen() {
+    local i
+    for i in $(seq 1200); do
+      screen | grep -qF -- "$1" && return 0
+      sleep 0.1
+    done
+    screen; tmux -L "$session" kill-server; false
+  }
+  keys() { tmux -L "$session" send-keys -t demo "$@"; }
+  until_screen "Enter your FIRST and LAST names:"
+  keys "Ada Lovelace" Enter
+  until_screen "Press a key..."
+  keys x
+  until_screen "The races have run, and you have bets wagered!"
+  keys Y
+  until_screen "Race Results"
+  keys Q
+  until_screen "Main Menu"
+  keys S
+  until_screen "Score Sheet"
+  sheet=$(screen)
+  keys x
+  until_screen "Main Menu"
+  keys V
+  until_screen "Race ["
+  keys 1
+  until_screen "Current Bets of All Players"
+  bets=$(screen)
+  tmux -L "$session" kill-server
+  for name in "Ada Lovelace" "Bob Trotter" "Cleo Gallop"; do [[ $sheet == *"$name"* ]]; done
+  [[ $bets == *"Bob Trotter"*'$  40  on '* ]]
+}
