@@ -30,6 +30,11 @@ ini_value() {  # ini_value SECTION KEY
   cmd=$(ini_value event:TVRACEDY cmd)
   [ "$cmd" = "bin/trotvane RACEDAY" ]
   grep -qF "command line \`$cmd\`" "$TROTVANE_SOURCE/docs/bbs/synchronet.md"
+  # The time, in minutes after midnight, is the page's; every day is set.
+  minutes=$(ini_value event:TVRACEDY time)
+  at=$(printf '%02d:%02d' $((minutes / 60)) $((minutes % 60)))
+  grep -qF "RACEDAY\` at $at" "$TROTVANE_SOURCE/docs/bbs/synchronet.md"
+  [ "$(ini_value event:TVRACEDY days)" = 127 ]
   cd "$GAME"
   run at_offset +1d sh -c "$cmd"
   [ "$status" -eq 0 ]
