@@ -19,6 +19,26 @@ setup() {
   cd "$SRC"
 }
 
+# README.md's play-demo command started in a tmux session of its own,
+# 80 by 25, and what its screen shows.
+start_demo() {  # start_demo SESSION
+  session=$1
+  example_script README.md play-demo "$BATS_TEST_TMPDIR/demo.sh"
+  tmux -L "$session" new-session -d -x 80 -y 25 -s demo "cd '$SRC' && sh -e '$BATS_TEST_TMPDIR/demo.sh'; sleep 30"
+}
+screen() { tmux -L "$session" capture-pane -p -t demo; }
+keys() { tmux -L "$session" send-keys -t demo "$@"; }
+# Waits (polling, up to STEPS tenths of a second: a build comes first)
+# until the screen shows TEXT.
+until_screen() {  # until_screen TEXT [STEPS]
+  local i
+  for i in $(seq "${2:-3000}"); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  screen; tmux -L "$session" kill-server; false
+}
+
 @test "the install of README.md, then of the setup page and the upgrade page over it" {
   # The build is the examples' own; only its parallelism is set here.
   export CMAKE_BUILD_PARALLEL_LEVEL=4
@@ -43,18 +63,7 @@ setup() {
 
 @test "a fresh scripts/play-demo.sh in tmux: R shows a race on the first day" {
   export CMAKE_BUILD_PARALLEL_LEVEL=4
-  example_script README.md play-demo "$BATS_TEST_TMPDIR/demo.sh"
-  session=trotvane-docs-$$
-  tmux -L "$session" new-session -d -x 80 -y 25 -s demo "cd '$SRC' && sh -e '$BATS_TEST_TMPDIR/demo.sh'; sleep 30"
-  screen() { tmux -L "$session" capture-pane -p -t demo; }
-  until_screen() {
-    local i
-    for i in $(seq 3000); do
-      screen | grep -qF -- "$1" && return 0
-      sleep 0.1
-    done
-    screen; tmux -L "$session" kill-server; false
-  }
+  start_demo trotvane-docs-$$
   until_screen "Enter your FIRST and LAST names:"
   tmux -L "$session" send-keys -t demo "Demo Player" Enter
   until_screen "Press a key..."
@@ -73,19 +82,7 @@ setup() {
 @test "the demo's players: Ada is offered the races she bet on, S ranks them, V shows the bets on offer" {
   # The demo the test before made is kept: play-demo.sh starts it again.
   [ -f "$SRC/demo/tvplayer.dta" ]
-  example_script README.md play-demo "$BATS_TEST_TMPDIR/demo.sh"
-  session=trotvane-demo-$$
-  tmux -L "$session" new-session -d -x 80 -y 25 -s demo "cd '$SRC' && sh -e '$BATS_TEST_TMPDIR/demo.sh'; sleep 30"
-  screen() { tmux -L "$session" capture-pane -p -t demo; }
-  until_screen() {
-    local i
-    for i in $(seq 1200); do
-      screen | grep -qF -- "$1" && return 0
-      sleep 0.1
-    done
-    screen; tmux -L "$session" kill-server; false
-  }
-  keys() { tmux -L "$session" send-keys -t demo "$@"; }
+  start_demo trotvane-demo-$$
   until_screen "Enter your FIRST and LAST names:"
   keys "Ada Lovelace" Enter
   until_screen "Press a key..."
