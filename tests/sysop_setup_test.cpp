@@ -53,7 +53,7 @@ struct Setup : ::testing::Test {
     } catch (const FakeConsole::ScriptEnded&) {
     } catch (const GameError& e) {
       // A failure under the trap would end the visit; the test reads it.
-      if (w.game.trap.last_error == e.number()) return;
+      if (w.game.trap.LetThrough()) return;
       EXPECT_EQ(e.number(), err::kInputPastEnd);
       EXPECT_TRUE(w.console.lines.empty()) << "setup itself ran out of answers";
     }

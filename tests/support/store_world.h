@@ -4,6 +4,7 @@
 // it; the report and its log entry are the app's and tested there.
 #pragma once
 
+#include <exception>
 #include <functional>
 
 #include "base/errors.h"
@@ -28,10 +29,19 @@ class PassThroughTrap final : public Trap {
       op();
     } catch (const GameError& e) {
       last_error = e.number();
+      last_failure_ = std::current_exception();
       throw;
     }
   }
+  // Whether the failure being handled is the last one let through here (in
+  // a visit, the trap would have ended the visit with it).
+  bool LetThrough() const {
+    return last_failure_ != nullptr && std::current_exception() == last_failure_;
+  }
   int last_error = 0;  // the number of the last failure let through
+
+ private:
+  std::exception_ptr last_failure_;
 };
 
 // The platform's fakes every world stands on: the clock on 12-22-2026, the
