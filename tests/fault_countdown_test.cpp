@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,84 @@ TEST(FaultCountdown, ASetupThatStartsTheGameAfresh) {
   ReportTotals(s.name, s.RunAll());
   EXPECT_FALSE(s.clean_final.count("tvplayer.dta")) << "the clean setup kept the players";
   EXPECT_NE(s.clean_final.at("tvconfig.dta"), s.initial.at("tvconfig.dta"));
+}
+
+// The sysop's changes to one player: each is one record written through
+// the redo slot, so whatever fails, the record is the old one or the new
+// one and no other record moves; run again, the command ends as a run
+// never disturbed.
+TEST(FaultCountdown, TheSysopsChangesToAPlayer) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"PLAYERS", "rename", "Jim Mack", "James Mack"},
+      {"PLAYERS", "delete", "Bob Ray"},
+      {"PLAYERS", "purse", "Cy Long", "2500"},
+  };
+  for (const auto& args : commands) {
+    FaultScenario s;
+    s.name = args[0] + " " + args[1];
+    s.sysop_command = true;
+    s.initial = GameFiles(1223, 0);
+    s.prepare = [args](StartWorld& w) { w.game.mode = ParseRunMode(args); };
+    s.next_start = s.prepare;
+    s.same_after_next_start = {"tvplayer.dta"};
+    ReportTotals(s.name, s.RunAll());
+    EXPECT_NE(s.clean_final.at("tvplayer.dta"), s.initial.at("tvplayer.dta")) << s.name;
+  }
+}
+
+// REPAIR from a backup: a damaged record restored, another dropped at the
+// sysop's word, a stale journal set aside. Whatever fails, each record is
+// as it was or as the repair makes it, the journal is in one place or the
+// other, and REPAIR run again ends where a run never disturbed ends.
+TEST(FaultCountdown, ARepairFromABackup) {
+  FaultScenario s;
+  s.name = "repair";
+  s.sysop_command = true;
+  s.initial = GameFiles(1223, 0);
+  std::string& players = s.initial["tvplayer.dta"];
+  s.initial["backup/tvplayer.dta"] = players;
+  players[2 * PlayerRecordSize] = '\x07';
+  s.initial["tvrace.jnl"] = "a journal of no race day";
+  const std::string damaged = players;
+  const std::string backup = s.initial.at("backup/tvplayer.dta");
+  s.prepare = [](StartWorld& w) {
+    w.game.mode = ParseRunMode({"REPAIR", "--backup", "backup", "--drop", "2"});
+  };
+  s.next_start = s.prepare;
+  s.same_after_next_start = {"tvplayer.dta"};
+  PlayerRecord vacant;
+  vacant.Purse = 0;
+  const std::string vacant_bytes = EncodePlayer(vacant);
+  const auto record = [](const std::string& data, int n) {
+    return data.substr(static_cast<size_t>(n - 1) * PlayerRecordSize, PlayerRecordSize);
+  };
+  s.files_whole = [=](const FileMap& files, const std::string& what) {
+    const std::string& now = files.at("tvplayer.dta");
+    ASSERT_EQ(now.size(), damaged.size()) << what;
+    EXPECT_EQ(record(now, 1), record(damaged, 1)) << what;
+    EXPECT_EQ(record(now, 4), record(damaged, 4)) << what;
+    const std::string two = record(now, 2);
+    EXPECT_TRUE(two == record(damaged, 2) || two == vacant_bytes) << what;
+    const std::string three = record(now, 3);
+    EXPECT_TRUE(three == record(damaged, 3) || three == record(backup, 3)) << what;
+    // The rest of the game reads as the game reads it, once the record is
+    // mended.
+    FileMap mended = files;
+    mended["tvplayer.dta"].replace(2 * PlayerRecordSize, PlayerRecordSize, record(backup, 3));
+    ExpectFilesLoadWhole(mended, what);
+  };
+  s.extra_check = [](const FileMap& files, const std::string& what) {
+    // Its copy is named by the time of the repair (a retry takes a second).
+    const auto copies = std::count_if(files.begin(), files.end(), [](const auto& f) {
+      return f.first.rfind("tvrace.jnl.", 0) == 0 && f.second == "a journal of no race day";
+    });
+    EXPECT_EQ(files.count("tvrace.jnl") + static_cast<size_t>(copies), 1u) << what;
+  };
+  ReportTotals(s.name, s.RunAll());
+  const std::string& now = s.clean_final.at("tvplayer.dta");
+  EXPECT_EQ(record(now, 3), record(backup, 3));
+  EXPECT_EQ(record(now, 2), vacant_bytes);
+  EXPECT_FALSE(s.clean_final.count("tvrace.jnl"));
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ const std::string kUsage =
     "\r\n"
     "    or: TROTVANE SETUP --answers=FILE   (the setup's answers from FILE)\r\n"
     "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n"
+    "    or: TROTVANE CHECK     (checks every game file; --json)\r\n"
+    "    or: TROTVANE REPAIR    (mends what CHECK finds; --backup DIR, --drop N)\r\n"
+    "    or: TROTVANE PLAYERS   (list, find, show, rename, delete, purse; --json)\r\n"
+    "    or: TROTVANE STATUS    (the next race day, the bets, the players; --json)\r\n"
     "\r\n"
     "   switches after the drop file:\r\n"
     "      --utf8          the caller's screens in UTF-8 instead of CP437\r\n"
@@ -79,6 +83,15 @@ TEST(RunModeTest, ParsedOnceFromTheTail) {
       {{"/bbs/Node1/door.sys", "/n1"}, RunKind::kDropFile, "/bbs/Node1/door.sys"},
       {{"/bbs/node.dat/info"}, RunKind::kUsage, "/bbs/node.dat/info"},
       {{"/bbs/raceday/dorinfo1.def"}, RunKind::kDropFile, "/bbs/raceday/dorinfo1.def"},
+      {{"check", "--json"}, RunKind::kCheck, "check"},
+      {{"CHECK", "x"}, RunKind::kUsage, "CHECK x"},
+      {{"Repair", "--backup", "/backup/x"}, RunKind::kRepair, "Repair"},
+      {{"STATUS"}, RunKind::kStatus, "STATUS"},
+      {{"players", "rename", "Ann Lee", "Ann Ray"},
+       RunKind::kPlayers,
+       "players rename Ann Lee Ann Ray"},
+      {{"PLAYERSX", "list"}, RunKind::kUsage, "PLAYERSX list"},
+      {{"/bbs/players/door.sys"}, RunKind::kDropFile, "/bbs/players/door.sys"},
   };
   for (const Case& c : cases) {
     const RunMode mode = ParseRunMode(c.args);

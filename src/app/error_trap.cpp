@@ -39,7 +39,7 @@ void TellCaller(Session& s, int number, int step) {
   }
 }
 
-// SETUP and RACEDAY: one plain line on standard error naming the log by
+// SETUP, RACEDAY and the sysop's commands: one plain line on standard error naming the log by
 // its real path, or the entry itself when the log would not take it.
 [[noreturn]] void ReportToSysop(Session& s, int number, int location) {
   const std::string head = "Trotvane: " + ErrorText(number) + " error #" + NumberText(number) +
@@ -68,8 +68,9 @@ void TellCaller(Session& s, int number, int step) {
 [[noreturn]] void ReportAndEnd(Session& s, int number, int location) {
   EnterPhase(s.trap.marks, Phase::kTrapReport);
   // The setup's local screen gets its report as a visit's does; a race day
-  // run by cron and a setup run from its answers file have no screen.
-  if (s.mode.kind == RunKind::kRaceDay || s.mode.Scripted()) ReportToSysop(s, number, location);
+  // run by cron, a setup run from its answers file and the sysop's commands
+  // have no screen.
+  if (s.mode.Unattended() || s.mode.Scripted()) ReportToSysop(s, number, location);
   const GameConfig& config = s.store.Config;
   Console& c = s.console;
   c.Clear();

@@ -8,6 +8,7 @@
 #include "app/session.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
+#include "app/sysop_tools.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "door/dropfiles.h"
@@ -22,6 +23,7 @@ struct ModeRow {
   bool needs_game;    // false: runs where there is no game yet
   const char* usage;  // its lines in the usage text, or nullptr
   void (*run)(Session&);
+  bool takes_words = false;  // the word may lead the tail (its own words follow)
 };
 
 [[noreturn]] void ShowUsage(Session& s) {
@@ -39,8 +41,22 @@ constexpr ModeRow kModes[] = {
     {RunKind::kRaceDay, "RACEDAY", true,
      "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n",
      RunRaceDayEvent},
+    {RunKind::kCheck, "CHECK", true,
+     "    or: TROTVANE CHECK     (checks every game file; --json)\r\n", RunCheckCommand},
+    {RunKind::kRepair, "REPAIR", true,
+     "    or: TROTVANE REPAIR    (mends what CHECK finds; --backup DIR, --drop N)\r\n",
+     RunRepairCommand},
+    {RunKind::kPlayers, "PLAYERS", true,
+     "    or: TROTVANE PLAYERS   (list, find, show, rename, delete, purse; --json)\r\n",
+     RunPlayersCommand, true},
+    {RunKind::kStatus, "STATUS", true,
+     "    or: TROTVANE STATUS    (the next race day, the bets, the players; --json)\r\n",
+     RunStatusCommand},
     {RunKind::kDropFile, nullptr, true, nullptr, RunCallerVisit},
 };
+
+// The tail's first word.
+std::string FirstWord(const std::string& upper) { return upper.substr(0, upper.find(' ')); }
 
 const ModeRow& RowOf(RunKind kind) {
   const auto* row = std::find_if(std::begin(kModes), std::end(kModes),
@@ -68,7 +84,8 @@ RunMode ParseRunMode(std::vector<std::string> args) {
   mode.tail = SkipLeadingBlanks(CommandTail(mode.args));
   const std::string upper = Upper(mode.tail);
   for (const ModeRow& r : kModes)
-    if (r.word != nullptr && upper == r.word) mode.kind = r.kind;
+    if (r.word != nullptr && (upper == r.word || (r.takes_words && FirstWord(upper) == r.word)))
+      mode.kind = r.kind;
   if (mode.kind == RunKind::kUsage && NamesDropFile(mode.tail)) mode.kind = RunKind::kDropFile;
   return mode;
 }

@@ -15,6 +15,10 @@ enum class RunKind {
   kLocal,     // LOCAL: a visit from the local keyboard
   kRaceDay,   // RACEDAY: the due race day without a caller
   kDropFile,  // a drop file's path: a caller sent by the BBS
+  kCheck,     // CHECK: every game file checked against its format
+  kRepair,    // REPAIR: what CHECK finds mended without guessing
+  kPlayers,   // PLAYERS: the players listed, shown and changed
+  kStatus,    // STATUS: the game's state at a glance
 };
 
 struct RunMode {
@@ -29,9 +33,19 @@ struct RunMode {
   bool NeedsGame() const;
   // Runs in the game directory, under its lock (everything but the usage).
   bool UsesGame() const { return kind != RunKind::kUsage; }
-  // The sysop's maintenance runs (SETUP, RACEDAY): failures show on
-  // standard error and in the exit status.
-  bool ForSysop() const { return kind == RunKind::kSetup || kind == RunKind::kRaceDay; }
+  // The sysop's commands on the game files: plain lines on standard
+  // output, no screen (src/upkeep).
+  bool IsSysopCommand() const {
+    return kind == RunKind::kCheck || kind == RunKind::kRepair || kind == RunKind::kPlayers ||
+           kind == RunKind::kStatus;
+  }
+  // Runs without a screen, its output plain lines for a log or a pipe.
+  bool Unattended() const { return kind == RunKind::kRaceDay || IsSysopCommand(); }
+  // The sysop's maintenance runs (SETUP, RACEDAY, the commands): failures
+  // show on standard error and in the exit status.
+  bool ForSysop() const {
+    return kind == RunKind::kSetup || kind == RunKind::kRaceDay || IsSysopCommand();
+  }
   // SETUP with its answers from a file (--answers=FILE): a script's run,
   // with no one at the local screen.
   bool Scripted() const;
@@ -41,7 +55,8 @@ struct RunMode {
 };
 
 // The run mode of argv[1..]: a word of the mode table when the whole tail
-// is that word (in any letter case), else a drop file when the tail's file
+// is that word (in any letter case), or begins with it for a command that
+// takes words of its own (PLAYERS rename ...), else a drop file when the tail's file
 // name holds a drop-file key, else the usage.
 RunMode ParseRunMode(std::vector<std::string> args);
 

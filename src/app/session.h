@@ -44,9 +44,10 @@ struct Session {
         line(p.clock, p.console, trap.marks),
         store{p.files, p.clock, trap, {}} {
     // A caller kept waiting for another node hears why; a race day run by
-    // cron has nobody to tell, and its output stays plain lines.
+    // cron and the sysop's commands have nobody to tell, and their output
+    // stays plain lines.
     store.lock.on_long_wait = [this] {
-      if (mode.kind != RunKind::kRaceDay) ShowBusyElsewhere(line);
+      if (!mode.Unattended()) ShowBusyElsewhere(line);
     };
   }
   ~Session() { store.lock.on_long_wait = nullptr; }

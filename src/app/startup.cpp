@@ -408,14 +408,18 @@ int ProgramMain(int argc, char** argv) {
     // Lock waits on the game's clock: queued output leaves while one waits.
     files.set_lock_wait(clock);
     // Without a controlling terminal, SETUP, LOCAL and the usage text use
-    // standard input and output; a call from the BBS never does.
-    std::unique_ptr<Console> console = OpenLocalConsole(clock, !mode.FromBbs());
+    // standard input and output; a call from the BBS never does. The
+    // sysop's commands write plain lines to standard output, for a pipe.
+    std::unique_ptr<Console> console =
+        mode.IsSysopCommand() ? OpenPlainOutput() : OpenLocalConsole(clock, !mode.FromBbs());
     Session s(Platform{clock, *console, files});
     s.mode = std::move(mode);
     if (s.mode.kind == RunKind::kSetup || s.mode.kind == RunKind::kRaceDay)
       console->SetPlainLineEnds(true);
     if (s.mode.NeedsGame() && NoGameHere(s)) return s.mode.ForSysop() ? s.ExitStatus : 0;
-    if (s.mode.UsesGame()) RemoveStaleTemps(s);
+    // A command that only reads leaves the directory as it is.
+    if (s.mode.UsesGame() && (!s.mode.IsSysopCommand() || s.mode.kind == RunKind::kRepair))
+      RemoveStaleTemps(s);
     RunVisitToEnd(s);
     console->Restore();
     // A caller's visit always ends normally: the BBS takes the caller back.

@@ -40,6 +40,7 @@ enum class Phase : int16_t {
   kPortConfigPath = 4960,      // ... the DOORCTRL.INI directory
   kWebDirPath = 4970,          // ... the web pages' directory
   kSetup = 5000,               // the rest of the sysop setup
+  kSysopCommand = 6000,        // CHECK, REPAIR, PLAYERS or STATUS at work
   kTrapReport = 10500,         // the error trap reporting a failure
 };
 

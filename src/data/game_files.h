@@ -47,6 +47,8 @@ std::string QuotedItem(const std::string& text);
 // The player file, named once: its reads, its writes and the locks that
 // guard them.
 inline constexpr const char* kPlayerFile = "tvplayer.dta";
+// Its redo slot (data/redo_slot.h): the last record written in place.
+inline constexpr const char* kPlayerRedoFile = "tvplayer.rdo";
 
 std::string EncodePlayer(const PlayerRecord& r);                          // 128 bytes
 void AppendEncodedPlayer(std::string& out, const PlayerRecord& r);        // the same, appended

@@ -32,7 +32,7 @@ namespace tv {
 namespace {
 
 constexpr const char* kConvertFile = "playdata.tmp";
-constexpr const char* kRedoFile = "tvplayer.rdo";
+constexpr const char* kRedoFile = kPlayerRedoFile;
 constexpr uint8_t kSignature0 = 240;
 constexpr uint8_t kSignature1 = 253;
 constexpr int kNewPlayerPurse = 500;

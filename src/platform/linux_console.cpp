@@ -410,6 +410,7 @@ class StdioConsole : public Console {
     WriteAllFd(1, lines);
   }
   void SetPlainLineEnds(bool plain) override { plain_ = plain && ::isatty(1) == 0; }
+  void SetAlwaysPlain() { plain_ = true; }
   void WriteColored(std::string_view text, int, int) override { Write(text); }
   void Clear() override {}
   void WriteAt(int, int, std::string_view, int, int) override {}
@@ -558,5 +559,11 @@ std::unique_ptr<Console> OpenLocalConsole(Clock& clock, bool stdio_fallback) {
 }
 
 bool StdinIsControllingTerminal() { return FdIsControllingTerminal(0); }
+
+std::unique_ptr<Console> OpenPlainOutput() {
+  auto console = std::make_unique<StdioConsole>();
+  console->SetAlwaysPlain();
+  return console;
+}
 
 }  // namespace tv

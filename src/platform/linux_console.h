@@ -20,4 +20,8 @@ std::unique_ptr<Console> OpenLocalConsole(Clock& clock, bool stdio_fallback);
 // running the door on a pseudo-terminal).
 bool StdinIsControllingTerminal();
 
+// Standard output as plain lines (CR dropped, LF kept), whatever it is: a
+// terminal, a pipe or a file. No input, no terminal codes.
+std::unique_ptr<Console> OpenPlainOutput();
+
 }  // namespace tv

@@ -48,6 +48,19 @@ bool RunToEnd(StartWorld& w, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// Entries of a failure (not notes) in a tverror.log text.
+int ErrorEntryCount(const std::string& log) {
+  int n = 0;
+  for (size_t at = log.find("occured at program counter"); at != std::string::npos;
+       at = log.find("occured at program counter", at + 1))
+    ++n;
+  return n;
+}
+
+}  // namespace
+
 bool FaultScenario::RunClean() {
   StartWorld w;
   w.files.files = initial;
@@ -61,11 +74,15 @@ bool FaultScenario::RunClean() {
   const bool ended = RunToEnd(w, name + ", clean run");
   for (const std::string& f : checked) clean_states[f].insert(StateOf(w.files.files, f));
   clean_final = w.files.files;
-  EXPECT_EQ(LogEntryCount(StateOf(clean_final, "tverror.log")),
-            LogEntryCount(StateOf(initial, "tverror.log")))
+  const auto entries = sysop_command ? ErrorEntryCount : LogEntryCount;
+  EXPECT_EQ(entries(StateOf(clean_final, "tverror.log")), entries(StateOf(initial, "tverror.log")))
       << name << ": the clean run logged an error:\n"
       << StateOf(clean_final, "tverror.log");
-  ExpectFilesLoadWhole(clean_final, name + ", clean run");
+  if (sysop_command) {
+    EXPECT_EQ(w.game.ExitStatus, 0) << name << ": the clean run failed";
+  }
+  if (!files_whole) files_whole = ExpectFilesLoadWhole;
+  files_whole(clean_final, name + ", clean run");
   return ended;
 }
 
@@ -89,8 +106,9 @@ bool FaultScenario::RunWithFault(Countdown c) {
   const std::string log_before = StateOf(initial, "tverror.log");
   std::string log = StateOf(w.files.files, "tverror.log");
   if (log == kAbsent) log.clear();
-  const int before = log_before == kAbsent ? 0 : LogEntryCount(log_before);
-  const int added = LogEntryCount(log) - before;
+  const auto entries = sysop_command ? ErrorEntryCount : LogEntryCount;
+  const int before = log_before == kAbsent ? 0 : entries(log_before);
+  const int added = entries(log) - before;
   const std::string head = ErrorText(number) + " error #" + NumberText(number) + " occured";
   const bool retried_away = c.kind == FaultKind::kPermission && !c.for_good;
   // A bulletin that cannot be written is noted and skipped: the visit goes
@@ -110,9 +128,19 @@ bool FaultScenario::RunWithFault(Countdown c) {
   } else {
     EXPECT_EQ(added, 1) << what << "\n" << log;
     const size_t start = log_before == kAbsent ? 0 : log_before.size();
-    EXPECT_EQ(log.compare(start, head.size(), head), 0) << what << "\n" << log.substr(start);
+    if (sysop_command) {
+      // The notes of the changes made before the failure come first.
+      EXPECT_NE(log.find(head, start), std::string::npos) << what << "\n" << log.substr(start);
+    } else {
+      EXPECT_EQ(log.compare(start, head.size(), head), 0) << what << "\n" << log.substr(start);
+    }
   }
-  if (!retried_away && !bulletins_only) {
+  if (sysop_command) {
+    // A note the log would not take is no failure of the command.
+    if (!retried_away && c.game_file_hit) {
+      EXPECT_NE(w.game.ExitStatus, 0) << what << ": the failure was not in the exit status";
+    }
+  } else if (!retried_away && !bulletins_only) {
     EXPECT_NE(w.console.local_only.find(ErrorText(number) + " error has occured"),
               std::string::npos)
         << what << ": no local report\n"
@@ -120,7 +148,7 @@ bool FaultScenario::RunWithFault(Countdown c) {
   }
 
   // Every file whole, and in a state the clean run also passed through.
-  ExpectFilesLoadWhole(seen, what);
+  files_whole(seen, what);
   for (const auto& [file, states] : clean_states) {
     EXPECT_TRUE(states.count(StateOf(seen, file)))
         << what << ": " << file << " is in a state the clean run never had";
@@ -136,9 +164,11 @@ bool FaultScenario::RunWithFault(Countdown c) {
     const int after_next = LogEntryCount(StateOf(n.files.files, "tverror.log") == kAbsent
                                              ? std::string()
                                              : n.files.files["tverror.log"]);
-    EXPECT_EQ(after_next, LogEntryCount(log)) << what << ": the next start failed\n"
-                                              << n.files.files["tverror.log"];
-    ExpectFilesLoadWhole(n.files.files, what + ", next start");
+    EXPECT_EQ(sysop_command ? ErrorEntryCount(n.files.files["tverror.log"]) : after_next,
+              entries(log))
+        << what << ": the next start failed\n"
+        << n.files.files["tverror.log"];
+    files_whole(n.files.files, what + ", next start");
     for (const std::string& f : same_after_next_start) {
       // A skipped bulletin waits for the next race day.
       if (c.bulletins_hit > 0 && f.rfind("bbs/", 0) == 0) continue;

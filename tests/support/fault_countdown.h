@@ -43,6 +43,13 @@ struct FaultScenario {
   std::vector<std::string> same_after_next_start;
   // Extra check on the files after a faulty run (and after the next start).
   std::function<void(const FileMap&, const std::string&)> extra_check;
+  // What "every game file whole" means for the scenario: ExpectFilesLoadWhole
+  // unless set (a repair starts from a file that is not whole).
+  std::function<void(const FileMap&, const std::string&)> files_whole;
+  // A sysop's command (CHECK, REPAIR, PLAYERS, STATUS): a failure shows on
+  // standard error and in the exit status, not on a screen, and the notes
+  // it writes to tverror.log for its changes are no error entries.
+  bool sysop_command = false;
 
   // Runs every kind, once and for good, at the 1st, 2nd, ... operation
   // until a run ends with no fault fired.

@@ -1,0 +1,240 @@
+#include "upkeep/player_tools.h"
+
+#include <cctype>
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "base/errors.h"
+#include "base/formats.h"
+#include "base/text.h"
+#include "data/game_files.h"
+#include "data/game_log.h"
+#include "upkeep/game_check.h"
+
+namespace tv {
+
+namespace {
+
+bool Named(const PlayerRecord& p) {
+  return p.Signature[0] == 240 && p.Signature[1] == 253 && !TrimRight(p.Name).empty();
+}
+
+int64_t OpenBets(const PlayerRecord& p) {
+  int64_t sum = 0;
+  for (int race = 1; race <= RaceCountConst; ++race) sum += p.BetAmount[static_cast<size_t>(race)];
+  return sum;
+}
+
+std::string BetsText(const PlayerRecord& p) {
+  std::string out;
+  for (int race = 1; race <= RaceCountConst; ++race) {
+    const auto r = static_cast<size_t>(race);
+    if (p.BetAmount[r] <= 0) continue;
+    out += std::string(out.empty() ? "" : ", ") + "race " + std::to_string(race) + " $" +
+           std::to_string(p.BetAmount[r]) + " on horse " + std::to_string(p.BetHorse[r]);
+  }
+  return out.empty() ? "none" : out;
+}
+
+std::string JsonPlayer(int n, const PlayerRecord& p) {
+  std::string bets = "[";
+  for (int race = 1; race <= RaceCountConst; ++race) {
+    const auto r = static_cast<size_t>(race);
+    bets += std::string(race > 1 ? "," : "") + "{\"race\":" + std::to_string(race) +
+            ",\"stake\":" + std::to_string(p.BetAmount[r]) +
+            ",\"horse\":" + std::to_string(p.BetHorse[r]) + "}";
+  }
+  return "{\"record\":" + std::to_string(n) + ",\"name\":" + JsonUtf8(ShownName(p.Name)) +
+         ",\"purse\":" + std::to_string(p.Purse) + ",\"bets\":" + bets + "]" +
+         ",\"active\":" + (p.ActiveFlag == 1 ? "true" : "false") + "}";
+}
+
+std::string ListLine(int n, const PlayerRecord& p) {
+  return std::to_string(n) + "\t" + ShownName(p.Name) + "\t$" + std::to_string(p.Purse) +
+         "\tbets $" + std::to_string(OpenBets(p)) + "\t" +
+         (p.ActiveFlag == 1 ? "active" : "not active");
+}
+
+// The players that `keep` takes, as a list.
+ToolResult Listing(GameStore& store, bool json,
+                   const std::function<bool(const PlayerRecord&)>& keep) {
+  const std::vector<PlayerRecord> all = ReadAllPlayers(store);
+  ToolResult r;
+  std::string out = "[";
+  bool first = true;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!Named(all[i]) || !keep(all[i])) continue;
+    const int n = static_cast<int>(i + 1);
+    if (json) {
+      out += std::string(first ? "" : ",") + JsonPlayer(n, all[i]);
+    } else {
+      r.Line(ListLine(n, all[i]));
+    }
+    first = false;
+  }
+  if (json) r.Line(out + "]");
+  return r;
+}
+
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The name field for a name the sysop typed, or nothing (and the refusal
+// said) when no field can hold it.
+std::optional<std::string> FieldFor(ToolResult& r, const std::string& typed) {
+  std::string cp437;
+  const std::string name = TrimRight(typed);
+  if (!FileName(name, cp437)) {
+    r.Refuse("the name " + name + " holds a character the player file cannot hold");
+    return std::nullopt;
+  }
+  if (cp437.empty() || cp437.size() > static_cast<size_t>(NameWidth)) {
+    r.Refuse("a player's name is 1 to " + std::to_string(NameWidth) + " characters: " + name);
+    return std::nullopt;
+  }
+  return cp437;
+}
+
+// One record changed under the exclusive lock: the file read as the game
+// reads it, the player found by name there, `change` made to the record
+// (it may refuse), the record written through the redo slot. Returns the
+// record number written, or 0.
+int ChangeRecord(GameStore& store, ToolResult& r, const std::string& name,
+                 const std::function<bool(const std::string& data, PlayerRecord&)>& change) {
+  const std::optional<std::string> field = FieldFor(r, name);
+  if (!field) return 0;
+  int written = 0;
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
+    written = 0;
+    r = ToolResult{};
+    const PlayerImage image = ReadPlayerImage(store);
+    const int n = FindName(image.data, *field);
+    if (n == 0) {
+      r.Refuse("no player named " + TrimRight(name));
+      return;
+    }
+    if (!RecordFaults(image.record(n), INT16_MAX).empty()) {
+      r.Refuse(std::string(kPlayerFile) + " record " + std::to_string(n) +
+               " is damaged: trotvane CHECK says what to do");
+      return;
+    }
+    PlayerRecord p = DecodePlayer(image.record(n));
+    if (!change(image.data, p)) return;
+    WritePlayer(store, n, p);
+    written = n;
+  });
+  return written;
+}
+
+}  // namespace
+
+ToolResult ListPlayers(GameStore& store, bool json) {
+  return Listing(store, json, [](const PlayerRecord&) { return true; });
+}
+
+ToolResult FindPlayers(GameStore& store, const std::string& part, bool json) {
+  std::string cp437;
+  ToolResult r;
+  if (!FileName(part, cp437)) {
+    r.Refuse("no player's name holds " + part);
+    return r;
+  }
+  const std::string wanted = Folded(cp437);
+  r = Listing(store, json, [&](const PlayerRecord& p) {
+    return Folded(p.Name).find(wanted) != std::string::npos;
+  });
+  if (!json && r.out.empty()) r.Refuse("no player's name holds " + part);
+  return r;
+}
+
+ToolResult ShowPlayer(GameStore& store, const std::string& name, bool json) {
+  ToolResult r;
+  const std::optional<std::string> field = FieldFor(r, name);
+  if (!field) return r;
+  const std::vector<PlayerRecord> all = ReadAllPlayers(store);
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (!Named(all[i]) || TrimRight(all[i].Name) != *field) continue;
+    const PlayerRecord& p = all[i];
+    const int n = static_cast<int>(i + 1);
+    if (json) {
+      r.Line(JsonPlayer(n, p));
+      return r;
+    }
+    r.Line("Record: " + std::to_string(n));
+    r.Line("Name: " + ShownName(p.Name));
+    r.Line("Purse: $" + std::to_string(p.Purse));
+    r.Line("Bets on the book: " + BetsText(p));
+    PlayerRecord last = p;
+    last.BetAmount = p.LastBetAmount;
+    last.BetHorse = p.LastBetHorse;
+    r.Line("Bets on the last race day: " + BetsText(last));
+    r.Line(std::string("Active this month: ") + (p.ActiveFlag == 1 ? "yes" : "no"));
+    return r;
+  }
+  r.Refuse("no player named " + TrimRight(name));
+  return r;
+}
+
+ToolResult RenamePlayer(GameStore& store, const std::string& from, const std::string& to) {
+  ToolResult r;
+  const std::optional<std::string> new_field = FieldFor(r, to);
+  if (!new_field) return r;
+  const int n = ChangeRecord(store, r, from, [&](const std::string& data, PlayerRecord& p) {
+    if (FindName(data, *new_field) != 0) {
+      r.Refuse("another player is named " + TrimRight(to) + " already");
+      return false;
+    }
+    p.Name = NameField(*new_field);
+    return true;
+  });
+  if (n == 0) return r;
+  r.Line("Renamed record " + std::to_string(n) + ": " + TrimRight(from) + " is " + TrimRight(to) +
+         " now (purse and bets kept).");
+  LogNotice(store, "Player renamed by the sysop: " + std::string(kPlayerFile) + " record " +
+                       std::to_string(n) + ", " + TrimRight(from) + " to " + TrimRight(to));
+  return r;
+}
+
+ToolResult DeletePlayer(GameStore& store, const std::string& name) {
+  ToolResult r;
+  const int n = ChangeRecord(store, r, name, [](const std::string&, PlayerRecord& p) {
+    p = PlayerRecord{};
+    p.Purse = 0;
+    return true;
+  });
+  if (n == 0) return r;
+  r.Line("Deleted " + TrimRight(name) + ": record " + std::to_string(n) + " is vacant now.");
+  LogNotice(store, "Player deleted by the sysop: " + std::string(kPlayerFile) + " record " +
+                       std::to_string(n) + ", " + TrimRight(name) + ", made vacant");
+  return r;
+}
+
+ToolResult SetPurse(GameStore& store, const std::string& name, const std::string& amount) {
+  ToolResult r;
+  int32_t dollars = 0;
+  const auto [end, ec] = std::from_chars(amount.data(), amount.data() + amount.size(), dollars);
+  if (ec != std::errc{} || end != amount.data() + amount.size() || dollars < 0) {
+    r.Refuse("a purse is a whole number of dollars from 0 to 2147483647: " + amount);
+    return r;
+  }
+  int32_t before = 0;
+  const int n = ChangeRecord(store, r, name, [&](const std::string&, PlayerRecord& p) {
+    before = p.Purse;
+    p.Purse = dollars;
+    return true;
+  });
+  if (n == 0) return r;
+  r.Line("Purse of " + TrimRight(name) + " (record " + std::to_string(n) + "): $" +
+         std::to_string(before) + " is $" + std::to_string(dollars) + " now.");
+  LogNotice(store, "Purse set by the sysop: " + std::string(kPlayerFile) + " record " +
+                       std::to_string(n) + ", " + TrimRight(name) + ", $" + std::to_string(before) +
+                       " to $" + std::to_string(dollars));
+  return r;
+}
+
+}  // namespace tv

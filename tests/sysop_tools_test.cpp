@@ -1,0 +1,450 @@
+// The sysop's commands on the game files, run as main runs them on fakes:
+// CHECK and STATUS read, PLAYERS changes one record, REPAIR mends what CHECK
+// finds. Each run's output, exit status and files are checked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "base/errors.h"
+#include "data/game_files.h"
+#include "data/redo_slot.h"
+#include "support/fault_countdown.h"
+#include "support/startup_world.h"
+#include "upkeep/game_status.h"
+#include "upkeep/tool_result.h"
+
+namespace tv::test {
+namespace {
+
+PlayerRecord Player(const std::string& name, int32_t purse, std::vector<std::array<int, 3>> bets) {
+  PlayerRecord p;
+  p.Name = NameField(name);
+  p.Purse = purse;
+  p.ActiveFlag = 1;
+  for (const auto& [race, horse, stake] : bets) {
+    p.BetAmount[static_cast<size_t>(race)] = static_cast<int16_t>(stake);
+    p.BetHorse[static_cast<size_t>(race)] = static_cast<int16_t>(horse);
+  }
+  return p;
+}
+
+// Ann bets on race 1, Jim on races 1 and 2, Cy on race 3; Bob has no bet.
+std::vector<PlayerRecord> FourPlayers() {
+  return {Player("Ann Lee", 900, {{1, 2, 100}}), Player("Bob Ray", 40, {}),
+          Player("Jim Mack", 300, {{1, 3, 25}, {2, 7, 50}}),
+          Player("Cy Long", 1200, {{3, 12, 400}})};
+}
+
+std::string PlayerFile(const std::vector<PlayerRecord>& players) {
+  std::string out;
+  for (const PlayerRecord& p : players) out += EncodePlayer(p);
+  return out;
+}
+
+std::string Record(const std::string& data, int n) {
+  return data.substr(static_cast<size_t>(n - 1) * PlayerRecordSize, PlayerRecordSize);
+}
+
+// A game directory that checks whole: StartWorld's files, empty results of
+// a race day run, four players.
+FileMap WholeGame() {
+  StartWorld w;
+  for (int race = 1; race <= 3; ++race) WriteRaceResult(w.game.store, race, RaceLines{});
+  w.files.files["tvplayer.dta"] = PlayerFile(FourPlayers());
+  return w.files.files;
+}
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  FileMap files;
+};
+
+// One command as main runs it, on `files` (and their identities), which it
+// leaves as the command left them.
+Outcome Command(FileMap& files, std::map<std::string, FakeFileSystem::Node>& inodes,
+                const std::vector<std::string>& args, bool lock_held_elsewhere = false) {
+  StartWorld w;
+  w.files.files = files;
+  w.files.inodes = inodes;
+  w.files.lock_held_elsewhere = lock_held_elsewhere;
+  w.game.mode = ParseRunMode(args);
+  RunVisitToEnd(w.game);
+  files = w.files.files;
+  inodes = w.files.inodes;
+  return Outcome{w.game.ExitStatus, w.console.output, files};
+}
+
+Outcome Command(FileMap& files, const std::vector<std::string>& args) {
+  std::map<std::string, FakeFileSystem::Node> inodes;
+  return Command(files, inodes, args);
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(SysopCheck, AWholeGameChecksWholeAndPrintsOneLine) {
+  FileMap files = WholeGame();
+  const Outcome o = Command(files, {"CHECK"});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.out, "All game files are whole.\n");
+  EXPECT_EQ(Command(files, {"CHECK", "--json"}).out, "{\"whole\":true,\"findings\":[]}\n");
+  EXPECT_FALSE(files.count("tverror.log"));
+}
+
+// Each damage is named by its file and record or line, and makes the
+// status 5; nothing is changed by the look.
+TEST(SysopCheck, EachDamageIsOneLineNamingTheFileAndTheRecord) {
+  struct Case {
+    const char* what;
+    void (*damage)(FileMap&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a record's signature", [](FileMap& f) { f["tvplayer.dta"][2 * PlayerRecordSize] = 'X'; },
+       "tvplayer.dta record 3: its signature is damaged; trotvane REPAIR --backup DIR restores it "
+       "from a backup, or trotvane REPAIR --drop 3 removes it\n"},
+      {"a partial record", [](FileMap& f) { f["tvplayer.dta"] += "short"; },
+       "tvplayer.dta: ends in a partial record (5 bytes)"},
+      {"a negative stake",
+       [](FileMap& f) {
+         PlayerRecord p = Player("Bob Ray", 40, {{2, 3, -5}});
+         f["tvplayer.dta"].replace(PlayerRecordSize, PlayerRecordSize, EncodePlayer(p));
+       },
+       "tvplayer.dta record 2: a negative stake on race 2"},
+      {"a name twice",
+       [](FileMap& f) { f["tvplayer.dta"] += EncodePlayer(Player("Ann Lee", 5, {})); },
+       "tvplayer.dta record 5: holds the name of record 1 (Ann Lee)"},
+      {"a gate naming a horse the file has not",
+       [](FileMap& f) {
+         std::string& s = f["tvsetup.dta"];
+         const std::string gate = "\r\n14,14,";
+         s.replace(s.find(gate), gate.size(), "\r\n99,14,");
+       },
+       "tvsetup.dta line 19: race 3 gate 4 names horse 99, which tvhorses.dta has not"},
+      {"fourteen horses",
+       [](FileMap& f) {
+         std::string& h = f["tvhorses.dta"];
+         size_t at = 0;
+         for (int i = 0; i < 14; ++i) at = h.find('\n', at) + 1;
+         h.resize(at);
+       },
+       "tvhorses.dta: holds 14 horses, 15 are needed"},
+      {"a result naming a horse the file has not",
+       [](FileMap& f) { f["tvresult.rc2"] = "0,0,0,0\r\n77,0,0,0\r\n" + f["tvresult.rc2"]; },
+       "tvresult.rc2 line 2: names horse 77, which tvhorses.dta has not"},
+      {"no race day on offer", [](FileMap& f) { f.erase("tvsetup.dta"); },
+       "tvsetup.dta: is missing; restore it from a backup"},
+      {"a stale journal", [](FileMap& f) { f["tvrace.jnl"] = "not a journal"; },
+       "tvrace.jnl: is left from a race day already run, or damaged; trotvane REPAIR removes it"},
+  };
+  for (const Case& c : cases) {
+    FileMap files = WholeGame();
+    c.damage(files);
+    const FileMap before = files;
+    const Outcome o = Command(files, {"CHECK"});
+    EXPECT_EQ(o.status, kExitFindings) << c.what << "\n" << o.out;
+    EXPECT_TRUE(Holds(o.out, c.line)) << c.what << "\n" << o.out;
+    EXPECT_EQ(files, before) << c.what << ": CHECK changed a file";
+  }
+}
+
+TEST(SysopCheck, AnotherNodeHoldingTheLockPastTheWaitIsError70) {
+  FileMap files = WholeGame();
+  std::map<std::string, FakeFileSystem::Node> inodes;
+  const Outcome o = Command(files, inodes, {"CHECK"}, true);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(
+      Holds(files["tverror.log"], "Permission denied error # 70 occured at program counter 6000"))
+      << files["tverror.log"];
+}
+
+// The brief's case: CHECK names the damaged record, REPAIR restores it from
+// the backup byte for byte, CHECK is content, every other record as it was
+// (they are newer than the backup's, which must not come back).
+TEST(SysopRepair, ARecordWithADamagedSignatureIsRestoredFromTheBackupByteForByte) {
+  FileMap files = WholeGame();
+  std::vector<PlayerRecord> older = FourPlayers();
+  older[0].Purse = 1;
+  older[1].Purse = 2;
+  older[3].BetAmount = {};
+  files["backup/tvplayer.dta"] = PlayerFile(older);
+  std::string& data = files["tvplayer.dta"];
+  data[2 * PlayerRecordSize] = '\x11';
+  data[2 * PlayerRecordSize + 1] = '\x22';
+  const std::string damaged = data;
+
+  const Outcome check = Command(files, {"CHECK"});
+  EXPECT_EQ(check.status, kExitFindings);
+  EXPECT_TRUE(Holds(check.out, "tvplayer.dta record 3: its signature is damaged")) << check.out;
+
+  const Outcome repair = Command(files, {"REPAIR", "--backup", "backup/"});
+  EXPECT_EQ(repair.status, 0) << repair.out;
+  EXPECT_EQ(repair.out,
+            "tvplayer.dta record 3 restored from backup/tvplayer.dta (the file as it was is kept "
+            "as tvplayer.dta.20261222-120030)\n");
+  const std::string& now = files["tvplayer.dta"];
+  ASSERT_EQ(now.size(), damaged.size());
+  EXPECT_EQ(Record(now, 3), Record(files["backup/tvplayer.dta"], 3));
+  for (const int n : {1, 2, 4}) EXPECT_EQ(Record(now, n), Record(damaged, n)) << "record " << n;
+  EXPECT_EQ(files["tvplayer.dta.20261222-120030"], damaged);
+  EXPECT_TRUE(Holds(files["tverror.log"], "Repaired by the sysop: tvplayer.dta record 3 restored"))
+      << files["tverror.log"];
+  EXPECT_EQ(files["backup/tvplayer.dta"], PlayerFile(older));
+
+  const Outcome again = Command(files, {"CHECK"});
+  EXPECT_EQ(again.status, 0) << again.out;
+}
+
+// What REPAIR may not mend without a word from the sysop is left, said,
+// and the status stays 5; --drop makes the record vacant in its place.
+TEST(SysopRepair, WithoutAWholeCopyTheRecordIsLeftUntilTheSysopDropsIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"no backup", {"REPAIR"}, "Left: tvplayer.dta record 2 is damaged and no backup was named"},
+      {"a backup whose record is another player's",
+       {"REPAIR", "--backup=backup"},
+       "Left: tvplayer.dta record 2 is damaged and the backup holds no whole copy of it"},
+      {"a drop past the end", {"REPAIR", "--drop", "9"}, "Left: no tvplayer.dta record 9 to drop"},
+  };
+  for (const Case& c : cases) {
+    FileMap files = WholeGame();
+    // Record 2 of the backup is Jim's, whom the file holds as record 3.
+    std::vector<PlayerRecord> moved = FourPlayers();
+    std::swap(moved[1], moved[2]);
+    files["backup/tvplayer.dta"] = PlayerFile(moved);
+    files["tvplayer.dta"][PlayerRecordSize] = 0;
+    const std::string damaged = files["tvplayer.dta"];
+    const Outcome o = Command(files, c.args);
+    EXPECT_EQ(o.status, kExitFindings) << c.what;
+    EXPECT_TRUE(Holds(o.out, c.left)) << c.what << "\n" << o.out;
+    EXPECT_EQ(files["tvplayer.dta"], damaged) << c.what;
+  }
+
+  FileMap files = WholeGame();
+  files["tvplayer.dta"][PlayerRecordSize] = 0;
+  const std::string damaged = files["tvplayer.dta"];
+  const Outcome o = Command(files, {"REPAIR", "--drop=2"});
+  EXPECT_EQ(o.status, 0) << o.out;
+  PlayerRecord vacant;
+  vacant.Purse = 0;
+  EXPECT_EQ(Record(files["tvplayer.dta"], 2), EncodePlayer(vacant));
+  for (const int n : {1, 3, 4}) EXPECT_EQ(Record(files["tvplayer.dta"], n), Record(damaged, n));
+  EXPECT_EQ(Command(files, {"CHECK"}).status, 0);
+  // A vacant record is no player.
+  EXPECT_FALSE(Holds(Command(files, {"PLAYERS", "list"}).out, "\t$0\t"));
+}
+
+// A record the redo slot holds, not yet in the file, and a journal of a
+// race day already run: REPAIR writes the first and sets the second aside.
+TEST(SysopRepair, TakesInTheRedoSlotAndSetsAStaleJournalAside) {
+  FileMap files = WholeGame();
+  std::map<std::string, FakeFileSystem::Node> inodes;
+  PlayerRecord jim = FourPlayers()[2];
+  jim.Purse = 275;
+  jim.BetAmount[3] = 25;
+  jim.BetHorse[3] = 11;
+  {
+    // A bet whose record write stopped after its slot.
+    StartWorld w;
+    w.files.files = files;
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
+      if (op == "writeat" && path == "tvplayer.dta") Raise(err::kDeviceIO, "cut");
+    };
+    EXPECT_THROW(WritePlayer(w.game.store, 3, jim), EndVisit);
+    w.files.files.erase("tverror.log");
+    files = w.files.files;
+    inodes = w.files.inodes;
+  }
+  files["tvrace.jnl"] = "TVJOURNAL from a race day long gone";
+  const Outcome check = Command(files, inodes, {"CHECK"});
+  EXPECT_EQ(check.status, kExitFindings);
+  EXPECT_TRUE(Holds(check.out, "tvplayer.rdo record 3: holds this record of tvplayer.dta"))
+      << check.out;
+
+  const Outcome o = Command(files, inodes, {"REPAIR"});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_TRUE(Holds(o.out, "tvplayer.dta record 3 written from tvplayer.rdo")) << o.out;
+  EXPECT_TRUE(Holds(o.out, "tvrace.jnl set aside as tvrace.jnl.20261222-120030")) << o.out;
+  EXPECT_EQ(Record(files["tvplayer.dta"], 3), EncodePlayer(jim));
+  EXPECT_FALSE(files.count("tvrace.jnl"));
+  EXPECT_EQ(files["tvrace.jnl.20261222-120030"], "TVJOURNAL from a race day long gone");
+  EXPECT_EQ(Command(files, inodes, {"CHECK"}).status, 0);
+  EXPECT_EQ(Command(files, inodes, {"REPAIR"}).out, "Nothing to repair.\n");
+}
+
+// The brief's case: bets on three races, each race's count and money as
+// the player file holds them.
+TEST(SysopStatus, TheBetsOfEachRaceAreThePlayerFilesOwn) {
+  FileMap files = WholeGame();
+  const auto want = BetsOnTheBook(files["tvplayer.dta"]);
+  // Read straight from the records, as the game stores them.
+  int64_t money[4] = {};
+  int count[4] = {};
+  for (const PlayerRecord& p : FourPlayers())
+    for (int race = 1; race <= 3; ++race)
+      if (p.BetAmount[static_cast<size_t>(race)] > 0) {
+        ++count[race];
+        money[race] += p.BetAmount[static_cast<size_t>(race)];
+      }
+  for (int race = 1; race <= 3; ++race) {
+    EXPECT_EQ(want[static_cast<size_t>(race)].count, count[race]);
+    EXPECT_EQ(want[static_cast<size_t>(race)].money, money[race]);
+  }
+  const Outcome o = Command(files, {"STATUS"});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_TRUE(Holds(o.out,
+                    "Bets on the book:\n"
+                    "  race 1: 2 bets, $125\n"
+                    "  race 2: 1 bets, $50\n"
+                    "  race 3: 1 bets, $400\n"
+                    "Players: 4 (4 active)\n"))
+      << o.out;
+  EXPECT_TRUE(Holds(o.out, "Next race day: Dec. 23 (not yet due), weather: Sunny\n")) << o.out;
+  EXPECT_TRUE(Holds(o.out, "Check: all game files are whole\n")) << o.out;
+  const Outcome json = Command(files, {"STATUS", "--json"});
+  EXPECT_TRUE(Holds(json.out,
+                    "\"bets\":[{\"race\":1,\"count\":2,\"money\":125},{\"race\":2,\"count\":1,"
+                    "\"money\":50},{\"race\":3,\"count\":1,\"money\":400}],\"players\":4"))
+      << json.out;
+  EXPECT_EQ(o.out.find('\r'), std::string::npos);
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+}
+
+TEST(SysopPlayers, ListFindAndShowReadTheFileAsItIs) {
+  FileMap files = WholeGame();
+  const FileMap before = files;
+  EXPECT_EQ(Command(files, {"PLAYERS"}).out,
+            "1\tAnn Lee\t$900\tbets $100\tactive\n"
+            "2\tBob Ray\t$40\tbets $0\tactive\n"
+            "3\tJim Mack\t$300\tbets $75\tactive\n"
+            "4\tCy Long\t$1200\tbets $400\tactive\n");
+  EXPECT_EQ(Command(files, {"PLAYERS", "find", "RA"}).out, "2\tBob Ray\t$40\tbets $0\tactive\n");
+  EXPECT_EQ(Command(files, {"PLAYERS", "show", "Jim Mack"}).out,
+            "Record: 3\nName: Jim Mack\nPurse: $300\n"
+            "Bets on the book: race 1 $25 on horse 3, race 2 $50 on horse 7\n"
+            "Bets on the last race day: none\nActive this month: yes\n");
+  EXPECT_EQ(Command(files, {"PLAYERS", "show", "Cy Long", "--json"}).out,
+            "{\"record\":4,\"name\":\"Cy Long\",\"purse\":1200,\"bets\":[{\"race\":1,\"stake\":0,"
+            "\"horse\":0},{\"race\":2,\"stake\":0,\"horse\":0},{\"race\":3,\"stake\":400,"
+            "\"horse\":12}],\"active\":true}\n");
+  EXPECT_EQ(files, before);
+}
+
+// Each change is one record: the others stay byte for byte, the changed
+// one keeps what it was not asked to change, and the note names it.
+TEST(SysopPlayers, RenameDeleteAndPurseChangeOneRecordAndNoteIt) {
+  struct Case {
+    std::vector<std::string> args;
+    int record;
+    PlayerRecord (*want)(PlayerRecord);
+    const char* said;
+    const char* note;
+  };
+  const Case cases[] = {
+      {{"PLAYERS", "rename", "Jim Mack", "James Mack"},
+       3,
+       [](PlayerRecord p) {
+         p.Name = NameField("James Mack");
+         return p;
+       },
+       "Renamed record 3: Jim Mack is James Mack now (purse and bets kept).\n",
+       "Player renamed by the sysop: tvplayer.dta record 3, Jim Mack to James Mack"},
+      {{"PLAYERS", "delete", "Bob Ray"},
+       2,
+       [](PlayerRecord) {
+         PlayerRecord v;
+         v.Purse = 0;
+         return v;
+       },
+       "Deleted Bob Ray: record 2 is vacant now.\n",
+       "Player deleted by the sysop"},
+      {{"PLAYERS", "purse", "Cy Long", "2500"},
+       4,
+       [](PlayerRecord p) {
+         p.Purse = 2500;
+         return p;
+       },
+       "Purse of Cy Long (record 4): $1200 is $2500 now.\n",
+       "Purse set by the sysop: tvplayer.dta record 4, Cy Long, $1200 to $2500"},
+  };
+  for (const Case& c : cases) {
+    FileMap files = WholeGame();
+    const std::string before = files["tvplayer.dta"];
+    const Outcome o = Command(files, c.args);
+    EXPECT_EQ(o.status, 0) << c.said;
+    EXPECT_EQ(o.out, c.said);
+    const std::string& now = files["tvplayer.dta"];
+    EXPECT_EQ(Record(now, c.record),
+              EncodePlayer(c.want(FourPlayers()[static_cast<size_t>(c.record - 1)])));
+    for (int n = 1; n <= 4; ++n)
+      if (n != c.record) {
+        EXPECT_EQ(Record(now, n), Record(before, n)) << c.said << " record " << n;
+      }
+    EXPECT_TRUE(Holds(files["tverror.log"], c.note)) << files["tverror.log"];
+    EXPECT_TRUE(files.count("tvplayer.rdo")) << "not written through the redo slot";
+  }
+}
+
+TEST(SysopPlayers, ARequestThatNamesNothingIsRefusedWithStatus6AndChangesNothing) {
+  const std::vector<std::vector<std::string>> requests = {
+      {"PLAYERS", "rename", "Nobody Here", "Jim"},
+      {"PLAYERS", "rename", "Jim Mack", "Ann Lee"},
+      {"PLAYERS", "rename", "Jim Mack", "A name far longer than the field"},
+      {"PLAYERS", "rename", "Jim Mack", " "},
+      {"PLAYERS", "delete", "jim mack"},
+      {"PLAYERS", "purse", "Jim Mack", "-5"},
+      {"PLAYERS", "purse", "Jim Mack", "12x"},
+      {"PLAYERS", "show", "Zed"},
+      {"PLAYERS", "find", "zzz"},
+      {"PLAYERS", "rename", "Jim Mack"},
+      {"PLAYERS", "promote", "Jim Mack"},
+      {"PLAYERS", "list", "--verbose"},
+      {"REPAIR", "--drop", "two"},
+  };
+  for (const auto& args : requests) {
+    FileMap files = WholeGame();
+    const FileMap before = files;
+    const Outcome o = Command(files, args);
+    EXPECT_EQ(o.status, kExitRefused) << args[1] << " " << args.back();
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(files, before) << args[1] << " " << args.back();
+  }
+  // A damaged record is not changed: REPAIR first.
+  FileMap files = WholeGame();
+  files["tvplayer.dta"][2 * PlayerRecordSize + 1] = 0;
+  const FileMap before = files;
+  EXPECT_EQ(Command(files, {"PLAYERS", "purse", "Jim Mack", "5"}).status, kExitRefused);
+  EXPECT_EQ(files, before);
+}
+
+TEST(SysopPlayers, NamesAreShownAndTakenInUtf8AndHeldInCodePage437) {
+  FileMap files = WholeGame();
+  PlayerRecord jose = Player(
+      "Jos\x82 Pe\xa4"
+      "a",
+      10, {});
+  jose.ActiveFlag = 0;
+  files["tvplayer.dta"] += EncodePlayer(jose);
+  const Outcome o = Command(files, {"PLAYERS", "find", "jos"});
+  EXPECT_EQ(o.out,
+            "5\tJos\xc3\xa9 Pe\xc3\xb1"
+            "a\t$10\tbets $0\tnot active\n");
+  const Outcome r = Command(files, {"PLAYERS", "rename",
+                                    "Jos\xc3\xa9 Pe\xc3\xb1"
+                                    "a",
+                                    "Jos\xc3\xa9"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(std::string(RecordName(Record(files["tvplayer.dta"], 5))), NameField("Jos\x82"));
+}
+
+}  // namespace
+}  // namespace tv::test
