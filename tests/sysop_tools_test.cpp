@@ -207,13 +207,31 @@ TEST(SysopRepair, WithoutAWholeCopyTheRecordIsLeftUntilTheSysopDropsIt) {
     const char* what;
     std::vector<std::string> args;
     const char* left;
+    void (*more_damage)(std::string&);
   };
+  const auto none = [](std::string&) {};
   const Case cases[] = {
-      {"no backup", {"REPAIR"}, "Left: tvplayer.dta record 2 is damaged and no backup was named"},
+      {"no backup",
+       {"REPAIR"},
+       "Left: tvplayer.dta record 2 is damaged and no backup was named",
+       none},
       {"a backup whose record is another player's",
        {"REPAIR", "--backup=backup"},
-       "Left: tvplayer.dta record 2 is damaged and the backup holds no whole copy of it"},
-      {"a drop past the end", {"REPAIR", "--drop", "9"}, "Left: no tvplayer.dta record 9 to drop"},
+       "Left: tvplayer.dta record 2 is damaged and the backup holds no whole copy of it",
+       none},
+      {"a drop past the end",
+       {"REPAIR", "--drop", "9"},
+       "Left: no tvplayer.dta record 9 to drop",
+       none},
+      {"a partial record at the end",
+       {"REPAIR", "--backup=backup"},
+       "Left: tvplayer.dta ends in a partial record",
+       [](std::string& data) { data += "cut short"; }},
+      // Three records of four unsigned: no damaged record, another layout.
+      {"most records unsigned",
+       {"REPAIR", "--backup=backup"},
+       "Left: tvplayer.dta is not in the player record layout",
+       [](std::string& data) { data[0] = data[3 * PlayerRecordSize] = 0; }},
   };
   for (const Case& c : cases) {
     FileMap files = WholeGame();
@@ -222,6 +240,7 @@ TEST(SysopRepair, WithoutAWholeCopyTheRecordIsLeftUntilTheSysopDropsIt) {
     std::swap(moved[1], moved[2]);
     files["backup/tvplayer.dta"] = PlayerFile(moved);
     files["tvplayer.dta"][PlayerRecordSize] = 0;
+    c.more_damage(files["tvplayer.dta"]);
     const std::string damaged = files["tvplayer.dta"];
     const Outcome o = Command(files, c.args);
     EXPECT_EQ(o.status, kExitFindings) << c.what;

@@ -58,6 +58,17 @@ class PlayerRepair {
     TakeInTheSlot(report);
     const std::string data = files.ReadAll(kPlayerFile, kWholeFile);
     const int whole = static_cast<int>(data.size() / PlayerRecordSize);
+    if (data.size() % PlayerRecordSize != 0)
+      report.left.push_back(std::string(kPlayerFile) +
+                            " ends in a partial record: restore the file from a backup "
+                            "(docs/backup.md)");
+    if (MostlyDamaged(data, whole)) {
+      // Not a file with a damaged record: another layout, or another file.
+      report.left.push_back(std::string(kPlayerFile) +
+                            " is not in the player record layout: restore the file from a backup "
+                            "(docs/backup.md)");
+      return;
+    }
     for (int n = 1; n <= whole; ++n) MendRecord(report, data, n);
     for (const int n : request_.drop)
       if (n < 1 || n > whole) report.left.push_back("no " + RecordWords(n) + " to drop");
@@ -120,6 +131,17 @@ class PlayerRepair {
                                                        : "the backup holds no whole copy of it") +
                           ": give --backup DIR, or --drop " + std::to_string(n) +
                           " to make it vacant");
+  }
+
+  bool MostlyDamaged(std::string_view data, int whole) const {
+    int damaged = 0;
+    for (int n = 1; n <= whole; ++n)
+      if (!RecordFaults(
+               data.substr(static_cast<size_t>(n - 1) * PlayerRecordSize, PlayerRecordSize),
+               horse_count_)
+               .empty())
+        ++damaged;
+    return damaged * 2 > whole;
   }
 
   std::string Kept() const { return " (the file as it was is kept as " + copy_ + ")"; }
