@@ -219,6 +219,15 @@ TEST(SysopRepair, WithoutAWholeCopyTheRecordIsLeftUntilTheSysopDropsIt) {
        {"REPAIR", "--backup=backup"},
        "Left: tvplayer.dta record 2 is damaged and the backup holds no whole copy of it",
        none},
+      {"a backup whose record is a player the file no longer holds",
+       {"REPAIR", "--backup=backup"},
+       "Left: tvplayer.dta record 2 is damaged and the backup holds no whole copy of it",
+       // Record 2 still reads as Zed's; the backup's record 2 is Jim, whom
+       // the file now holds under another name.
+       [](std::string& data) {
+         data.replace(PlayerRecordSize + 2, 7, "Zed Old");
+         data.replace(2 * PlayerRecordSize + 2, 8, "Jim Gone");
+       }},
       {"a drop past the end",
        {"REPAIR", "--drop", "9"},
        "Left: no tvplayer.dta record 9 to drop",
@@ -260,6 +269,17 @@ TEST(SysopRepair, WithoutAWholeCopyTheRecordIsLeftUntilTheSysopDropsIt) {
   EXPECT_EQ(Command(files, {"CHECK"}).status, 0);
   // A vacant record is no player.
   EXPECT_FALSE(Holds(Command(files, {"PLAYERS", "list"}).out, "\t$0\t"));
+}
+
+// Damage that took the name too: the backup's record at the place is taken
+// when no other record holds its player.
+TEST(SysopRepair, ARecordWhoseNameIsGoneTooIsRestoredWhenItsPlayerIsNowhereElse) {
+  FileMap files = WholeGame();
+  files["backup/tvplayer.dta"] = files["tvplayer.dta"];
+  files["tvplayer.dta"].replace(PlayerRecordSize, 27, std::string(27, '\0'));
+  const Outcome o = Command(files, {"REPAIR", "--backup", "backup"});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(files["tvplayer.dta"], files["backup/tvplayer.dta"]);
 }
 
 // A record the redo slot holds, not yet in the file, and a journal of a

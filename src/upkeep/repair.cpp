@@ -29,15 +29,24 @@ struct StepReport {
 
 std::string RecordWords(int n) { return std::string(kPlayerFile) + " record " + std::to_string(n); }
 
+// A name field that still reads as a name: typed characters, not all blank.
+bool ReadableName(std::string_view field) {
+  const bool typed = std::all_of(field.begin(), field.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 32; });
+  return typed && field.find_first_not_of(' ') != std::string_view::npos;
+}
+
 // The backup's record `theirs` may stand for the damaged `mine` of the file
-// `data`: it is whole, and it is the same player, or a player no record of
-// the file holds (so no name is there twice).
+// `data`: it is whole, and it is the same player; or, where the damage took
+// the name too, a player no record of the file holds (so no name is there
+// twice). A backup made before a month end moved the records holds another
+// player at the place, which is never taken for a readable name.
 bool TakesThePlace(std::string_view data, std::string_view mine, std::string_view theirs,
                    int horse_count) {
   if (theirs.size() != PlayerRecordSize || !RecordFaults(theirs, horse_count).empty()) return false;
   const std::string name(RecordName(theirs));
   if (name == RecordName(mine)) return true;
-  return FindName(data, TrimRight(name)) == 0;
+  return !ReadableName(RecordName(mine)) && FindName(data, TrimRight(name)) == 0;
 }
 
 class PlayerRepair {
