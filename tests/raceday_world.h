@@ -53,6 +53,23 @@ struct RaceDayWorldOn : World {
   }
 
   void SaveSetup() { SaveRaceDaySetup(game.store, game.book); }
+  // A game the sysop sets up again after it has run a while: the bulletins'
+  // and the port file's directories, the bulletins' paths, two days between
+  // race days, the race day on file and Bea Bettor's bet of 30 on horse 4.
+  void RunAWhile() {
+    files.dirs.insert("bbs");
+    files.dirs.insert("ports");
+    GameConfig& c = game.store.Config;
+    c.AnsiBulletinPath = "bbs/top.ans";
+    c.AvatarBulletinPath = "bbs/top.avt";
+    c.AsciiBulletinPath = "bbs/top.asc";
+    c.DaysBetweenRaces = "2";
+    SaveSetup();
+    PlayerRecord p = Player("Bea Bettor", 700);
+    p.BetAmount[1] = 30;
+    p.BetHorse[1] = 4;
+    SavePlayers({p});
+  }
   void SavePlayers(const std::vector<PlayerRecord>& players) {
     WriteAllPlayers(game.store, players);
   }

@@ -20,26 +20,14 @@
 namespace tv {
 namespace {
 
-using test::Player;
 using test::RaceDayWorld;
 
 // A game that has run a while: settings, a race day and a player's bet.
 void Prepare(RaceDayWorld& w) {
-  w.files.dirs.insert("bbs");
-  w.files.dirs.insert("ports");
   w.files.dirs.insert("web");
   w.files.dirs.insert("web2");
   SaveWebSettings(w.game.store, WebSettings{"web"});
-  GameConfig& c = w.game.store.Config;
-  c.AnsiBulletinPath = "bbs/top.ans";
-  c.AvatarBulletinPath = "bbs/top.avt";
-  c.AsciiBulletinPath = "bbs/top.asc";
-  c.DaysBetweenRaces = "2";
-  w.SaveSetup();
-  PlayerRecord p = Player("Bea Bettor", 700);
-  p.BetAmount[1] = 30;
-  p.BetHorse[1] = 4;
-  w.SavePlayers({p});
+  w.RunAWhile();
 }
 
 void RunToEnd(const std::function<void()>& setup) {

@@ -15,7 +15,6 @@
 namespace tv {
 namespace {
 
-using test::Player;
 using test::RaceDayWorld;
 
 std::string Fixture(const std::string& name) {
@@ -28,19 +27,9 @@ struct Setup : ::testing::Test {
   RaceDayWorld w;
   GameConfig& c = w.game.store.Config;
   void SetUp() override {
-    w.files.dirs.insert("bbs");
-    w.files.dirs.insert("ports");
-    c.AnsiBulletinPath = "bbs/top.ans";
-    c.AvatarBulletinPath = "bbs/top.avt";
-    c.AsciiBulletinPath = "bbs/top.asc";
     c.PortConfigDir = "ports/";
     c.Reserved = "kept as read";
-    c.DaysBetweenRaces = "2";
-    w.SaveSetup();
-    PlayerRecord p = Player("Bea Bettor", 700);
-    p.BetAmount[1] = 30;
-    p.BetHorse[1] = 4;
-    w.SavePlayers({p});
+    w.RunAWhile();
   }
   // The answers, then the key at the warning. The run ends in the port
   // dialog, which finds no more answers.
