@@ -115,6 +115,7 @@ TEST(Switches, AfterTheTailSetTheCharacterSetsAndTheIdleLimit) {
     std::vector<std::string> args;
     bool utf8, cp437;
     int idle;
+    bool ascii = false, reader = false;
   };
   const Case cases[] = {
       {{"/bbs/door.sys"}, false, false, 10},
@@ -123,6 +124,10 @@ TEST(Switches, AfterTheTailSetTheCharacterSetsAndTheIdleLimit) {
       {{"/bbs/door.sys", "-n1", "--idle=x", "--utf8"}, true, false, 10},  // others ignored
       {{"--utf8"}, true, false, 10},
       {{"LOCAL", "--UTF8", "--idle="}, false, false, 10},  // as typed, exactly
+      {{"/bbs/door.sys", "--ascii"}, false, false, 10, true, false},
+      {{"/bbs/door.sys", "--reader", "--idle=5"}, false, false, 5, false, true},
+      {{"--ascii", "LOCAL"}, false, false, 10, true, false},
+      {{"LOCAL", "--ASCII", "--Reader"}, false, false, 10, false, false},
   };
   for (const Case& c : cases) {
     CallInfo call;
@@ -130,6 +135,8 @@ TEST(Switches, AfterTheTailSetTheCharacterSetsAndTheIdleLimit) {
     EXPECT_EQ(call.Utf8, c.utf8) << c.args.size();
     EXPECT_EQ(call.RawCp437Console, c.cp437) << c.args.size();
     EXPECT_EQ(call.IdleMinutes, c.idle) << c.args.size();
+    EXPECT_EQ(call.Ascii, c.ascii) << c.args.size();
+    EXPECT_EQ(call.Reader, c.reader) << c.args.size();
   }
 }
 

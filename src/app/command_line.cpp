@@ -51,6 +51,10 @@ void ReadSwitches(const std::vector<std::string>& args, CallInfo& call) {
       call.RawCp437Console = true;
     } else if (a == "--console") {
       call.ConsoleCopy = true;
+    } else if (a == "--ascii") {
+      call.Ascii = true;
+    } else if (a == "--reader") {
+      call.Reader = true;
     } else if (a.rfind("--idle=", 0) == 0) {
       // A value that is no number of minutes keeps the default.
       const int m = Minutes(a.substr(7));

@@ -274,6 +274,8 @@ void ReturnToBoard(Session& s) {
 }
 
 void ClosingSteps(Session& s) {
+  // A screen reader hears the farewell before the pause.
+  s.line.FinishScreen();
   // The pause lets a remote caller read the farewell; a BBS ending the door
   // wants the node back at once, and a caller who hung up reads nothing.
   const bool caller_there = !s.line.port() || s.line.port()->LineUp();

@@ -50,4 +50,37 @@ std::string Cp437TextToUtf8(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// 0x80 to 0xFF, sixteen to a row.
+constexpr const char* kAsciiOf[8] = {
+    "CueaaaaceeeiiiAA",  // 0x80
+    "EaAooouuyOUcLYPf",  // 0x90
+    "aiounNao?--//!<>",  // 0xa0
+    " ##|++++++|+++++",  // 0xb0
+    "++++-++++++++-++",  // 0xc0
+    "+++++++++++#####",  // 0xd0
+    "aBGhSsutFOOd8fen",  // 0xe0
+    "=+><||/~o..*n2# ",  // 0xf0
+};
+
+}  // namespace
+
+char Cp437ToAscii(unsigned char byte) {
+  if (byte < 0x80) return static_cast<char>(byte);
+  const int i = byte - 0x80;
+  return kAsciiOf[i / 16][i % 16];
+}
+
+std::string Cp437TextToAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Cp437ToAscii(static_cast<unsigned char>(c));
+  return out;
+}
+
+bool IsCp437Drawing(unsigned char byte) {
+  return (byte >= 0xB0 && byte <= 0xDF) || byte == 0xE3 || (byte >= 0xF8 && byte <= 0xFA) ||
+         byte == 0xFE;
+}
+
 }  // namespace tv

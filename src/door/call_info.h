@@ -16,6 +16,10 @@ struct CallInfo {
   bool RawCp437Console = false;  // --cp437: raw bytes on the local console
   int IdleMinutes = 10;          // --idle=MINUTES: the inactivity limit, 0 off
   bool ConsoleCopy = false;      // --console: the local copy beside a handed socket
+  // --ascii, or a drop file or the terminal telling of plain ASCII: nothing
+  // above 0x7F is sent. --reader: a screen reader's lines of text.
+  bool Ascii = false;
+  bool Reader = false;
 
   // Call values.
   std::string CallerName = std::string(NameWidth, ' ');

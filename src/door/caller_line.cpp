@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/cp437.h"
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "base/text.h"
@@ -57,7 +58,12 @@ class IdleWatch {
 
 void CallerLine::Attach(const CallInfo& call) {
   local_ = call.IsLocal();
-  SetTerminalMode(call.TerminalMode);
+  // A screen reader's drawing is read as ANSI, and no mode is asked.
+  const TextForm form = call.Reader  ? TextForm::kReader
+                        : call.Ascii ? TextForm::kAscii
+                                     : TextForm::kCp437;
+  terminal_ = Terminal(call.Reader ? TerminalKind::kAnsi : call.TerminalMode,
+                       terminal_.HasFixedTexts(), form);
   local_display_ = call.LocalDisplay == -1;
   minutes_left_ = call.MinutesLeft;
   idle_minutes_ = call.IdleMinutes;
@@ -69,12 +75,35 @@ std::string UpperKey(std::string key) { return Upper(std::move(key)); }
 
 void CallerLine::Send(const std::string& OutText) {
   EnterPhase(marks_, Phase::kSend);
-  if (!local_ && port_) port_->Send(OutText);
-  if (local_display_) console_.Write(OutText);
-  colours_.Take(OutText);
+  if (terminal_.ForReader()) {
+    reader_.Take(OutText);
+    return;
+  }
+  Emit(terminal_.AsciiOnly() ? Cp437TextToAscii(OutText) : OutText);
 }
 
-void CallerLine::SendFileLine(const std::string& text) {
+void CallerLine::Emit(const std::string& text) {
+  if (!local_ && port_) port_->Send(text);
+  if (local_display_) console_.Write(text);
+  colours_.Take(text);
+}
+
+void CallerLine::Tell(const std::string& sentence) {
+  Emit(reader_.TakeLines() + sentence + "\r\n");
+}
+
+void CallerLine::FinishScreen() {
+  if (!terminal_.ForReader()) return;
+  if (const std::string lines = reader_.TakeLines(); !lines.empty()) Emit(lines);
+}
+
+void CallerLine::SendFileLine(const std::string& line) {
+  if (terminal_.ForReader()) {
+    reader_.Take(line);
+    reader_.Take(Terminal::CrLf());
+    return;
+  }
+  const std::string text = terminal_.AsciiOnly() ? Cp437TextToAscii(line) : line;
   if (local_display_) {
     console_.Write(text);
     console_.Write("\r\n");
@@ -89,6 +118,8 @@ void CallerLine::SendOutOfTurn(const std::string& text) {
   const std::string theirs = colours_.Code(terminal_);
   Send(Terminal::SaveCursor() + terminal_.Color(1, 7, 0, 0) + terminal_.Cursor(25, 1) + text +
        theirs + Terminal::RestoreCursor());
+  // A screen reader hears it now, not at the next key.
+  FinishScreen();
 }
 
 void CallerLine::ClearBottomRow() {
@@ -125,6 +156,7 @@ void CallerLine::CheckSignals() const {
 
 std::string CallerLine::GetKey(bool refresh_minutes) {
   if (std::exchange(busy_shown_, false)) ClearBottomRow();
+  FinishScreen();
   IdleWatch idle(clock_, idle_minutes_);
   const bool remote = !local_ && port_;
   std::string key;

@@ -12,6 +12,7 @@
 #include "base/trap.h"
 #include "door/call_info.h"
 #include "door/caller_colours.h"
+#include "door/reader_page.h"
 #include "door/terminal_codes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -46,9 +47,11 @@ class CallerLine {
   // The caller's terminal (TerminalMode): it makes every control code sent.
   const Terminal& terminal() const { return terminal_; }
   TerminalKind TerminalMode() const { return terminal_.kind(); }
-  void SetTerminalMode(TerminalKind kind) { terminal_ = Terminal(kind, terminal_.HasFixedTexts()); }
+  void SetTerminalMode(TerminalKind kind) {
+    terminal_ = Terminal(kind, terminal_.HasFixedTexts(), terminal_.form());
+  }
   // The fixed texts (EraseLeft, ClearEol, ClearScreen...) from now on.
-  void PrepareControlTexts() { terminal_ = Terminal(terminal_.kind(), true); }
+  void PrepareControlTexts() { terminal_ = Terminal(terminal_.kind(), true, terminal_.form()); }
 
   // Sends OutText unchanged: to the remote caller unless the visit is
   // local, then to the local console when the output is mirrored there.
@@ -59,6 +62,12 @@ class CallerLine {
   // `text` on row 25 (which the game never uses on the caller's screen), in
   // colours of its own, the cursor and the caller's colours kept.
   void SendOutOfTurn(const std::string& text);
+  // A sentence for a screen reader, on a line of its own after what the
+  // screen shows so far.
+  void Tell(const std::string& sentence);
+  // What the screen shows and a screen reader has not been told yet goes
+  // out now (a terminal that takes codes has had it all).
+  void FinishScreen();
 
   // Waits for one key (local keyboard first, then the caller's line) and
   // returns it upper-cased (KeyIn). Counts minutes; at time up shows the
@@ -92,6 +101,8 @@ class CallerLine {
 
  private:
   [[noreturn]] void TimeUp();
+  // Out to the caller and the local screen, as the terminal's form has it.
+  void Emit(const std::string& text);
   void CheckSignals() const;
   // Row 25 blank again, and the sysop's status line, which the text there
   // covered locally, drawn again.
@@ -115,6 +126,7 @@ class CallerLine {
   std::string minute_marker_;  // two digits
   bool busy_shown_ = false;    // the "busy on another node" line is up
   CallerColours colours_;      // the caller's colours now, from what was sent
+  ReaderPage reader_;          // a screen reader's page: what it is told
 };
 
 // The routines by their names, for the screens.

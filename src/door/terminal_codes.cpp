@@ -39,7 +39,8 @@ TerminalKind TerminalKindFromNumber(int64_t number) {
   }
 }
 
-Terminal::Terminal(TerminalKind kind, bool fixed_texts) : kind_(kind), fixed_texts_(fixed_texts) {}
+Terminal::Terminal(TerminalKind kind, bool fixed_texts, TextForm form)
+    : kind_(kind), fixed_texts_(fixed_texts), form_(form) {}
 
 std::string Terminal::Color(int attribute, int foreground, int background, int blink) const {
   if (kind_ == TerminalKind::kAnsi) {

@@ -16,6 +16,15 @@ enum class TerminalKind {
   kNoCodes,  // a drop file's mode the game has no codes for: never asked
 };
 
+// How the text goes to the caller: as drawn (CP437), every character above
+// 0x7F as a readable ASCII one, or for a screen reader: lines of ASCII text
+// in reading order, without a single code.
+enum class TextForm {
+  kCp437,
+  kAscii,
+  kReader,
+};
+
 // A drop file's terminal number: 0 not chosen, 1 ANSI, 2 or 5 AVATAR,
 // anything else no codes.
 TerminalKind TerminalKindFromNumber(int64_t number);
@@ -25,9 +34,16 @@ class Terminal {
   // `fixed_texts` false: the fixed texts are empty until the caller's line
   // prepares them (once the mode is settled at start-up; a screen sent
   // before then, such as an early error, has always gone without them).
-  explicit Terminal(TerminalKind kind = TerminalKind::kNotChosen, bool fixed_texts = true);
+  explicit Terminal(TerminalKind kind = TerminalKind::kNotChosen, bool fixed_texts = true,
+                    TextForm form = TextForm::kCp437);
 
   TerminalKind kind() const { return kind_; }
+  // A screen reader's terminal is drawn for as ANSI; the caller's line
+  // reads the drawing into lines of text and sends no code.
+  TextForm form() const { return form_; }
+  bool ForReader() const { return form_ == TextForm::kReader; }
+  // Nothing above 0x7F reaches the caller.
+  bool AsciiOnly() const { return form_ != TextForm::kCp437; }
   bool HasFixedTexts() const { return fixed_texts_; }
   bool SpeaksAnsi() const { return kind_ == TerminalKind::kAnsi; }
 
@@ -62,6 +78,7 @@ class Terminal {
  private:
   TerminalKind kind_;
   bool fixed_texts_;
+  TextForm form_;
 };
 
 }  // namespace tv
