@@ -2,6 +2,8 @@
 // 25 in a game directory with a known last race day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -205,6 +207,121 @@ TEST_F(RaceViewerEndToEnd, EscStopsTheRaceAndALosingBetLoses) {
   EXPECT_EQ(TextAt(t, 3, 33, 33), "Nothing ventured, nothing gained!");
   t.Terminate();
   EXPECT_TRUE(t.WaitExit());
+}
+
+// The lines of a transcript, split at CR LF.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(text.substr(at, end - at));
+  lines.push_back(text.substr(at));
+  return lines;
+}
+
+// A caller who signs in by DOOR.SYS, watches race 1 (5 on the winner)
+// through the offer and leaves the game: `answer` is the key for the
+// terminal mode question, or "" when DOOR.SYS says ANSI. `wait` is what a
+// step waits for: a screen's text, or the bytes themselves.
+template <typename Call, typename Wait>
+void WatchRaceOneAndLeave(Call& c, Wait wait, const std::string& answer) {
+  if (!answer.empty()) {
+    ASSERT_TRUE(wait("<Q>uit"));
+    c.Send(answer);
+  }
+  ASSERT_TRUE(wait("Press a key..."));
+  c.Send(" ");
+  ASSERT_TRUE(wait("View the races now?"));
+  c.Send("Y");
+  ASSERT_TRUE(wait("Race Results"));
+  c.Send("1");
+  ASSERT_TRUE(wait("Pays BET x ODDS"));
+  c.Send(" ");
+  ASSERT_TRUE(wait("uit to Main Menu"));
+  c.Send("Q");
+  ASSERT_TRUE(wait("Main Menu"));
+  c.Send("Q");
+  ASSERT_TRUE(wait("You want to quit?"));
+  c.Send("Y");
+  ASSERT_TRUE(wait("Returning you back to the board"));
+}
+
+TEST_F(RaceViewerEndToEnd, AnAsciiCallerGetsNoByteAboveSevenFAndSeesTheRace) {
+  struct Case {
+    const char* graphics;  // DOOR.SYS line 20
+    const char* answer;    // the terminal mode question's key
+  };
+  for (const Case& k : {Case{"GR", ""}, Case{"NG", "V"}}) {
+    SCOPED_TRACE(k.graphics);
+    for (const char* name : {"tvlogo.avt", "tvmenu.avt"}) dir_.CopyAsset(name);
+    Player({0, 5, 0, 0}, {0, 2, 0, 0});
+    dir_.Write("door.sys", DoorSysFor("JIM BOND", 60, k.graphics));
+    RemoteCall::Options o;
+    o.cwd = dir_.path();
+    o.args = {dir_.Path("door.sys"), "--ascii"};
+    o.env = FakeTimeEnv("2026-12-22 12:00:00", 4);
+    RemoteCall c(o);
+    WatchRaceOneAndLeave(
+        c, [&](const char* text) { return c.WaitForScreen(text, 30000); }, k.answer);
+    EXPECT_EQ(c.WaitExit(), 0);
+    const std::string& got = c.Received();
+    const auto high = std::find_if(got.begin(), got.end(),
+                                   [](char b) { return static_cast<unsigned char>(b) > 0x7f; });
+    EXPECT_EQ(high, got.end()) << "byte " << (high - got.begin()) << " of " << got.size();
+    // The track and the race as drawn, in ASCII: the finishers' digits, the
+    // winner, the pay line's division sign and the finish line.
+    ScreenModel race;
+    race.Feed(got.substr(0, got.find("Press a key...", got.find("Pays BET x ODDS"))));
+    std::string digits;
+    for (int row = 12; row <= 16; ++row) digits += static_cast<char>(race.Char(row, 49));
+    EXPECT_EQ(digits, "31524") << race.Text();
+    EXPECT_TRUE(race.Contains("Win  : " + HorseName(2))) << race.Text();
+    EXPECT_TRUE(race.Contains("Pays BET x ODDS / 2")) << race.Text();
+    EXPECT_TRUE(race.Contains("------+-------")) << race.Text();
+    EXPECT_TRUE(race.Contains("You won $" + FormatMoney(15))) << race.Text();
+  }
+}
+
+TEST_F(RaceViewerEndToEnd, AScreenReaderHearsLinesAndTheRaceToldInSentences) {
+  Player({0, 5, 0, 0}, {0, 2, 0, 0});
+  dir_.Write("door.sys", DoorSysFor("JIM BOND"));
+  PtyCall c(dir_.path(), {dir_.Path("door.sys"), "--reader"},
+            FakeTimeEnv("2026-12-22 12:00:00", 4));
+  WatchRaceOneAndLeave(
+      c, [&](const char* text) { return c.WaitFor(text, 30000); }, "");
+  EXPECT_EQ(c.WaitExit(15000), 0);
+  const std::string& got = c.received();
+  // Not a code of any kind: no ESC (ANSI), ^V (AVATAR) or ^L, nothing
+  // above 0x7F; every line is text to read.
+  for (const std::string& line : Lines(got)) {
+    const auto odd =
+        std::find_if(line.begin(), line.end(), [](char b) { return b < 0x20 || b > 0x7e; });
+    EXPECT_EQ(odd, line.end()) << "in the line: " << line;
+    const bool readable =
+        std::any_of(line.begin(), line.end(), [](char b) { return std::isalnum(b) != 0; });
+    EXPECT_TRUE(line.empty() || readable) << "stray symbols: " << line;
+  }
+  // The race as it runs, then the finishers in order and what the bet won.
+  const std::vector<std::string> said = {
+      "And they're off!",
+      "At the first quarter ",
+      "At the second quarter ",
+      "At the third quarter ",
+      "At the finish: first " + HorseName(2) + ", second " + HorseName(4) + ", third " +
+          HorseName(1) + ", fourth " + HorseName(5) + ", fifth " + HorseName(3) + ".",
+      "Your bet of $5 on " + HorseName(2) + " won $15.",
+  };
+  size_t at = 0;
+  for (const std::string& sentence : said) {
+    const size_t found = got.find("\r\n" + sentence, at);
+    ASSERT_NE(found, std::string::npos) << sentence << "\n" << got.substr(at);
+    at = found + 2;
+  }
+  // Every prompt is a line of its own.
+  const std::vector<std::string> lines = Lines(got);
+  for (const char* prompt : {"Press a key...", "View the races now? (Y/n)",
+                             "You want to quit? (y/N)", "[Q]uit to Main Menu"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), prompt), lines.end()) << prompt << "\n" << got;
 }
 
 }  // namespace

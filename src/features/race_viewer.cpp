@@ -2,12 +2,14 @@
 // on the track screen (ending in the stored order, through the seed kept for
 // that order) and sees who won and what the bet paid. Nothing is written: the
 // purses were paid when the race day was run.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "base/errors.h"
 #include "base/money_date.h"
+#include "base/text.h"
 #include "data/game_files.h"
 #include "data/game_store.h"
 #include "data/player_book.h"
@@ -141,6 +143,68 @@ void RunAnimation(CallerLine& line, GameStore& store, RaceBook& book, RaceAnimat
   if (erase_pending) frame.Flush();
 }
 
+// What a stake on `horse` won in the race, to the dollar.
+int32_t WonOnRace(const RaceLines& lines, int horse, int stake) {
+  return static_cast<int32_t>(RoundHalfEven(Winnings(lines, horse, stake)));
+}
+
+// The lanes by how far each has run, the leader first (a tie in gate order).
+std::array<int, GateCount> RunningOrder(const RaceAnimation& animation) {
+  std::array<int, GateCount> lanes{};
+  for (int i = 0; i < GateCount; ++i) lanes[static_cast<size_t>(i)] = i + 1;
+  std::stable_sort(lanes.begin(), lanes.end(),
+                   [&](int a, int b) { return animation.Step(a) > animation.Step(b); });
+  return lanes;
+}
+
+std::string QuarterSentence(const RaceBook& book, const LoadedRace& r,
+                            const RaceAnimation& animation, int quarter) {
+  static const char* const kQuarters[] = {"", "first", "second", "third"};
+  const std::array<int, GateCount> lanes = RunningOrder(animation);
+  auto name = [&](size_t i) { return HorseName(book, r.lines[lanes[i]].GateHorse); };
+  return std::string("At the ") + kQuarters[quarter] + " quarter " + name(0) + " leads, then " +
+         name(1) + " and " + name(2) + ".";
+}
+
+std::string FinishSentence(const RaceBook& book, const RaceLines& lines) {
+  static const char* const kPlaces[] = {"", "first", "second", "third", "fourth", "fifth"};
+  std::string text = "At the finish:";
+  for (int p = 1; p <= GateCount; ++p)
+    text += std::string(p > 1 ? "," : "") + " " + kPlaces[p] + " " +
+            HorseName(book, lines[p].FinishHorse);
+  return text + ".";
+}
+
+std::string BetSentence(const RaceBook& book, const PlayerBook& players, int race,
+                        const RaceLines& lines) {
+  const int stake = players.Player.LastBetAmount[race];
+  const int horse = players.Player.LastBetHorse[race];
+  if (stake == 0) return "You had no bet on this race.";
+  const std::string bet =
+      "Your bet of $" + TrimmedNumber(stake) + " on " + HorseName(book, horse) + " won ";
+  if (PaidPlace(lines, horse) == 0) return bet + "nothing.";
+  return bet + "$" + TrimBlanks(FormatMoney(WonOnRace(lines, horse, stake))) + ".";
+}
+
+// For a screen reader, in place of the animation: the race told as it
+// runs, the leaders at each quarter, then the places and the caller's bet.
+void TellRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race,
+              const LoadedRace& r, RaceAnimation& animation) {
+  line.Tell("And they're off!");
+  int quarter = 1;
+  while (!animation.Finished()) {
+    animation.MovePass(book.Rng);
+    const int leader = animation.Step(RunningOrder(animation)[0]);
+    for (; quarter <= 3 && leader >= quarter * (kFinishStep - 1) / 4; ++quarter) {
+      PauseSeconds(store.clock, 1);
+      line.Tell(QuarterSentence(book, r, animation, quarter));
+    }
+  }
+  PauseSeconds(store.clock, 1);
+  line.Tell(FinishSentence(book, r.lines));
+  line.Tell(BetSentence(book, players, race, r.lines));
+}
+
 void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race,
                  const LoadedRace& r) {
   const auto& L = r.lines;
@@ -162,7 +226,7 @@ void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race
   const int horse = players.Player.LastBetHorse[race];
   const bool placed = PaidPlace(L, horse) != 0;
   if (placed) {
-    const auto won = static_cast<int32_t>(RoundHalfEven(Winnings(L, horse, stake)));
+    const int32_t won = WonOnRace(L, horse, stake);
     out.Bright(pc::kGreen).At(3, 35).Text("     You won $").Color(1, pc::kYellow, pc::kBlack, 1);
     out.Text(FormatMoney(won)).Black().Bright(pc::kGreen).Text("!     ").Flush();
   }
@@ -184,6 +248,11 @@ void ShowRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& pl
   book.Rng.Seed(static_cast<uint16_t>(r.seeds.Seeds[seed_index]));
   RaceAnimation animation;
   animation.Reset();
+  if (line.terminal().ForReader()) {
+    TellRace(line, store, book, players, race, r, animation);
+    ShowResults(line, book, players, race, r);
+    return;
+  }
 
   CallerScreen out(line);
   out.Bright(pc::kWhite).At(3, 39).Text("And,").Flush();

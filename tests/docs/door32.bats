@@ -23,3 +23,15 @@ setup() { set_up_game; }
   grep -aq $'\xe2\x95' "$BATS_TEST_TMPDIR/visit.out"
   [ ! -e "$GAME/tverror.log" ]
 }
+
+@test "the DOOR32.SYS line with --reader of docs/ports.md reaches the main menu in plain lines" {
+  write_door32_sys "$ROOT/bbs/node1/door32.sys" "Ed Caller"
+  example_script docs/ports.md ports-reader-switch "$BATS_TEST_TMPDIR/launch.sh"
+  visit_to_menu_and_quit sh -e "$BATS_TEST_TMPDIR/launch.sh"
+  [ "$visit_status" -eq 0 ]
+  grep -aqx $'\\[H\\]orse Reviews\r' "$BATS_TEST_TMPDIR/visit.out"
+  # Not one code: no ESC, no AVATAR ^V, nothing above 127.
+  run env LC_ALL=C grep -aq $'[\x1b\x16\x80-\xff]' "$BATS_TEST_TMPDIR/visit.out"
+  [ "$status" -eq 1 ]
+  [ ! -e "$GAME/tverror.log" ]
+}
