@@ -169,6 +169,8 @@ void DecideRaceDay(Session& s) {
         .At(23, 31)
         .Text("are down-linked via satellite...")
         .Flush();
+    // A screen reader hears why the caller waits.
+    s.line.FinishScreen();
     RunRaceDay(s.call, s.store, s.book, s.players);
     EnterPhase(s.trap.marks, Phase::kRaceDay);
     ReloadPlayerAfterRaceDay(s);
