@@ -113,7 +113,8 @@ struct ViewerWorld {
   test::LineParts game{files, clock, console};
   Line* line = nullptr;
 
-  explicit ViewerWorld(bool remote = true) {
+  // `reader`: the caller's terminal is a screen reader's.
+  explicit ViewerWorld(bool remote = true, bool reader = false) {
     if (remote) {
       auto p = std::make_unique<Line>(keys);
       line = p.get();
@@ -124,6 +125,7 @@ struct ViewerWorld {
       game.call.ConnectRate = "LOCAL ";
     }
     game.call.TerminalMode = TerminalKind::kAnsi;
+    game.call.Reader = reader;
     game.call.MinutesLeft = 60;
     Attach(game.line, game.call);
     game.line.StartMinuteCount();
@@ -316,6 +318,38 @@ TEST(RaceViewer, WhatTheBetWon) {
   EXPECT_NE(w.Sent().find(Ansi(1, 2, 0, 0) + At(3, 35) + "     You won $" + Ansi(1, 6, 0, 1) +
                           "        15" + Ansi(0, 0, 0, 0) + Ansi(1, 2, 0, 0) + "!     "),
             std::string::npos);
+}
+
+TEST(RaceViewer, AScreenReaderIsToldTheRaceAsItRunsAndWhatTheBetWon) {
+  const struct {
+    int stake, horse;
+    std::string said;
+  } cases[] = {
+      {5, 7, "Your bet of $5 on Juniper Wake won $15."},
+      {10, 3, "Your bet of $10 on Dusty Ledger won $22."},
+      {50, 9, "Your bet of $50 on Marsh Tune won nothing."},
+      {0, 0, "You had no bet on this race."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    ViewerWorld w(true, true);
+    w.Bet(1, c.stake, c.horse);
+    w.Run("1");
+    const std::string& sent = w.Sent();
+    EXPECT_EQ(sent.find_first_of(""), std::string::npos);
+    size_t at = 0;
+    for (const std::string& line :
+         {std::string("And they're off!"), std::string("At the first quarter "),
+          std::string("At the second quarter "), std::string("At the third quarter "),
+          std::string("At the finish: first Juniper Wake, second Pebble Dash, third Dusty "
+                      "Ledger, fourth Marsh Tune, fifth Bay Lantern.\r\n") +
+              c.said + "\r\n",
+          std::string("Win : Juniper Wake Pays BET x ODDS\r\n"), std::string("Press a key...")}) {
+      const size_t found = sent.find("\r\n" + line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << sent.substr(at);
+      at = found + 2;
+    }
+  }
 }
 
 TEST(RaceViewer, EscStopsTheRaceAndShowsTheResults) {
