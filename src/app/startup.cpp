@@ -218,11 +218,11 @@ void LoadConfiguration(Session& s) {
 void AskTerminalMode(Session& s) {
   EnterPhase(s.trap.marks, Phase::kTerminalMode);
   if (s.line.TerminalMode() != TerminalKind::kNotChosen) return;
-  const std::string& n = Terminal::CrLf();
-  Send(s.line, n + n + n + "This game requires that your communications program" + n +
-                   "be set to either ANSI or AVATAR terminal mode." + n);
-  Send(s.line, "Choose an option based on your computer's settings:" + n + n);
-  Send(s.line, "<A>nsi" + n + "a<V>atar" + n + "<Q>uit" + n);
+  CallerScreen out(s.line);
+  out.LineEnd().LineEnd().LineEnd().Text("This game requires that your communications program");
+  out.LineEnd().Text("be set to either ANSI or AVATAR terminal mode.").LineEnd().Flush();
+  out.Text("Choose an option based on your computer's settings:").LineEnd().LineEnd().Flush();
+  out.Text("<A>nsi").LineEnd().Text("a<V>atar").LineEnd().Text("<Q>uit").LineEnd().Flush();
   for (;;) {
     const std::string KeyIn = GetKey(s.line, false);
     if (KeyIn == "A") {

@@ -135,8 +135,12 @@ void CallerLine::ShowBusyElsewhere() {
 
 void CallerLine::TimeUp() {
   ClearRows(*this, 12);
-  Send(terminal_.Color(1, 6, 0, 1) + terminal_.Cursor(12, 37) + "Sorry, your time is up!" +
-       terminal_.Color(0, 0, 0, 0));
+  CallerScreen(*this)
+      .Color(1, pc::kYellow, pc::kBlack, 1)
+      .At(12, 37)
+      .Text("Sorry, your time is up!")
+      .Black()
+      .Flush();
   PauseSeconds(clock_, 3);
   throw EndWithFarewell{};
 }
@@ -253,8 +257,10 @@ void ClearLowerArea(CallerLine& line) {
 
 void CallerLine::ShowMinutesLeft() {
   EnterPhase(marks_, Phase::kMinutesLeft);
-  Send(terminal_.Color(0, 0, 0, 0) + terminal_.Cursor(16, 40) + NumberText(minutes_left_ + 1));
-  Send(terminal_.Color(1, 7, 0, 0) + terminal_.Cursor(16, 40) + NumberText(minutes_left_));
+  // The count before is rubbed out in black: it may be a digit longer.
+  CallerScreen out(*this);
+  out.Black().At(16, 40).Text(NumberText(minutes_left_ + 1)).Flush();
+  out.Bright(pc::kWhite).At(16, 40).Text(NumberText(minutes_left_)).Flush();
 }
 
 void CallerLine::ShowStatusLine() {
