@@ -138,6 +138,15 @@ TEST(SysopCheck, EachDamageIsOneLineNamingTheFileAndTheRecord) {
        "tvresult.rc2 line 2: names horse 77, which tvhorses.dta has not"},
       {"no race day on offer", [](FileMap& f) { f.erase("tvsetup.dta"); },
        "tvsetup.dta: is missing; restore it from a backup"},
+      {"a bulletin's directory gone",
+       [](FileMap& f) {
+         std::string& c = f["tvconfig.dta"];
+         c.replace(c.find("avatar.bul"), 10, "bbs/top.avt");
+       },
+       "bbs/top.avt: the AVATAR bulletin's directory bbs is not there; create the directory or "
+       "give another path (trotvane SETUP)"},
+      {"a web directory gone", [](FileMap& f) { f["tvweb.ini"] = "webdir=/no/such/web\r\n"; },
+       "tvweb.ini: names the web pages' directory /no/such/web, which is not there"},
       {"a stale journal", [](FileMap& f) { f["tvrace.jnl"] = "not a journal"; },
        "tvrace.jnl: is left from a race day already run, or damaged; trotvane REPAIR removes it"},
   };
@@ -150,6 +159,19 @@ TEST(SysopCheck, EachDamageIsOneLineNamingTheFileAndTheRecord) {
     EXPECT_TRUE(Holds(o.out, c.line)) << c.what << "\n" << o.out;
     EXPECT_EQ(files, before) << c.what << ": CHECK changed a file";
   }
+}
+
+// A bulletin path that is a directory is no place for a bulletin either.
+TEST(SysopCheck, ABulletinPathThatIsADirectoryIsNamed) {
+  StartWorld w;
+  w.files.files = WholeGame();
+  w.files.dirs.insert("ascii.bul");
+  w.game.mode = ParseRunMode({"CHECK"});
+  RunVisitToEnd(w.game);
+  EXPECT_EQ(w.game.ExitStatus, kExitFindings);
+  EXPECT_EQ(w.console.output,
+            "ascii.bul: the ASCII bulletin's path is a directory or a special file; create the "
+            "directory or give another path (trotvane SETUP)\n");
 }
 
 TEST(SysopCheck, AnotherNodeHoldingTheLockPastTheWaitIsError70) {

@@ -10,6 +10,7 @@
 #include "data/game_files.h"
 #include "data/game_lock.h"
 #include "data/text_file.h"
+#include "data/web_files.h"
 #include "raceday/race_day_journal.h"
 #include "upkeep/tool_store.h"
 
@@ -182,6 +183,48 @@ void CheckJournal(GameSnapshot& g) {
   }
 }
 
+// Whether a path names a directory (a special file reads as 75 too, and a
+// race day cannot write under either), a plain file, or nothing.
+enum class PathIs { kNothing, kPlainFile, kNoPlainFile, kUnreadable };
+
+PathIs Look(FileSystem& files, const std::string& path) {
+  try {
+    files.Probe(path);
+    return PathIs::kPlainFile;
+  } catch (const GameError& e) {
+    if (e.number() == err::kPathWithoutFilename) return PathIs::kNoPlainFile;
+    if (e.number() == err::kFileNotFound || e.number() == err::kPathNotFound)
+      return PathIs::kNothing;
+    return PathIs::kUnreadable;
+  }
+}
+
+// A bulletin path the race day writes: a plain file or none yet, in a
+// directory that is there. (Whether this user may write there is not
+// tried: CHECK writes nothing.)
+void CheckBulletinPath(GameSnapshot& g, FileSystem& files, const std::string& which,
+                       const std::string& path) {
+  if (path.empty()) return;
+  constexpr const char* kTodo = "create the directory or give another path (trotvane SETUP)";
+  const PathIs at = Look(files, path);
+  if (at == PathIs::kNoPlainFile)
+    Add(g, path, 0, "the " + which + " bulletin's path is a directory or a special file", kTodo);
+  if (at != PathIs::kNothing) return;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return;
+  const std::string dir = path.substr(0, slash);
+  if (Look(files, dir) != PathIs::kNoPlainFile)
+    Add(g, path, 0, "the " + which + " bulletin's directory " + dir + " is not there", kTodo);
+}
+
+// The web pages' directory, when tvweb.ini names one.
+void CheckWebDirectory(GameSnapshot& g, GameStore& store) {
+  const std::string dir = LoadWebSettings(store).Dir;
+  if (dir.empty() || Look(store.files, dir) == PathIs::kNoPlainFile) return;
+  Add(g, kWebSettingsFile, 0, "names the web pages' directory " + dir + ", which is not there",
+      "create the directory, or change the webdir= line (docs/web-pages.md)");
+}
+
 std::string FinalListingDate(const std::string& text) {
   static const std::string kHead = "Month Ending ";
   const size_t at = text.find(kHead);
@@ -213,6 +256,13 @@ void ReadEverything(GameSnapshot& g, GameStore& store) {
   g.config_read = Loads(g, "tvconfig.dta", "run trotvane SETUP (N at its warning keeps the game)",
                         [&] { LoadConfig(store); });
   g.config = store.Config;
+  if (g.config_read)
+    for (const auto& [which, path] :
+         {std::pair<const char*, std::string>{"ANSI", g.config.AnsiBulletinPath},
+          {"AVATAR", g.config.AvatarBulletinPath},
+          {"ASCII", g.config.AsciiBulletinPath}})
+      CheckBulletinPath(g, store.files, which, path);
+  Loads(g, kWebSettingsFile, "", [&] { CheckWebDirectory(g, store); });
   RaceBook& b = g.book;
   const bool counted = Loads(g, "tvhorses.dta", kBackupHelp, [&] { CountHorses(store, b); });
   if (counted) {
