@@ -90,24 +90,11 @@ TEST_F(BettingEndToEnd, HundredOnGateThreeOfRaceTwo) {
 class TwoNodesEndToEnd : public BettingEndToEnd {
  protected:
   std::unique_ptr<TmuxGame> SignIn(const std::string& name) {
-    auto t = std::make_unique<TmuxGame>(dir_.path(), std::vector<std::string>{"LOCAL"},
-                                        FakeTimeEnv("2026-12-22 12:00:00"));
-    EXPECT_TRUE(SignInToMenu(*t, name));
-    return t;
+    return LocalGameAtMenu(dir_.path(), name);
   }
-  // The gate's horse, the stake and its confirmation, up to the last "y".
+  // Gate 1's horse, the stake and its confirmation, up to the last "y".
   void OfferBet(TmuxGame& t, const std::string& race, const std::string& stake) {
-    t.SendText("b");
-    ASSERT_TRUE(t.WaitFor("Betting Window")) << t.Screen();
-    t.SendText(race);
-    ASSERT_TRUE(t.WaitFor("Race " + race + " Window")) << t.Screen();
-    t.SendText("1");
-    ASSERT_TRUE(t.WaitFor("Correct? (Y/n)")) << t.Screen();
-    t.SendText("y");
-    ASSERT_TRUE(t.WaitFor("Place your bet (zero aborts) :")) << t.Screen();
-    t.SendText(stake);
-    t.SendKey("Enter");
-    ASSERT_TRUE(t.WaitFor("You wish to bet $" + stake + ", correct? (Y/n)")) << t.Screen();
+    ASSERT_TRUE(::tv::test::OfferBet(t, race, "1", stake));
   }
   // The nightly event runs the race day now due (the 22nd is made due).
   void RunRaceDayElsewhere() {

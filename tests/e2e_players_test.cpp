@@ -42,30 +42,12 @@ class PlayersWhileCallersPlay : public testing::Test {
   }
 
   std::unique_ptr<TmuxGame> SignIn(const std::string& name) {
-    auto t = std::make_unique<TmuxGame>(dir_.path(), std::vector<std::string>{"LOCAL"},
-                                        FakeTimeEnv("2026-12-22 12:00:00"));
-    EXPECT_TRUE(t->WaitFor("FIRST and LAST")) << t->Screen();
-    t->SendText(name);
-    t->SendKey("Enter");
-    EXPECT_TRUE(t->WaitFor("Press a key")) << t->Screen();
-    t->SendText(" ");
-    EXPECT_TRUE(t->WaitFor("Main Menu")) << t->Screen();
-    return t;
+    return LocalGameAtMenu(dir_.path(), name);
   }
 
   // Gate 3 of `race` for `stake`, confirmed, back at the main menu.
   static void Bet(TmuxGame& t, const std::string& race, const std::string& stake) {
-    t.SendText("b");
-    ASSERT_TRUE(t.WaitFor("Betting Window")) << t.Screen();
-    t.SendText(race);
-    ASSERT_TRUE(t.WaitFor("Race " + race + " Window")) << t.Screen();
-    t.SendText("3");
-    ASSERT_TRUE(t.WaitFor("Correct? (Y/n)")) << t.Screen();
-    t.SendText("y");
-    ASSERT_TRUE(t.WaitFor("Place your bet (zero aborts) :")) << t.Screen();
-    t.SendText(stake);
-    t.SendKey("Enter");
-    ASSERT_TRUE(t.WaitFor("You wish to bet $" + stake + ", correct? (Y/n)")) << t.Screen();
+    ASSERT_TRUE(OfferBet(t, race, "3", stake));
     t.SendText("y");
     // The wager in the caller's box, then back to the main menu.
     ASSERT_TRUE(t.WaitFor(" " + stake + "   on")) << t.Screen();

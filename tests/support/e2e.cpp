@@ -747,6 +747,35 @@ testing::AssertionResult SignInToMenu(TmuxGame& t, const std::string& name) {
   return testing::AssertionSuccess();
 }
 
+std::unique_ptr<TmuxGame> LocalGameAtMenu(const std::string& cwd, const std::string& name) {
+  auto t = std::make_unique<TmuxGame>(cwd, std::vector<std::string>{"LOCAL"},
+                                      FakeTimeEnv("2026-12-22 12:00:00"));
+  EXPECT_TRUE(SignInToMenu(*t, name));
+  return t;
+}
+
+testing::AssertionResult OfferBet(TmuxGame& t, const std::string& race, const std::string& gate,
+                                  const std::string& stake) {
+  const auto step = [&t](const std::string& keys, const std::string& answer) {
+    t.SendText(keys);
+    return t.WaitFor(answer);
+  };
+  const std::pair<std::string, std::string> steps[] = {
+      {"b", "Betting Window"},
+      {race, "Race " + race + " Window"},
+      {gate, "Correct? (Y/n)"},
+      {"y", "Place your bet (zero aborts) :"},
+  };
+  for (const auto& [keys, answer] : steps)
+    if (!step(keys, answer))
+      return testing::AssertionFailure() << "no \"" << answer << "\":\n" << t.Screen();
+  t.SendText(stake);
+  t.SendKey("Enter");
+  if (!t.WaitFor("You wish to bet $" + stake + ", correct? (Y/n)"))
+    return testing::AssertionFailure() << "the stake not asked to confirm:\n" << t.Screen();
+  return testing::AssertionSuccess();
+}
+
 RemoteCall::Options VisitOptions(const GameDir& dir, const std::string& drop_file,
                                  const std::vector<std::string>& more_args) {
   RemoteCall::Options o;

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,6 +154,13 @@ class TmuxGame {
 testing::AssertionResult SignIn(TmuxGame& t, const std::string& name);
 // The same, then the key at the logo, up to the main menu.
 testing::AssertionResult SignInToMenu(TmuxGame& t, const std::string& name);
+// A local game in `cwd`, its clock started at 12-22-2026 noon, with `name`
+// signed in up to the main menu (a failure is reported, the game returned).
+std::unique_ptr<TmuxGame> LocalGameAtMenu(const std::string& cwd, const std::string& name);
+// From the main menu, a bet of `stake` on `gate` of `race` offered up to
+// its last question, "You wish to bet $stake, correct? (Y/n)".
+testing::AssertionResult OfferBet(TmuxGame& t, const std::string& race, const std::string& gate,
+                                  const std::string& stake);
 
 // A remote call: the binary with its caller's line on standard input and
 // output (one socket pair by default, or two pipes), or with the socket
