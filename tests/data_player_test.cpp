@@ -200,7 +200,8 @@ TEST(SignInPlayer, NamesMatchExactlyAfterTrailingBlanks) {
 
 TEST(SignInPlayer, SearchesUnderTheSharedLockAndWritesUnderOneExclusiveHold) {
   // Other nodes go on while the file is searched; the exclusive hold reads
-  // at most the caller's own record and writes it through its redo slot.
+  // at most the caller's own record and, for the redo slot it writes it
+  // through, what the record goes over (it and the record before, one read).
   for (const std::string caller : {"Jim Mack", "Ann Lee"}) {
     SCOPED_TRACE(caller);
     StoreWorld w;
@@ -227,9 +228,10 @@ TEST(SignInPlayer, SearchesUnderTheSharedLockAndWritesUnderOneExclusiveHold) {
                                                 "writeat tvplayer.dta exclusive"}));
     EXPECT_EQ(write_holds.size(), 1u);
     // The known caller's record is read again, fresh, to be written back.
-    EXPECT_EQ(exclusive_reads, caller == "Ann Lee"
-                                   ? std::vector<std::string>{"readat tvplayer.dta exclusive"}
-                                   : std::vector<std::string>{});
+    const std::vector<std::string> slot_read{"readat tvplayer.dta exclusive"};
+    const std::vector<std::string> own_and_slot_read{"readat tvplayer.dta exclusive",
+                                                     "readat tvplayer.dta exclusive"};
+    EXPECT_EQ(exclusive_reads, caller == "Ann Lee" ? own_and_slot_read : slot_read);
     EXPECT_EQ(w.game.store.lock.depth(), 0);
     EXPECT_EQ(w.game.players.MyRecordNumber, caller == "Ann Lee" ? 1 : 3);
   }

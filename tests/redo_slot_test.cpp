@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "platform/files.h"
@@ -67,13 +68,18 @@ TEST_F(RedoSlot, ARecordWriteChangesThatRecordInPlaceAfterItsSlot) {
   WriteRecord(files_, "f.dta", "f.rdo", 128, Record('B'));
   EXPECT_EQ(Get("f.dta"), Record('a') + Record('B') + Record('c'));
   EXPECT_EQ(Inode("f.dta"), inode) << "written in place, not replaced";
-  // The slot says where, what, and for which file.
-  FileIdentity id;
-  const std::optional<PendingRecord> slot = DecodeRedoSlot(Get("f.rdo"), &id);
+  // The slot says where, what, for which file and over which bytes, and
+  // is spent once the record is in.
+  RedoBasis basis;
+  bool spent = false;
+  const std::optional<PendingRecord> slot = DecodeRedoSlot(Get("f.rdo"), &basis, &spent);
   ASSERT_TRUE(slot.has_value());
   EXPECT_EQ(slot->offset, 128);
   EXPECT_EQ(slot->data, Record('B'));
-  EXPECT_EQ(id, files_.Identity("f.dta"));
+  EXPECT_EQ(basis.id, files_.Identity("f.dta"));
+  EXPECT_EQ(basis.length, 384);
+  EXPECT_EQ(basis.prior, Record('a') + Record('b'));
+  EXPECT_TRUE(spent);
   // A new record at the end is a record write too.
   WriteRecord(files_, "f.dta", "f.rdo", 384, Record('d'));
   EXPECT_EQ(Get("f.dta"), Record('a') + Record('B') + Record('c') + Record('d'));
@@ -97,35 +103,55 @@ TEST_F(RedoSlot, ARecordWriteChangesThatRecordInPlaceAfterItsSlot) {
 }
 
 TEST_F(RedoSlot, AnySingleDamagedByteMakesTheSlotTorn) {
-  const std::string slot = EncodeRedoSlot(256, Record('r'), FileIdentity{7, 9});
-  ASSERT_TRUE(DecodeRedoSlot(slot, nullptr).has_value());
-  for (size_t at = 0; at < slot.size(); ++at) {
-    std::string bad = slot;
-    bad[at] = static_cast<char>(bad[at] ^ 0x20);
-    EXPECT_FALSE(DecodeRedoSlot(bad, nullptr).has_value()) << "byte " << at;
+  const RedoBasis basis{FileIdentity{7, 9}, 384, Record('p') + Record('q')};
+  const std::string pending = EncodeRedoSlot(256, Record('r'), basis);
+  for (const std::string& slot : {pending, SpentRedoSlot(pending)}) {
+    RedoBasis got;
+    bool spent = false;
+    ASSERT_TRUE(DecodeRedoSlot(slot, &got, &spent).has_value());
+    EXPECT_EQ(got, basis);
+    EXPECT_EQ(spent, slot != pending);
+    for (size_t at = 0; at < slot.size(); ++at) {
+      std::string bad = slot;
+      bad[at] = static_cast<char>(bad[at] ^ 0x20);
+      EXPECT_FALSE(DecodeRedoSlot(bad, nullptr).has_value()) << "byte " << at;
+    }
+    for (size_t cut = 0; cut < slot.size(); ++cut)
+      EXPECT_FALSE(DecodeRedoSlot(slot.substr(0, cut), nullptr).has_value()) << "cut at " << cut;
+    // A longer slot written before leaves bytes past this one: they do not count.
+    EXPECT_TRUE(DecodeRedoSlot(slot + "old tail", nullptr).has_value());
   }
-  for (size_t cut = 0; cut < slot.size(); ++cut)
-    EXPECT_FALSE(DecodeRedoSlot(slot.substr(0, cut), nullptr).has_value()) << "cut at " << cut;
-  // A longer slot written before leaves bytes past this one: they do not count.
-  EXPECT_TRUE(DecodeRedoSlot(slot + "old tail", nullptr).has_value());
 }
 
-// What a crash leaves at each step of a record write, and what the next
-// start (under the exclusive lock) makes of it.
-TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotAndDiscardsAnyOther) {
+// What a crash leaves at each step of a record write, or a restore from a
+// backup over it, and what the next start (under the exclusive lock) makes
+// of it.
+TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotOverWhatItWasWrittenAgainstOnly) {
   const std::string before = Record('a') + Record('b') + Record('c');
   const std::string after = Record('a') + Record('N') + Record('c');
   struct Case {
     const char* what;
-    std::function<void()> crash;  // the state the crash left
+    std::function<void()> crash;  // the state the crash (or the sysop) left
     std::string file_after;
     bool wrote;
+    bool slot_stays;
+    bool noted;
   };
+  // Written against `before`, as a node writes it.
   const auto slot_for_file = [&] {
-    return EncodeRedoSlot(128, Record('N'), files_.Identity("f.dta"));
+    return EncodeRedoSlot(128, Record('N'), RedoBasisOf(files_, "f.dta", 128));
   };
+  // cp writes into the file that is there: same inode, other bytes.
+  const auto restore = [&](const std::string& backup) {
+    Put("f.rdo", slot_for_file());
+    Put("f.dta", backup);
+  };
+  const std::string other = Record('a') + Record('z') + Record('c');
+  const std::string longer = before + Record('d');
+  const std::string moved = Record('q') + Record('b') + Record('c');
   const Case cases[] = {
-      {"slot synced, record not written", [&] { Put("f.rdo", slot_for_file()); }, after, true},
+      {"slot synced, record not written", [&] { Put("f.rdo", slot_for_file()); }, after, true, true,
+       false},
       {"slot synced, record half written",
        [&] {
          Put("f.rdo", slot_for_file());
@@ -133,31 +159,52 @@ TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotAndDiscardsAnyOther) {
          half.replace(128, 37, std::string(37, 'N'));
          Put("f.dta", half);
        },
-       after, true},
+       after, true, true, false},
       {"record written, slot left",
        [&] {
          Put("f.rdo", slot_for_file());
          Put("f.dta", after);
        },
-       after, false},
-      {"slot torn", [&] { Put("f.rdo", slot_for_file().substr(0, 60)); }, before, false},
+       after, false, true, false},
+      {"slot torn", [&] { Put("f.rdo", slot_for_file().substr(0, 60)); }, before, false, false,
+       false},
       {"slot of a file since replaced whole",
        [&] {
          Put("f.rdo", slot_for_file());
          files_.WriteWhole("f.dta", before);
        },
-       before, false},
+       before, false, false, false},
+      // The same bytes restored after the record went in: a spent slot
+      // never goes in again.
+      {"spent slot, the old bytes restored",
+       [&] {
+         Put("f.rdo", SpentRedoSlot(slot_for_file()));
+         Put("f.dta", after);
+         Put("f.dta", before);
+       },
+       before, false, true, false},
+      {"restored by cp, another record at the slot's place", [&] { restore(other); }, other, false,
+       false, true},
+      {"restored by cp, a longer file", [&] { restore(longer); }, longer, false, false, true},
+      {"restored by cp, the record before changed", [&] { restore(moved); }, moved, false, false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Put("f.dta", before);
     fs::remove("f.rdo");
     c.crash();
-    EXPECT_EQ(RecoverRecord(files_, "f.dta", "f.rdo"), c.wrote);
+    std::vector<std::string> notes;
+    const RedoNote note = [&](const std::string& n) { notes.push_back(n); };
+    EXPECT_EQ(RecoverRecord(files_, "f.dta", "f.rdo", note), c.wrote);
     EXPECT_EQ(Get("f.dta"), c.file_after);
-    // A slot that is not the file's is gone; a whole one stays, harmless.
-    EXPECT_EQ(fs::exists("f.rdo"), c.file_after == after);
+    EXPECT_EQ(fs::exists("f.rdo"), c.slot_stays);
+    ASSERT_EQ(notes.size(), c.noted ? 1u : 0u);
+    if (c.noted) {
+      EXPECT_NE(notes[0].find("f.rdo"), std::string::npos) << notes[0];
+    }
     EXPECT_FALSE(RecoverRecord(files_, "f.dta", "f.rdo")) << "a second start has nothing to do";
+    EXPECT_FALSE(PendingRedo(files_, "f.dta", "f.rdo").has_value());
   }
   // The file itself gone (the setup starts afresh): the slot goes too.
   Put("f.rdo", slot_for_file());
@@ -167,13 +214,77 @@ TEST_F(RedoSlot, TheNextStartAppliesAWholeSlotAndDiscardsAnyOther) {
   EXPECT_FALSE(fs::exists("f.dta"));
 }
 
-TEST_F(RedoSlot, AnAppendCutShortIsMadeWholeFromItsSlot) {
-  Put("f.dta", Record('a') + Record('b'));
-  Put("f.rdo", EncodeRedoSlot(256, Record('n'), files_.Identity("f.dta")));
-  Put("f.dta", Record('a') + Record('b') + std::string(37, 'n'));  // a full disk cut it
-  EXPECT_EQ(PendingRedo(files_, "f.dta", "f.rdo")->data, Record('n'));
-  EXPECT_TRUE(RecoverRecord(files_, "f.dta", "f.rdo"));
-  EXPECT_EQ(Get("f.dta"), Record('a') + Record('b') + Record('n'));
+// A new record at the end, cut short by a full disk or shown as zeros by a
+// crash, is made whole; a restored file of the same length but other
+// records is not appended to.
+TEST_F(RedoSlot, AnAppendCutShortIsMadeWholeFromItsSlotOverTheSameFileOnly) {
+  const std::string two = Record('a') + Record('b');
+  struct Case {
+    const char* what;
+    std::string left;
+    std::string file_after;
+  };
+  const Case cases[] = {
+      {"cut after 37 bytes", two + std::string(37, 'n'), two + Record('n')},
+      {"grown, not yet written", two + std::string(128, '\0'), two + Record('n')},
+      {"not begun", two, two + Record('n')},
+      {"restored: the record before is another", Record('a') + Record('x'),
+       Record('a') + Record('x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("f.dta", two);
+    Put("f.rdo", EncodeRedoSlot(256, Record('n'), RedoBasisOf(files_, "f.dta", 256)));
+    Put("f.dta", c.left);
+    const bool goes_in = c.file_after != c.left;
+    const std::optional<PendingRecord> pending = PendingRedo(files_, "f.dta", "f.rdo");
+    EXPECT_EQ(pending.has_value(), goes_in);
+    if (pending) {
+      EXPECT_EQ(pending->data, Record('n'));
+    }
+    EXPECT_EQ(RecoverRecord(files_, "f.dta", "f.rdo"), goes_in);
+    EXPECT_EQ(Get("f.dta"), c.file_after);
+  }
+}
+
+// A slot left by the earlier layout (an upgrade over a crash, or over a
+// restore) never goes in: it names the file but not what it held, so a
+// restored file could take it.
+TEST_F(RedoSlot, ASlotOfTheEarlierLayoutIsNeverApplied) {
+  // The earlier layout: magic, offset, length, device, inode, the record
+  // and the checksum of all before it.
+  const auto legacy_slot = [&](int64_t offset, const std::string& data) {
+    const FileIdentity id = files_.Identity("f.dta");
+    std::string out = "TVREDO01";
+    AppendLe(out, static_cast<uint64_t>(offset), 8);
+    AppendLe(out, data.size(), 4);
+    AppendLe(out, id.device, 8);
+    AppendLe(out, id.inode, 8);
+    out += data;
+    AppendLe(out, Fnv1a64(out), 8);
+    return out;
+  };
+  const std::string file = Record('a') + Record('b');
+  for (const bool in_file : {true, false}) {
+    SCOPED_TRACE(in_file ? "its record in the file" : "its record not in the file");
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    Put("f.dta", file);
+    Put("f.rdo", legacy_slot(128, in_file ? Record('b') : Record('B')));
+    std::vector<std::string> notes;
+    const RedoNote note = [&](const std::string& n) { notes.push_back(n); };
+    EXPECT_FALSE(PendingRedo(files_, "f.dta", "f.rdo").has_value());
+    EXPECT_FALSE(RecoverRecord(files_, "f.dta", "f.rdo", note));
+    EXPECT_EQ(Get("f.dta"), file);
+    EXPECT_FALSE(fs::exists("f.rdo"));
+    EXPECT_EQ(fs::exists("f.rdo.bad"), !in_file);
+    ASSERT_EQ(notes.size(), in_file ? 0u : 1u);
+    if (!in_file) {
+      EXPECT_NE(notes[0].find("f.rdo"), std::string::npos) << notes[0];
+    }
+    // The next write makes a slot of the new layout.
+    WriteRecord(files_, "f.dta", "f.rdo", 0, Record('A'));
+    EXPECT_EQ(Get("f.dta"), Record('A') + Record('b'));
+  }
 }
 
 // A slot the sysop's hands or a damaged disk left where the game keeps its
@@ -187,7 +298,7 @@ TEST_F(RedoSlot, ASlotThatIsNoRecordOrNoFileNeverLocksCallersOut) {
   bob.Purse = 700;
   const std::string file = EncodePlayer(ann) + EncodePlayer(bob);
   const auto slot_at = [&](int64_t offset) {
-    return EncodeRedoSlot(offset, Record('g'), files_.Identity("tvplayer.dta"));
+    return EncodeRedoSlot(offset, Record('g'), RedoBasisOf(files_, "tvplayer.dta", offset));
   };
   struct Case {
     const char* what;
@@ -203,7 +314,7 @@ TEST_F(RedoSlot, ASlotThatIsNoRecordOrNoFileNeverLocksCallersOut) {
       {"read-only",
        [&] {
          Put("tvplayer.rdo",
-             EncodeRedoSlot(0, file.substr(0, 128), files_.Identity("tvplayer.dta")));
+             EncodeRedoSlot(0, file.substr(0, 128), RedoBasisOf(files_, "tvplayer.dta", 0)));
          ::chmod("tvplayer.rdo", 0444);
        },
        true},
@@ -362,11 +473,12 @@ TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
 // Jim Mack, who signed in before (his record is in the slot), signs in and
 // stakes 100 of his 300 on race 2; then Ann Lee signs in. The power goes at
 // every file operation in turn, with the syncs of the files in `unsynced`
-// skipped. The next sign-in must find Jim's record whole, either without
-// the bet and its stake or with both, and with them once the bet was taken.
-// Empty when every cut (and the run left whole) passes, else the first
-// that lost or broke it.
-std::string FirstBetLostToAPowerCut(const std::set<std::string>& unsynced) {
+// skipped; when `torn`, a write it stops has its first 40 bytes on the
+// disk (a record's purse and first stake, not the horse). The next sign-in
+// must find Jim's record whole, either without the bet and its stake or
+// with both, and with them once the bet was taken. Empty when every cut
+// (and the run left whole) passes, else the first that lost or broke it.
+std::string FirstBetLostToAPowerCut(const std::set<std::string>& unsynced, bool torn) {
   for (int cut = 1;; ++cut) {
     StoreWorld w;
     w.game.trap.marks.StepNumber = 30;
@@ -380,6 +492,10 @@ std::string FirstBetLostToAPowerCut(const std::set<std::string>& unsynced) {
       // The log's line of the failure is no part of the bet.
       if (w.faults.operations < cut || op == "append") return;
       if (at.empty()) at = op + " " + path;
+      if (torn && op == "writeat" && w.faults.operations == cut) {
+        w.faults.short_write = 40;  // then 61 ends the visit: the power is gone
+        return;
+      }
       Raise(err::kDeviceIO, "the power is gone");
     };
     bool taken = false;
@@ -403,7 +519,8 @@ std::string FirstBetLostToAPowerCut(const std::set<std::string>& unsynced) {
     const bool without = jim.BetAmount[1] == 0 && jim.Purse == 300;
     if (jim.Name != NameField("Jim Mack") || !(with_bet || (without && !taken)) ||
         w.files.files["tvplayer.dta"].size() != 2 * PlayerRecordSize)
-      return (at.empty() ? "a cut after the run" : "a cut at " + at) +
+      return (at.empty() ? "a cut after the run"
+                         : std::string(torn ? "a torn" : "a") + " cut at " + at) +
              (taken ? " after the bet was taken" : "") + ": Jim has " + std::to_string(jim.Purse) +
              " and " + std::to_string(jim.BetAmount[1]) + " on race 2";
     if (at.empty()) return "";  // the run ended before this cut: every cut passed
@@ -418,15 +535,17 @@ TEST(PowerCuts, ABetSurvivesEveryCutOnlyWithBothSyncs) {
   };
   const Case cases[] = {
       {"slot and record synced", {}, true},
-      // A stale slot outlives the new one and is replayed over the record.
+      // The new slot is lost, so a record the cut left half written has
+      // nothing to complete it (the spent slot before never goes in).
       {"the slot's sync skipped", {"tvplayer.rdo"}, false},
       // Ann's slot replaces Jim's while his record is not yet on the disk.
       {"the record's sync skipped", {"tvplayer.dta"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string lost = FirstBetLostToAPowerCut(c.unsynced);
-    EXPECT_EQ(lost.empty(), c.safe) << lost;
+    const std::string lost = FirstBetLostToAPowerCut(c.unsynced, false);
+    const std::string torn = FirstBetLostToAPowerCut(c.unsynced, true);
+    EXPECT_EQ(lost.empty() && torn.empty(), c.safe) << lost << "; " << torn;
   }
 }
 

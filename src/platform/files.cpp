@@ -445,6 +445,15 @@ void PosixFileSystem::WriteAt(const std::string& path, int64_t offset, std::stri
   if (created) SyncDir(path);
 }
 
+void PosixFileSystem::WriteAtUnsynced(const std::string& path, int64_t offset,
+                                      std::string_view data) {
+  bool created = false;
+  Fd fd(OpenForWrite(path, O_WRONLY, &created));
+  PWriteFully(fd.get(), offset, data, path);
+  fd.CloseChecked(path);
+  if (created) SyncDir(path);
+}
+
 bool PosixFileSystem::IsLink(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);

@@ -56,6 +56,9 @@ class FileSystem {
   // Writes in place with pwrite and one fdatasync, creating the file when
   // missing (then the directory is synced too).
   virtual void WriteAt(const std::string& path, int64_t offset, std::string_view data) = 0;
+  // Writes in place with pwrite and no sync: for bytes whose loss at a
+  // power cut costs nothing (a mark that a redo slot is spent).
+  virtual void WriteAtUnsynced(const std::string& path, int64_t offset, std::string_view data) = 0;
   // The file's identity; 53 when missing.
   virtual FileIdentity Identity(const std::string& path) = 0;
   // True when the name is a symbolic link (not followed).
@@ -110,6 +113,7 @@ class PosixFileSystem : public FileSystem {
   std::string ReadAll(const std::string& path, size_t max_bytes) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
+  void WriteAtUnsynced(const std::string& path, int64_t offset, std::string_view data) override;
   FileIdentity Identity(const std::string& path) override;
   bool IsLink(const std::string& path) override;
   void WriteWhole(const std::string& path, std::string_view data) override;

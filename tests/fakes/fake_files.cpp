@@ -86,10 +86,20 @@ std::string FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size
 }
 
 void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {
+  WriteInPlace(path, offset, data, !unsynced.count(path));
+}
+
+void FakeFileSystem::WriteAtUnsynced(const std::string& path, int64_t offset,
+                                     std::string_view data) {
+  WriteInPlace(path, offset, data, false);
+}
+
+void FakeFileSystem::WriteInPlace(const std::string& path, int64_t offset, std::string_view data,
+                                  bool synced) {
   Check(path);
   CheckWritable(path);
   const bool created = !files.count(path);
-  if (!unsynced.count(path))
+  if (synced)
     on_disk_.erase(path);  // the sync takes the file's earlier writes too
   else if (!on_disk_.count(path))
     on_disk_[path] = created ? std::nullopt : std::optional<std::string>(files[path]);

@@ -59,6 +59,9 @@ class FakeFileSystem : public FileSystem {
   std::string ReadAll(const std::string& path, size_t max_bytes) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
+  // Never synced: lost at a PowerCut unless a synced write to the file
+  // came after it.
+  void WriteAtUnsynced(const std::string& path, int64_t offset, std::string_view data) override;
   void WriteWhole(const std::string& path, std::string_view data) override;
   void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
   void Append(const std::string& path, std::string_view data) override;
@@ -84,6 +87,7 @@ class FakeFileSystem : public FileSystem {
   // What the disk holds of each file with writes not yet synced (nothing:
   // the file is not on the disk at all).
   std::map<std::string, std::optional<std::string>> on_disk_;
+  void WriteInPlace(const std::string& path, int64_t offset, std::string_view data, bool synced);
 };
 
 }  // namespace tv

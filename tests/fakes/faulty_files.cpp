@@ -35,6 +35,12 @@ void FaultyFileSystem::WriteAt(const std::string& path, int64_t offset, std::str
   if (cut) Raise(err::kDiskFull, path + ": short write");
 }
 
+void FaultyFileSystem::WriteAtUnsynced(const std::string& path, int64_t offset,
+                                       std::string_view data) {
+  Check("writeunsynced", path);
+  inner_.WriteAtUnsynced(path, offset, data);
+}
+
 FileIdentity FaultyFileSystem::Identity(const std::string& path) {
   Check("identity", path);
   return inner_.Identity(path);

@@ -32,6 +32,7 @@ class FaultyFileSystem : public FileSystem {
   std::string ReadAll(const std::string& path, size_t max_bytes) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
+  void WriteAtUnsynced(const std::string& path, int64_t offset, std::string_view data) override;
   FileIdentity Identity(const std::string& path) override;
   bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
   void WriteWhole(const std::string& path, std::string_view data) override;
