@@ -217,6 +217,51 @@ TEST_P(FileSystemContract, WritesInPlaceKeepTheFileAndRewritesMakeANewOne) {
   EXPECT_FALSE(fs().Exists(""));
 }
 
+// A replacement written in pieces is the whole-file rewrite: nothing of it
+// is seen before its Commit, one let go uncommitted leaves the old file (and
+// on the host no temporary file), and a link or special file at the name
+// is treated as WriteWhole treats it.
+TEST_P(FileSystemContract, AReplacementInPiecesIsInPlaceOnlyAtItsCommit) {
+  b().Put("whole", "old");
+  const FileIdentity before = fs().Identity("whole");
+  {
+    std::unique_ptr<WholeFileWriter> out = fs().BeginWhole("whole");
+    out->Write("ab");
+    out->Write("");
+    out->Write("cd");
+    EXPECT_EQ(b().Get("whole"), "old");
+    EXPECT_TRUE(fs().Identity("whole") == before);
+    out->Commit();
+  }
+  EXPECT_EQ(b().Get("whole"), "abcd");
+  EXPECT_FALSE(fs().Identity("whole") == before);
+
+  fs().BeginWhole("whole")->Write("dropped");  // let go without a Commit
+  EXPECT_EQ(b().Get("whole"), "abcd");
+  if (GetParam() == "host") {
+    for (const auto& e : stdfs::directory_iterator("."))
+      EXPECT_NE(e.path().filename().string().rfind(std::string(kTempPrefix), 0), 0u)
+          << e.path() << " left behind";
+  }
+
+  b().Put("target", "kept");
+  b().MakeLink("link", "target");
+  std::unique_ptr<WholeFileWriter> over_link = fs().BeginWhole("link");
+  over_link->Write("new");
+  over_link->Commit();
+  EXPECT_EQ(b().Get("target"), "kept");
+  EXPECT_EQ(fs().ReadAll("link"), "new");
+  EXPECT_FALSE(fs().IsLink("link"));
+
+  b().MakeFifo("fifo");
+  EXPECT_EQ(FailureOf([&] {
+              std::unique_ptr<WholeFileWriter> out = fs().BeginWhole("fifo");
+              out->Write("x");
+              out->Commit();
+            }),
+            err::kPathWithoutFilename);
+}
+
 TEST_P(FileSystemContract, LinksAreFollowedToReadAndOnlyWhereTheSysopChoseToWrite) {
   b().Put("target", "old");
   b().MakeLink("link", "target");

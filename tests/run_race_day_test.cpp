@@ -272,6 +272,83 @@ TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
   EXPECT_EQ(TrimRight(w.game.players.Standings[0].Name), "Jim Mack");
 }
 
+// A player file of more records than one chunk of the race day's pass
+// holds, bettors on both sides of every chunk boundary and the caller near
+// the end: every record is paid as paying it alone pays it, a month end
+// lists every paid purse and keeps the bettors and the caller in their
+// order, the leader is the richest paid player, and the caller plays on
+// their own record, whether the sign-in's record number still holds it or
+// not.
+TEST(RunRaceDay, AFileOfManyChunksIsPaidAndClosedRecordByRecord) {
+  const int count = 2 * static_cast<int>(kPlayerChunkRecords) + 7;
+  const int caller = count - 2;  // record number, from 1
+  std::vector<PlayerRecord> before;
+  for (int i = 1; i <= count; ++i) {
+    PlayerRecord p = Player(i == caller ? "Jim Mack" : "P" + std::to_string(i), 100 + i % 97,
+                            i == caller ? 0 : 1);
+    if (i % 3 == 0 && i != caller) {
+      p.BetAmount[1 + i % 3] = static_cast<int16_t>(1 + i % 40);
+      p.BetHorse[1 + i % 3] = static_cast<int16_t>(5 * (i % 3) + 1 + i % 5);
+    }
+    before.push_back(p);
+  }
+  struct Case {
+    const char* what;
+    bool month_end;
+    int known;  // the caller's record number as the sign-in left it
+  };
+  for (const Case& c :
+       {Case{"race day, record known", false, caller}, Case{"race day, record moved", false, 5},
+        Case{"month end", true, caller}}) {
+    SCOPED_TRACE(c.what);
+    RaceDayWorld w;
+    w.game.book.RaceDay.MonthEndFlag = c.month_end ? 2 : 0;
+    w.SaveSetup();
+    w.SavePlayers(before);
+    w.game.players.MyRecordNumber = c.known;
+    w.game.book.Rng.Seed(9);
+    w.Run();
+    RaceDayResults results{};
+    for (int r = 1; r <= RaceCountConst; ++r) results[r] = ReadRaceResult(w.game.store, r);
+    std::string paid;
+    for (PlayerRecord p : before) {
+      PayPlayer(results, p);
+      AppendEncodedPlayer(paid, p);
+    }
+    std::string want;
+    int want_caller = 0;
+    for (int n = 1; n <= count; ++n) {
+      PlayerRecord p = DecodePlayer(std::string_view(paid).substr((n - 1) * 128, 128));
+      const bool is_caller = n == caller;
+      if (c.month_end) {
+        if (!is_caller && !BetOnLastRaceDay(std::string_view(paid).substr((n - 1) * 128, 128)))
+          continue;
+        StartNewMonth(p);
+      }
+      if (is_caller) {
+        p.ActiveFlag = 1;
+        want_caller = static_cast<int>(want.size() / 128) + 1;
+      }
+      AppendEncodedPlayer(want, p);
+    }
+    ASSERT_EQ(w.files.files["tvplayer.dta"].size(), want.size());
+    EXPECT_TRUE(w.files.files["tvplayer.dta"] == want);
+    EXPECT_EQ(w.game.players.MyRecordNumber, want_caller);
+    EXPECT_EQ(EncodePlayer(w.game.players.Player), want.substr((want_caller - 1) * 128, 128));
+    EXPECT_EQ(w.game.players.PlayerCount, static_cast<int>(want.size() / 128));
+    if (!c.month_end) continue;
+    EXPECT_TRUE(w.files.files["tvfinal.txt"] == FinalListing(w.game.store.clock.DateText(), paid));
+    size_t richest = 0;
+    for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+      if (RecordPurse(std::string_view(paid).substr(k * 128, 128)) >
+          RecordPurse(std::string_view(paid).substr(richest * 128, 128)))
+        richest = k;
+    LoadRaceDaySetup(w.game.store, w.game.book);
+    EXPECT_EQ(w.game.book.RaceDay.LeaderName,
+              TrimRight(RecordName(std::string_view(paid).substr(richest * 128, 128))));
+  }
+}
+
 // Race days nobody ran before the year end: each runs on the first caller
 // in January, pays, closes the month and the year, and the next race day
 // counts from the day it ran.

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/text.h"
 #include "data/records.h"
 #include "platform/files.h"
@@ -66,6 +68,7 @@ int FindName(std::string_view records, const std::string& name);
 // Fields read straight from a record's 128 bytes.
 std::string_view RecordName(std::string_view rec);  // the 25-character field
 int32_t RecordPurse(std::string_view rec);
+bool RecordActive(std::string_view rec);  // the active flag is 1
 // Any bet or last bet of races 1 to 3 (a race day leaves the others as
 // they are).
 bool HasBetFields(std::string_view rec);
@@ -76,6 +79,17 @@ bool BetOnLastRaceDay(std::string_view rec);
 // race day's payouts change it, a sign-in or a bet never does.
 uint64_t LastBetPrint(std::string_view records, size_t count,
                       const std::function<bool(std::string_view)>& counted = {});
+// The same fingerprint taken record by record, for a pass that sees each
+// record once.
+class LastBetFingerprint {
+ public:
+  void Add(std::string_view rec);
+  uint64_t Value() const;
+
+ private:
+  uint64_t hash_ = kFnv1a64Start;
+  uint64_t records_ = 0;
+};
 // The 25-character field: cut or blank-filled.
 std::string NameField(const std::string& name);
 // The name field that holds `name` exactly; "" (which no field equals)
@@ -138,6 +152,49 @@ void WritePlayerImage(GameStore& store, const PlayerImage& image);
 // The same inside an operation that holds the exclusive lock and runs
 // under the error trap already.
 void ReplacePlayerFile(GameStore& store, std::string_view data);
+
+// ---- The player file in chunks: a race day or a month end goes through
+// it with memory that does not grow with the players.
+
+// The most records one chunk holds (1 MiB).
+inline constexpr int64_t kPlayerChunkRecords = 8192;
+// The player file as a pass finds it: whether there is one, which file it
+// is (a race day that stopped part-way tells by it whether its players
+// were written), and its records, a partial last one counted as the game
+// reads it.
+struct PlayerFileState {
+  bool exists = false;
+  FileIdentity id;
+  int64_t count = 0;
+};
+// Inside an operation on the player file (store.WithLock): as it is now.
+PlayerFileState PlayerFileNow(GameStore& store);
+// The same under the exclusive lock, any record the redo slot still holds
+// gone in first.
+PlayerFileState SettlePlayerFile(GameStore& store);
+// The records of `state` in order, in chunks of at most
+// kPlayerChunkRecords: fn(chunk, first) gets whole records (a partial last
+// one filled out with zero bytes), which it may change, and the number
+// (from 1) of the first; true from fn stops the pass. A whole redo slot is
+// laid over. Inside an operation on the player file holding its lock.
+void ForEachPlayerChunk(GameStore& store, const PlayerFileState& state,
+                        const std::function<bool(std::string& chunk, int64_t first)>& fn);
+// The player file's replacement written in chunks of whole records, as
+// they are made (one temporary file, one fsync, one rename, one directory
+// sync at the Commit). Inside an operation on the player file holding the
+// exclusive lock, with the records read under it. Let go without a Commit,
+// the file stays as it was.
+class PlayerFileRewrite {
+ public:
+  explicit PlayerFileRewrite(GameStore& store);
+  void Write(std::string_view records);
+  // The new file in place; the redo slot, which named the old one, gone.
+  void Commit();
+
+ private:
+  GameStore& store_;
+  std::unique_ptr<WholeFileWriter> out_;
+};
 
 void LoadRaceDaySetup(GameStore& store, RaceBook& book);  // into book.RaceDay
 void SaveRaceDaySetup(GameStore& store, RaceBook& book);

@@ -396,27 +396,33 @@ bool BetOnLastRaceDay(std::string_view rec) {
   return false;
 }
 
+void LastBetFingerprint::Add(std::string_view rec) {
+  // The name field and the last-bet fields, and at the end the number of
+  // records taken (a month end prints every player twice).
+  hash_ = Fnv1a64(rec.substr(kOffName, NameWidth), hash_);
+  hash_ = Fnv1a64(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount), hash_);
+  ++records_;
+}
+
+uint64_t LastBetFingerprint::Value() const {
+  std::string tail;
+  AppendLe(tail, records_, 8);
+  return Fnv1a64(tail, hash_);
+}
+
 uint64_t LastBetPrint(std::string_view records, size_t count,
                       const std::function<bool(std::string_view)>& counted) {
-  // The name field and the last-bet fields of each record counted, and
-  // their number (a month end prints every player twice).
-  uint64_t h = kFnv1a64Start;
-  uint64_t n = 0;
+  LastBetFingerprint print;
   for (size_t i = 0; i < count && (i + 1) * PlayerRecordSize <= records.size(); ++i) {
     const std::string_view rec = records.substr(i * PlayerRecordSize, PlayerRecordSize);
-    if (counted && !counted(rec)) continue;
-    h = Fnv1a64(rec.substr(kOffName, NameWidth), h);
-    h = Fnv1a64(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount), h);
-    ++n;
+    if (!counted || counted(rec)) print.Add(rec);
   }
-  std::string tail;
-  AppendLe(tail, n, 8);
-  h = Fnv1a64(tail, h);
-  return h;
+  return print.Value();
 }
 
 std::string_view RecordName(std::string_view rec) { return rec.substr(kOffName, NameWidth); }
 int32_t RecordPurse(std::string_view rec) { return GetInt32(rec, kOffPurse); }
+bool RecordActive(std::string_view rec) { return Byte(rec, kOffActive) == 1; }
 
 // ---- Conversion of the older layout.
 
@@ -495,15 +501,27 @@ bool LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec) {
     rec = ReadPlayer(store, players.MyRecordNumber);
     if (TrimRight(rec.Name) == me) return true;
   }
-  const std::vector<PlayerRecord> all = ReadAllPlayers(store);
-  players.PlayerCount = std::max(players.PlayerCount, static_cast<int>(all.size()));
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (TrimRight(all[i].Name) != me) continue;
-    players.MyRecordNumber = static_cast<int>(i) + 1;
-    rec = all[i];
+  // Moved by a month end elsewhere: the names compared in chunks, only the
+  // record found decoded.
+  const PlayerFileState state = PlayerFileNow(store);
+  int64_t records = state.count;
+  int found = 0;
+  ForEachPlayerChunk(store, state, [&](std::string& chunk, int64_t first) {
+    records = std::max(records, first + static_cast<int64_t>(chunk.size() / PlayerRecordSize) - 1);
+    const int at = FindName(chunk, me);
+    if (at == 0) return false;
+    found = static_cast<int>(first) + at - 1;
+    DecodePlayerInto(std::string_view(chunk).substr(static_cast<size_t>(at - 1) * PlayerRecordSize,
+                                                    PlayerRecordSize),
+                     rec);
+    return true;
+  });
+  players.PlayerCount = std::max(players.PlayerCount, static_cast<int>(records));
+  if (found > 0) {
+    players.MyRecordNumber = found;
     return true;
   }
-  players.MyRecordNumber = static_cast<int>(all.size()) + 1;  // where it would go
+  players.MyRecordNumber = static_cast<int>(records) + 1;  // where it would go
   return false;
 }
 
@@ -580,7 +598,7 @@ namespace {
 
 // Records a chunked read takes at a time: the search's memory stays the
 // same at any number of players.
-constexpr int64_t kChunkRecords = 8192;
+constexpr int64_t kChunkRecords = kPlayerChunkRecords;
 
 // Where a search of the player file ended: the record (from 1) holding the
 // name or 0, and the file it searched.
@@ -610,11 +628,13 @@ bool ForEachChunk(GameStore& store, int64_t from, int64_t length, Fn fn) {
         p->offset + static_cast<int64_t>(p->data.size()) <=
             base + static_cast<int64_t>(chunk.size()))
       chunk.replace(static_cast<size_t>(p->offset - base), p->data.size(), p->data);
-    if (fn(std::string_view(chunk), first)) return true;
+    if (fn(chunk, first)) return true;
   }
   if (p && p->offset >= count * PlayerRecordSize && p->offset % PlayerRecordSize == 0 &&
-      p->data.size() == PlayerRecordSize)
-    return fn(std::string_view(p->data), p->offset / PlayerRecordSize + 1);
+      p->data.size() == PlayerRecordSize) {
+    std::string last = p->data;
+    return fn(last, p->offset / PlayerRecordSize + 1);
+  }
   return false;
 }
 
@@ -755,6 +775,36 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
   // The standings wait for a screen that shows them.
   players.StandingsDue = StandingsSource::kAtSignIn;
   players.Standings.clear();
+}
+
+PlayerFileState PlayerFileNow(GameStore& store) {
+  PlayerFileState s;
+  s.exists = store.files.Exists(kPlayerFile);
+  if (!s.exists) return s;
+  s.id = store.files.Identity(kPlayerFile);
+  s.count = RecordCount(store.files.Length(kPlayerFile), PlayerRecordSize);
+  return s;
+}
+
+PlayerFileState SettlePlayerFile(GameStore& store) {
+  RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store));
+  return PlayerFileNow(store);
+}
+
+void ForEachPlayerChunk(GameStore& store, const PlayerFileState& state,
+                        const std::function<bool(std::string& chunk, int64_t first)>& fn) {
+  if (!state.exists) return;
+  ForEachChunk(store, 1, state.count * PlayerRecordSize, fn);
+}
+
+PlayerFileRewrite::PlayerFileRewrite(GameStore& store)
+    : store_(store), out_(store.files.BeginWhole(kPlayerFile)) {}
+
+void PlayerFileRewrite::Write(std::string_view records) { out_->Write(records); }
+
+void PlayerFileRewrite::Commit() {
+  out_->Commit();
+  DropRedo(store_.files, kRedoFile);
 }
 
 // ---- Standings.

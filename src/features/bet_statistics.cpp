@@ -1,7 +1,9 @@
 // The bets of all players on one race, then the money staked on each horse.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/money_date.h"
@@ -33,14 +35,70 @@ void PressAKey(CallerLine& line) {
   GetKey(line, true);
 }
 
-void ShowBet(CallerLine& line, RaceBook& book, int position, const PlayerRecord& p, int race) {
+// A bet on the race shown, as its line on the page needs it.
+struct ShownBet {
+  std::array<char, NameWidth> name;  // the name field as the file holds it
+  int64_t record;                    // from 0
+  int16_t stake;
+  int16_t horse;
+};
+
+// The bets of every player as one read under the shared lock found them:
+// the stakes on each horse of the race day, the bets on the race shown and
+// how many records there were. The pages are shown from this, so no file
+// or lock is held while the caller reads; only the bettors of the race
+// are kept, and no record is made into texts.
+struct RaceBets {
+  Totals totals{};
+  std::vector<ShownBet> shown;
+  int64_t records = 0;
+};
+
+void TakeBets(const RaceBook& book, int race, std::string_view rec, int64_t record,
+              PlayerRecord& money, RaceBets& bets) {
+  DecodeMoneyInto(rec, money);
+  for (size_t k = 1; k <= RaceCountConst; ++k)
+    for (size_t gate = 1; gate <= GateCount; ++gate)
+      if (money.BetHorse[k] == book.RaceDay.Gates[k][gate].HorseIndex)
+        bets.totals[k][gate] += money.BetAmount[k];
+  const auto r = static_cast<size_t>(race);
+  const int horse = money.BetHorse[r];
+  if (money.BetAmount[r] < 1 || horse < 1 || horse > book.HorseCount) return;
+  ShownBet b{{}, record, money.BetAmount[r], money.BetHorse[r]};
+  const std::string_view name = RecordName(rec);
+  std::copy(name.begin(), name.end(), b.name.begin());
+  bets.shown.push_back(b);
+}
+
+RaceBets ReadRaceBets(GameStore& store, const RaceBook& book, int race) {
+  RaceBets bets;
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
+    bets = RaceBets{};
+    const PlayerFileState file = PlayerFileNow(store);
+    bets.records = file.count;
+    PlayerRecord money;
+    ForEachPlayerChunk(store, file, [&](std::string& chunk, int64_t first) {
+      const std::string_view records(chunk);
+      for (size_t at = 0; at + PlayerRecordSize <= records.size(); at += PlayerRecordSize) {
+        const int64_t record = first - 1 + static_cast<int64_t>(at / PlayerRecordSize);
+        TakeBets(book, race, records.substr(at, PlayerRecordSize), record, money, bets);
+        bets.records = std::max(bets.records, record + 1);
+      }
+      return false;
+    });
+  });
+  return bets;
+}
+
+void ShowBet(CallerLine& line, RaceBook& book, int position, const ShownBet& bet) {
   const int row = 4 + position;
-  const int stake = p.BetAmount[static_cast<size_t>(race)];
+  const int stake = bet.stake;
   CallerScreen out(line);
-  out.Bright(pc::kYellow).At(row, 23).Text(p.Name).Bright(pc::kGreen).At(row, 49);
+  out.Bright(pc::kYellow).At(row, 23).Text(std::string(bet.name.begin(), bet.name.end()));
+  out.Bright(pc::kGreen).At(row, 49);
   out.Text("$" + Fill(5, NumberText(stake)) + TrimmedNumber(stake));
   out.Bright(pc::kCyan).At(row, 55).Text(" on ").Bright(pc::kWhite);
-  out.Text(HorseOf(book, p.BetHorse[static_cast<size_t>(race)]).Name).Flush();
+  out.Text(HorseOf(book, bet.horse).Name).Flush();
 }
 
 // Lists every player's bet on `race`, six to a page, and adds up the
@@ -48,29 +106,20 @@ void ShowBet(CallerLine& line, RaceBook& book, int position, const PlayerRecord&
 Totals ShowCurrentBets(CallerLine& line, GameStore& store, RaceBook& book, int race) {
   ClearRows(line, 3);
   CallerScreen(line).Bright(pc::kGreen).At(3, 37).Text("Current Bets of All Players").Flush();
-  Totals totals{};
-  // One read under the shared lock; the pages are shown from this copy, so
-  // no file or lock is held while the caller reads.
-  const std::vector<PlayerRecord> records = ReadAllPlayers(store);
+  const RaceBets bets = ReadRaceBets(store, book, race);
   int row = 1;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const PlayerRecord& p = records[i];
-    for (size_t k = 1; k <= RaceCountConst; ++k)
-      for (size_t gate = 1; gate <= GateCount; ++gate)
-        if (p.BetHorse[k] == book.RaceDay.Gates[k][gate].HorseIndex)
-          totals[k][gate] += p.BetAmount[k];
-    const int horse = p.BetHorse[static_cast<size_t>(race)];
-    if (p.BetAmount[static_cast<size_t>(race)] >= 1 && horse >= 1 && horse <= book.HorseCount) {
-      ShowBet(line, book, row, p, race);
-      ++row;
-    }
-    if (row > kBetsPerPage && i + 1 < records.size()) {
+  for (const ShownBet& bet : bets.shown) {
+    ShowBet(line, book, row, bet);
+    ++row;
+    // A full page waits for a key unless its last bet is the file's last
+    // record.
+    if (row > kBetsPerPage && bet.record + 1 < bets.records) {
       row = 1;
       PressAKey(line);
       ClearRows(line, 5);
     }
   }
-  return totals;
+  return bets.totals;
 }
 
 // True for "Y" or Enter, false for "N"; other keys are not answers.

@@ -263,12 +263,18 @@ std::string TempNameFor(const std::string& path) {
   return dir + std::string(kTempPrefix) + base + "." + suffix;
 }
 
-// The whole-file replacement of `path`, which must not name a directory or
-// special file; a symlink there is replaced. The temporary file is created
-// with O_EXCL and O_NOFOLLOW under a name nobody can plant beforehand, with
-// the old file's mode, owner and group (as far as this process may give
-// them), or 0666 less the umask for a new file.
-void ReplaceWhole(const std::string& path, std::string_view data) {
+// The temporary file of a whole-file replacement of `path`, which must not
+// name a directory or special file; a symlink there is replaced. It is
+// created with O_EXCL and O_NOFOLLOW under a name nobody can plant
+// beforehand, with the old file's mode, owner and group (as far as this
+// process may give them), or 0666 less the umask for a new file.
+struct Replacement {
+  std::string path;
+  std::string temp;
+  int fd = -1;
+};
+
+Replacement OpenReplacement(const std::string& path) {
   struct stat old {};
   bool keep = false;
   if (::lstat(path.c_str(), &old) == 0) {
@@ -280,40 +286,89 @@ void ReplaceWhole(const std::string& path, std::string_view data) {
     RaiseErrno(errno, path, false);
   }
   const mode_t mode = keep ? (old.st_mode & 0777) : 0666;
-  std::string temp;
-  int raw = -1;
-  for (int tries = 0; raw < 0; ++tries) {
-    temp = TempNameFor(path);
-    raw = RawOpen(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (raw < 0 && (errno != EEXIST || tries >= 5)) RaiseErrno(errno, temp, false);
+  Replacement r{path, {}, -1};
+  for (int tries = 0; r.fd < 0; ++tries) {
+    r.temp = TempNameFor(path);
+    r.fd = RawOpen(r.temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+    if (r.fd < 0 && (errno != EEXIST || tries >= 5)) RaiseErrno(errno, r.temp, false);
   }
-  Fd fd(raw);
   try {
     if (keep) {
       // Root keeps the owner too; anyone else keeps the group where it is
       // one of theirs. The umask at creation is then undone, as the old
       // file had those bits.
-      if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0 &&
-          ::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+      if (::fchown(r.fd, old.st_uid, old.st_gid) != 0 &&
+          ::fchown(r.fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
         // Not a group of this user's: the new file has this user's group.
       }
-      if (::fchmod(fd.get(), mode) != 0) RaiseErrno(errno, temp, false);
+      if (::fchmod(r.fd, mode) != 0) RaiseErrno(errno, r.temp, false);
     }
-    ShareWithGroup(fd.get(), path);
-    WriteFully(fd.get(), data, temp);
-    if (::fsync(fd.get()) != 0) RaiseErrno(errno, temp, false);
-    fd.CloseChecked(temp);
+    ShareWithGroup(r.fd, path);
   } catch (...) {
-    ::unlink(temp.c_str());
+    ::close(r.fd);
+    ::unlink(r.temp.c_str());
     throw;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    RaiseErrno(e, path, false);
-  }
-  SyncDir(path);
+  return r;
 }
+
+// Synced and renamed over the file; on a failure the temporary file goes.
+void FinishReplacement(Replacement& r) {
+  Fd fd(r.fd);
+  r.fd = -1;
+  try {
+    if (::fsync(fd.get()) != 0) RaiseErrno(errno, r.temp, false);
+    fd.CloseChecked(r.temp);
+  } catch (...) {
+    ::unlink(r.temp.c_str());
+    throw;
+  }
+  if (::rename(r.temp.c_str(), r.path.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(r.temp.c_str());
+    RaiseErrno(e, r.path, false);
+  }
+  SyncDir(r.path);
+}
+
+void ReplaceWhole(const std::string& path, std::string_view data) {
+  Replacement r = OpenReplacement(path);
+  try {
+    WriteFully(r.fd, data, r.temp);
+  } catch (...) {
+    ::close(r.fd);
+    ::unlink(r.temp.c_str());
+    throw;
+  }
+  FinishReplacement(r);
+}
+
+// The host's replacement in pieces: each written to the temporary file at
+// once, so that nothing the size of the file is held.
+class PosixWholeWriter : public WholeFileWriter {
+ public:
+  explicit PosixWholeWriter(const std::string& path) : r_(OpenReplacement(path)) {}
+  ~PosixWholeWriter() override {
+    if (r_.fd < 0) return;
+    ::close(r_.fd);
+    ::unlink(r_.temp.c_str());
+  }
+  PosixWholeWriter(const PosixWholeWriter&) = delete;
+  PosixWholeWriter& operator=(const PosixWholeWriter&) = delete;
+
+  void Write(std::string_view data) override {
+    if (r_.fd < 0)
+      Raise(err::kIllegalFunctionCall, r_.path + ": written after its replacement ended");
+    WriteFully(r_.fd, data, r_.temp);
+  }
+  void Commit() override {
+    if (r_.fd < 0) Raise(err::kIllegalFunctionCall, r_.path + ": replaced twice");
+    FinishReplacement(r_);
+  }
+
+ private:
+  Replacement r_;
+};
 
 // The target of a chain of symlinks from `path`: the first name that is not
 // a link (or does not exist yet). Refuses a link that the kernel's
@@ -470,6 +525,33 @@ FileIdentity PosixFileSystem::Identity(const std::string& path) {
 void PosixFileSystem::WriteWhole(const std::string& path, std::string_view data) {
   CheckName(path);
   ReplaceWhole(path, data);
+}
+
+namespace {
+
+// The pieces gathered, written whole by the file system's own WriteWhole.
+class GatheringWholeWriter : public WholeFileWriter {
+ public:
+  GatheringWholeWriter(FileSystem& files, std::string path)
+      : files_(files), path_(std::move(path)) {}
+  void Write(std::string_view data) override { data_.append(data); }
+  void Commit() override { files_.WriteWhole(path_, data_); }
+
+ private:
+  FileSystem& files_;
+  std::string path_;
+  std::string data_;
+};
+
+}  // namespace
+
+std::unique_ptr<WholeFileWriter> FileSystem::BeginWhole(const std::string& path) {
+  return std::make_unique<GatheringWholeWriter>(*this, path);
+}
+
+std::unique_ptr<WholeFileWriter> PosixFileSystem::BeginWhole(const std::string& path) {
+  CheckName(path);
+  return std::make_unique<PosixWholeWriter>(path);
 }
 
 void PosixFileSystem::WriteWholeThroughLink(const std::string& path, std::string_view data) {

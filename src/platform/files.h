@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,18 @@ struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
+};
+
+// A whole-file replacement written piece by piece, for a file too large to
+// hold at once: the pieces go to the temporary file as they come, and
+// Commit puts it in place as WriteWhole does (fsync, rename over, directory
+// sync). Let go without a Commit (a failure part-way), it leaves the old
+// file as it was and its temporary file gone.
+class WholeFileWriter {
+ public:
+  virtual ~WholeFileWriter() = default;
+  virtual void Write(std::string_view data) = 0;
+  virtual void Commit() = 0;
 };
 
 class FileSystem {
@@ -70,6 +83,10 @@ class FileSystem {
   // process may set them); a new one gets 0666 less the umask. A symlink at
   // the name is replaced, not followed (the game's own files).
   virtual void WriteWhole(const std::string& path, std::string_view data) = 0;
+  // WriteWhole in pieces (the same file, the same safety). Here the pieces
+  // are gathered and written whole at the Commit; the host's files stream
+  // them.
+  virtual std::unique_ptr<WholeFileWriter> BeginWhole(const std::string& path);
   // WriteWhole for a path the sysop chose (a bulletin): a symlink there is
   // followed (links to links too, at most 40) and its target replaced in
   // the target's directory, the link and the target's mode kept. A path
@@ -117,6 +134,7 @@ class PosixFileSystem : public FileSystem {
   FileIdentity Identity(const std::string& path) override;
   bool IsLink(const std::string& path) override;
   void WriteWhole(const std::string& path, std::string_view data) override;
+  std::unique_ptr<WholeFileWriter> BeginWhole(const std::string& path) override;
   void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
   void Append(const std::string& path, std::string_view data) override;
   int64_t Length(const std::string& path) override;

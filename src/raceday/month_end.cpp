@@ -25,36 +25,13 @@ bool BetOnLastRaceDay(const PlayerRecord& p) {
   return false;
 }
 
-std::string ListingHead(const std::string& date) {
-  const std::string crlf = "\r\n";
-  return std::string(24, ' ') + "T R O T V A N E" + crlf + crlf + std::string(15, ' ') +
-         "Player Purse Listing For Month Ending " + date + crlf + crlf;
-}
-
-// Twenty blanks, the name filled out with dots to 26, the purse. Appended
-// piece by piece: a month end lists every player.
-void ListingLine(std::string& t, std::string_view name_field, int32_t purse) {
-  const size_t end = name_field.find_last_not_of(' ');
-  const std::string_view name =
-      end == std::string_view::npos ? std::string_view() : name_field.substr(0, end + 1);
-  t.append(20, ' ');
-  t.append(name);
-  if (name.size() < 26) t.append(26 - name.size(), '.');
-  t += " $";
-  t += FormatMoney(purse);
-  t += "\r\n";
-}
-
 // One record through the month end: whether it stays (it bet on the closing
 // race day, or it is the caller's), and its new month. The caller's first
 // record is the one the caller plays on.
 bool CloseMonthFor(bool is_caller, PlayerBook& players, PlayerRecord& p, int kept_before) {
   is_caller = is_caller && players.SignedIn;
   if (!BetOnLastRaceDay(p) && !is_caller) return false;
-  p.Signature = {240, 253};
-  p.Purse = 500;
-  for (int r = 1; r <= RaceCountConst; ++r) p.BetAmount[r] = p.BetHorse[r] = 0;
-  p.ActiveFlag = 0;
+  StartNewMonth(p);
   if (is_caller && players.MyRecordNumber == 0) {
     p.ActiveFlag = 1;
     players.MyRecordNumber = kept_before + 1;
@@ -67,12 +44,38 @@ bool CloseMonthFor(bool is_caller, PlayerBook& players, PlayerRecord& p, int kep
 
 }  // namespace
 
+std::string ListingHead(const std::string& date) {
+  const std::string crlf = "\r\n";
+  return std::string(24, ' ') + "T R O T V A N E" + crlf + crlf + std::string(15, ' ') +
+         "Player Purse Listing For Month Ending " + date + crlf + crlf;
+}
+
+void AppendListingLine(std::string& t, std::string_view rec) {
+  // Twenty blanks, the name filled out with dots to 26, the purse.
+  const std::string_view name_field = RecordName(rec);
+  const size_t end = name_field.find_last_not_of(' ');
+  const std::string_view name =
+      end == std::string_view::npos ? std::string_view() : name_field.substr(0, end + 1);
+  t.append(20, ' ');
+  t.append(name);
+  if (name.size() < 26) t.append(26 - name.size(), '.');
+  t += " $";
+  t += FormatMoney(RecordPurse(rec));
+  t += "\r\n";
+}
+
+void StartNewMonth(PlayerRecord& p) {
+  p.Signature = {240, 253};
+  p.Purse = 500;
+  for (int r = 1; r <= RaceCountConst; ++r) p.BetAmount[r] = p.BetHorse[r] = 0;
+  p.ActiveFlag = 0;
+}
+
 std::string FinalListing(const std::string& date, std::string_view records) {
   std::string t = ListingHead(date);
   t.reserve(t.size() + records.size() / PlayerRecordSize * 64);
   for (size_t at = 0; at + PlayerRecordSize <= records.size(); at += PlayerRecordSize) {
-    const std::string_view rec = records.substr(at, PlayerRecordSize);
-    ListingLine(t, RecordName(rec), RecordPurse(rec));
+    AppendListingLine(t, records.substr(at, PlayerRecordSize));
   }
   return t;
 }

@@ -32,8 +32,14 @@ void WriteBulletinFile(GameStore& store, RaceBook& book, const std::string& path
 std::vector<std::pair<std::string, std::string>> BulletinFiles(GameStore& store, RaceBook& book,
                                                                PlayerBook& players);
 
-// tvfinal.txt for the (paid) whole 128-byte records, dated `date`.
+// tvfinal.txt for the (paid) whole 128-byte records, dated `date`: its
+// head, and one line for each record appended as the records come.
 std::string FinalListing(const std::string& date, std::string_view records);
+std::string ListingHead(const std::string& date);
+void AppendListingLine(std::string& listing, std::string_view rec);
+// A kept record made ready for the new month: the purse back to $500, no
+// open bets, not active (the last bets stay).
+void StartNewMonth(PlayerRecord& p);
 // The records that stay after the month end, reset for the new month, in
 // place on whole 128-byte records (the kept ones moved forward); sets
 // MyRecordNumber, PlayerCount, Standings and ActiveCount for the caller.

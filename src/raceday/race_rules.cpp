@@ -249,18 +249,21 @@ void PayPlayer(const RaceDayResults& results, PlayerRecord& p) {
   }
 }
 
-// Every record of the image paid on the decided races, in place: its
-// purse and bets only, the fields PayPlayer works on. A record without
-// bets or last bets is left as it is: paying it changes nothing.
+bool PayRecordAt(const RaceDayResults& results, std::string& records, size_t at,
+                 PlayerRecord& money) {
+  const std::string_view rec = std::string_view(records).substr(at, PlayerRecordSize);
+  if (!HasBetFields(rec)) return false;
+  DecodeMoneyInto(rec, money);
+  PayPlayer(results, money);
+  EncodeMoneyAt(records, at, money);
+  return true;
+}
+
+// Every record of the image paid on the decided races, in place.
 void PayImage(const RaceDayResults& results, PlayerImage& image) {
-  PlayerRecord p;
-  for (int n = 1; n <= image.count(); ++n) {
-    const std::string_view rec = image.record(n);
-    if (!HasBetFields(rec)) continue;
-    DecodeMoneyInto(rec, p);
-    PayPlayer(results, p);
-    EncodeMoneyAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
-  }
+  PlayerRecord money;
+  for (size_t at = 0; at + PlayerRecordSize <= image.data.size(); at += PlayerRecordSize)
+    PayRecordAt(results, image.data, at, money);
 }
 
 bool RefundBets(PlayerRecord& p) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "data/records.h"
 
@@ -76,6 +78,12 @@ int32_t PurseAfterWinnings(int32_t purse, double winnings);
 void PayPlayer(const RaceDayResults& results, PlayerRecord& p);
 // Every record of a player file's image paid so, in place.
 void PayImage(const RaceDayResults& results, PlayerImage& image);
+// The record at byte `at` of `records` paid so, in place: its purse and
+// bet fields only, through `money` (whose texts are left alone: no
+// allocation per record). False for a record without bets or last bets,
+// which paying leaves as it is.
+bool PayRecordAt(const RaceDayResults& results, std::string& records, size_t at,
+                 PlayerRecord& money);
 // A bet that cannot be run (its race day is gone or has been run) goes
 // back: each stake to the purse, within the purse limit, and the bets
 // cleared. True when the record held a bet.

@@ -1,10 +1,12 @@
 // Running a due race day: the races, the results, the horses, the payouts,
 // the standings, the bulletins, the month end and the next race day.
 //
-// One pass over the player file: it is read once, every record is paid in
-// place in that one image, the standings are built from it, and it is
-// written back once (one temporary file, one fsync, one rename, one
-// directory sync).
+// One pass over the player file (raceday/race_day_pass.h): it is read once
+// in chunks of a bounded size, every record paid as it comes, the leader,
+// the Top Fifteen, the listing and the journal's fingerprints taken from
+// it, and it is written once (one temporary file written chunk by chunk,
+// one fsync, one rename, one directory sync), so that the memory a race
+// day takes does not grow with the players.
 //
 // Crash safety. Everything is decided first: the finishing orders, the
 // horses' new counts, the leader and the bulletins (from the paid image),
@@ -26,7 +28,11 @@
 // stored in it since was for this race day, already run, and its stake
 // goes back. Where the fingerprints cannot tell the two apart, the file's
 // identity does: a replaced file is the paid one. Every bet is paid once. A journal whose
-// tvsetup.dta is no longer current is stale and ignored.
+// tvsetup.dta is no longer current is stale and ignored. The pass writes
+// only temporary files before the journal: what it decides (the
+// fingerprints, the leader, the bulletins) is known when the last chunk is
+// read, the journal goes to disk, and only then are the listing and the
+// player file put in place.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -41,12 +47,14 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
+#include "data/web_files.h"
 #include "door/call_info.h"
 #include "door/caller_line.h"
 #include "door/terminal.h"
 #include "platform/files.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/race_day_journal.h"
+#include "raceday/race_day_pass.h"
 #include "raceday/race_day_work.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
@@ -56,55 +64,17 @@ namespace tv {
 
 namespace {
 
-constexpr const char* kFinalListing = "tvfinal.txt";
-constexpr size_t kBulletinPlayers = 15;  // the Top Fifteen
-
 std::string ReadSetupBytes(GameStore& store) {
   std::string bytes;
   store.WithFile("tvsetup.dta", [&] { bytes = store.files.ReadAll("tvsetup.dta"); });
   return bytes;
 }
 
-void WriteText(GameStore& store, const std::string& path, const std::string& text) {
-  store.WithFile(path, [&] { store.files.WriteWhole(path, text); });
-}
-
-// The caller's record in the image: found by name and marked active, or
-// appended. True when the image changed.
-bool PlaceCallerInImage(const CallInfo& call, PlayerBook& players, PlayerImage& image) {
-  if (!players.SignedIn) return false;  // the nightly event: nobody to place
-  const std::string name = TrimRight(call.CallerName);
-  // Where the sign-in found the caller, unless a month end since moved the
-  // record: no second scan of every name.
-  const int known = players.MyRecordNumber;
-  const bool still_there = known >= 1 && known <= image.count() &&
-                           RecordName(image.record(known)) == ExactNameField(name);
-  if (const int n = still_there ? known : FindName(image.data, name); n > 0) {
-    PlayerRecord p = DecodePlayer(image.record(n));
-    const bool changed = p.ActiveFlag != 1;
-    p.ActiveFlag = 1;
-    if (changed) EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
-    players.MyRecordNumber = n;
-    players.Player = p;
-    players.PlayerCount = image.count();
-    return changed;
-  }
-  PlayerRecord p;
-  p.Name = NameField(name);
-  p.ActiveFlag = 1;
-  AppendEncodedPlayer(image.data, p);
-  players.MyRecordNumber = image.count();
-  players.Player = p;
-  players.PlayerCount = image.count();
-  return true;
-}
-
 // What the race day decides before its payouts (steps 2 to 5, 11): the
-// races and the horses' counts, the next race day, and which players it
-// pays, as they are before the payouts.
+// races and the horses' counts and the next race day. Which players it
+// pays, and what follows from them, the pass tells (DecideAfterPass).
 RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, GameStore& store,
-                                   RaceBook& book, const std::string& setup_bytes,
-                                   const PlayerImage& unpaid) {
+                                   RaceBook& book, const std::string& setup_bytes) {
   RaceDayJournal j;
   j.setup_bytes = setup_bytes;
   j.month_end_flag = book.RaceDay.MonthEndFlag;
@@ -116,36 +86,27 @@ RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, GameStore& s
   DrawNextRaceDay(store, book, progress);
   j.next = book.RaceDay;
   book.RaceDay = running;
-  j.players_existed = unpaid.exists;
-  j.players = unpaid.id;
-  j.count_before = unpaid.count();
-  j.print_before = LastBetPrint(unpaid.data, static_cast<size_t>(unpaid.count()));
+  // The month-end listing's date, which the pass writes into it.
+  j.date = store.clock.DateText();
   return j;
 }
 
-// What follows from the paid players (steps 6 to 10): the records the file
-// will hold, the standings, the leader and the bulletins, the horses' year.
-void DecideAfterPayouts(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                        const PlayerImage& image, RaceDayJournal& j) {
-  const auto count = static_cast<size_t>(image.count());
-  if (book.RaceDay.MonthEndFlag > 0) {
-    // The records a month end keeps, in their order: those with a stake on
-    // this race day, and the caller's.
-    const std::string field = ExactNameField(TrimRight(call.CallerName));
-    const auto kept = [&](std::string_view rec) {
-      return BetOnLastRaceDay(rec) || (players.SignedIn && RecordName(rec) == field);
-    };
-    j.count_after = 0;
-    for (int n = 1; n <= image.count(); ++n) j.count_after += kept(image.record(n)) ? 1 : 0;
-    j.print_after = LastBetPrint(image.data, count, kept);
-  } else {
-    j.count_after = j.count_before;
-    j.print_after = LastBetPrint(image.data, count);
-  }
-  players.PlayerCount = image.count();
+// What follows from the paid players (steps 6 to 10), from the pass: which
+// file it paid and its fingerprints, the standings' first fifteen, the
+// leader and the bulletins, the horses' year.
+void DecideAfterPass(GameStore& store, RaceBook& book, PlayerBook& players,
+                     const RaceDayPassResult& r, RaceDayJournal& j) {
+  j.players_existed = r.file.exists;
+  j.players = r.file.id;
+  j.count_before = r.file.count;
+  j.print_before = r.print_before;
+  j.count_after = r.count_after;
+  j.print_after = r.print_after;
+  players.PlayerCount = static_cast<int>(r.file.count);
   // The leader and the bulletins need the first fifteen; the whole table
   // is made once the files are written (RunRaceDay).
-  BuildStandingsAfterRaceDay(players, image.data, kBulletinPlayers);
+  players.Standings = r.top;
+  players.ActiveCount = r.active;
   if (book.RaceDay.MonthEndFlag > 0 && !players.Standings.empty()) {
     book.RaceDay.LeaderName = TrimRight(players.Standings[0].Name);
     book.RaceDay.LeaderPurseText = "$" + NumberText(players.Standings[0].Worth);
@@ -153,7 +114,6 @@ void DecideAfterPayouts(const CallInfo& call, GameStore& store, RaceBook& book, 
   j.leader_name = book.RaceDay.LeaderName;
   j.leader_purse = book.RaceDay.LeaderPurseText;
   j.bulletins = BulletinFiles(store, book, players);
-  j.date = store.clock.DateText();
   if (book.RaceDay.MonthEndFlag == 1) ResetHorseYear(book);
   for (size_t i = 1; i < book.Horses.size(); ++i)
     j.horse_counts.emplace_back(book.Horses[i].Wins, book.Horses[i].Races);
@@ -166,53 +126,73 @@ void TakeHorseCounts(RaceBook& book, const RaceDayJournal& j) {
   }
 }
 
-// The web pages from the paid image, before a month end resets it: like
-// the listing, they are made again by a replay that pays the players.
-void WriteRaceDayPages(GameStore& store, RaceBook& book, const RaceDayJournal& j,
-                       const RaceDayResults& results, const PlayerImage& image) {
-  TakeHorseCounts(book, j);
-  WriteWebPages(store, book, book.RaceDay, results, image.data, j.leader_name, j.leader_purse,
-                j.month_end_flag > 0 ? j.date : std::string());
+RaceDayPassPlan PlanFor(const CallInfo& call, GameStore& store, const PlayerBook& players,
+                        const RaceDayJournal& j, const RaceDayResults* results) {
+  RaceDayPassPlan plan;
+  plan.work = results ? PassWork::kPay : PassWork::kRefund;
+  plan.results = results;
+  plan.month_end = j.month_end_flag > 0;
+  plan.listing_date = j.date;
+  plan.signed_in = players.SignedIn;
+  plan.caller_name = TrimRight(call.CallerName);
+  plan.known = players.MyRecordNumber;
+  // The web pages list every player: only they keep the paid records.
+  plan.keep_paid = results && !LoadWebSettings(store).Dir.empty();
+  return plan;
 }
 
-// The paid image written: at a month end the listing first (the purses it
-// lists are reset next), then the kept players; the caller placed.
-void WritePaidPlayers(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                      const RaceDayJournal& j, const RaceDayResults& results, PlayerImage& image) {
-  WriteRaceDayPages(store, book, j, results, image);
-  if (j.month_end_flag > 0) {
-    // The listing is let go before the new month is made.
-    {
-      const std::string listing = FinalListing(j.date, image.data);
-      WriteText(store, kFinalListing, listing);
-    }
-    MonthEndInPlace(call, players, image.data);
+// The caller as the pass placed them.
+void TakeCaller(PlayerBook& players, const RaceDayPassResult& r) {
+  if (!players.SignedIn) return;
+  players.MyRecordNumber = r.caller_at;
+  players.Player = r.caller;
+}
+
+// The players as a month end leaves them: the caller alone in the
+// standings (when the closing file held the caller).
+void TakeClosedMonth(PlayerBook& players, const RaceDayPassResult& r) {
+  players.Standings.clear();
+  players.StandingsDue = StandingsSource::kTable;
+  players.ActiveCount = 0;
+  players.MyRecordNumber = 0;
+  if (players.SignedIn && !r.caller_new) {
+    players.Standings.push_back({r.caller.Name, r.caller.Purse});
+    players.ActiveCount = 1;
   }
-  PlaceCallerInImage(call, players, image);
-  players.PlayerCount = image.count();
-  WritePlayerImage(store, image);
+}
+
+// The paid players put in place: the web pages from them (a replay that
+// pays makes them again, as it makes the listing), at a month end the
+// listing first (the purses it lists are reset in the new file), then the
+// player file.
+void WritePaidPlayers(GameStore& store, RaceBook& book, PlayerBook& players,
+                      const RaceDayJournal& j, const RaceDayResults& results, RaceDayPass& pass) {
+  const RaceDayPassResult& r = pass.result();
+  TakeHorseCounts(book, j);
+  WriteWebPages(store, book, book.RaceDay, results, r.paid, j.leader_name, j.leader_purse,
+                j.month_end_flag > 0 ? j.date : std::string());
+  if (j.month_end_flag > 0) {
+    pass.CommitListing();
+    TakeClosedMonth(players, r);
+  }
+  pass.CommitPlayers();
+  TakeCaller(players, r);
+  players.PlayerCount = static_cast<int>(r.written);
 }
 
 // A replay that finds the player file written already: only a bet stored
 // since needs undoing (it was for this race day, which has been run), and
 // the caller's record placing.
-void TakeUpPaidPlayers(const CallInfo& call, GameStore& store, PlayerBook& players,
-                       const RaceDayJournal& j, PlayerImage& image) {
-  bool refunded = false;
-  PlayerRecord p;
-  for (int n = 1; n <= image.count(); ++n) {
-    DecodePlayerInto(image.record(n), p);
-    if (!RefundBets(p)) continue;
-    EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
-    refunded = true;
+void TakeUpPaidPlayers(GameStore& store, PlayerBook& players, const RaceDayJournal& j,
+                       RaceDayPass& pass) {
+  const RaceDayPassResult& r = pass.result();
+  if (r.refunded) {
+    pass.CommitPlayers();
+  } else if (players.SignedIn && r.caller_changed) {
+    WritePlayer(store, r.caller_at, r.caller);
   }
-  const bool placed = PlaceCallerInImage(call, players, image);
-  if (refunded) {
-    WritePlayerImage(store, image);
-  } else if (placed) {
-    WritePlayer(store, players.MyRecordNumber, players.Player);
-  }
-  players.PlayerCount = image.count();
+  TakeCaller(players, r);
+  players.PlayerCount = static_cast<int>(r.written);
   if (j.month_end_flag > 0) {
     players.Standings.clear();
     players.StandingsDue = StandingsSource::kTable;
@@ -241,12 +221,22 @@ void WriteTheRest(GameStore& store, RaceBook& book, const RaceDayJournal& j,
 }
 
 // Another node ran this race day while we waited: take up what start-up
-// needs from the files, from one read of the players.
+// needs from the files, without reading every record.
 void RefreshAfterOtherNode(const CallInfo& call, GameStore& store, PlayerBook& players) {
-  PlayerImage image = ReadPlayerImage(store);
-  if (PlaceCallerInImage(call, players, image))
-    WritePlayer(store, players.MyRecordNumber, players.Player);
-  players.PlayerCount = image.count();
+  CallerPlace c;
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
+    const PlayerFileState file = SettlePlayerFile(store);
+    c = CallerPlace{};
+    c.count = file.count;
+    if (players.SignedIn)
+      c = PlaceCallerInFile(store, file, TrimRight(call.CallerName), players.MyRecordNumber);
+  });
+  if (players.SignedIn) {
+    players.MyRecordNumber = c.at;
+    players.Player = c.record;
+    if (c.changed) WritePlayer(store, c.at, c.record);
+  }
+  players.PlayerCount = static_cast<int>(c.count);
   players.Standings.clear();
   players.StandingsDue = StandingsSource::kAtSignIn;
 }
@@ -277,24 +267,68 @@ namespace {
 // bets since never do, so the file tells by its records; where they would
 // read alike either way (or like neither, edited by hand), by whether it
 // is still the file the journal names. A backup restored with its journal
-// is told by its records too.
-bool PlayersPaidAlready(const RaceDayJournal& j, const PlayerImage& image) {
-  const int64_t n = image.count();
-  const bool as_before =
-      n >= j.count_before &&
-      LastBetPrint(image.data, static_cast<size_t>(j.count_before)) == j.print_before;
-  const bool as_after =
-      n >= j.count_after &&
-      LastBetPrint(image.data, static_cast<size_t>(j.count_after)) == j.print_after;
+// is told by its records too. One read in chunks, both fingerprints at
+// once.
+bool PlayersPaidAlready(GameStore& store, const RaceDayJournal& j) {
+  LastBetFingerprint before, after;
+  PlayerFileState file;
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
+    before = after = LastBetFingerprint{};
+    file = SettlePlayerFile(store);
+    const int64_t last = std::max(j.count_before, j.count_after);
+    ForEachPlayerChunk(store, file, [&](std::string& chunk, int64_t first) {
+      for (size_t at = 0; at + PlayerRecordSize <= chunk.size(); at += PlayerRecordSize) {
+        const int64_t n = first + static_cast<int64_t>(at / PlayerRecordSize);
+        const std::string_view rec = std::string_view(chunk).substr(at, PlayerRecordSize);
+        if (n <= j.count_before) before.Add(rec);
+        if (n <= j.count_after) after.Add(rec);
+      }
+      return first + static_cast<int64_t>(chunk.size() / PlayerRecordSize) > last;
+    });
+  });
+  const bool as_before = file.count >= j.count_before && before.Value() == j.print_before;
+  const bool as_after = file.count >= j.count_after && after.Value() == j.print_after;
   if (as_before != as_after) return as_after;
-  return !(image.exists == j.players_existed && image.id == j.players);
+  return !(file.exists == j.players_existed && file.id == j.players);
 }
 
-// The race day under the exclusive lock; true when the standings are
-// to be made from `paid`, the players as it left them. `ran` tells whether
-// it was still due, or another node had run it meanwhile.
+// A race day without a journal: decided, paid in the pass, its decisions
+// journalled, then written.
+bool RunFreshRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                     const RaceDayProgress& progress, const std::string& setup_bytes) {
+  RaceDayJournal j = DecideBeforePayouts(progress, store, book, setup_bytes);
+  const RaceDayResults results = ResultsOf(book.RaceDay, j.outcome);
+  RaceDayPass pass(store, PlanFor(call, store, players, j, &results));
+  pass.Run();
+  DecideAfterPass(store, book, players, pass.result(), j);
+  WriteJournal(store, j);
+  WritePaidPlayers(store, book, players, j, results, pass);
+  WriteTheRest(store, book, j, results);
+  return j.month_end_flag == 0;
+}
+
+// A race day cut short after its journal: finished with its decisions,
+// paying the players only if the file does not hold the payouts yet.
+bool ReplayRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
+                   const RaceDayJournal& j) {
+  const bool paid_already = PlayersPaidAlready(store, j);
+  const RaceDayResults results = ResultsOf(book.RaceDay, j.outcome);
+  RaceDayPass pass(store, PlanFor(call, store, players, j, paid_already ? nullptr : &results));
+  pass.Run();
+  if (paid_already) {
+    TakeUpPaidPlayers(store, players, j, pass);
+  } else {
+    WritePaidPlayers(store, book, players, j, results, pass);
+  }
+  WriteTheRest(store, book, j, results);
+  return j.month_end_flag == 0;
+}
+
+// The race day under the exclusive lock; true when the standings are to
+// be made from the players as it left them. `ran` tells whether it was
+// still due, or another node had run it meanwhile.
 bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                      const RaceDayProgress& progress, PlayerImage& paid, bool& ran) {
+                      const RaceDayProgress& progress, bool& ran) {
   ExclusiveGameLock lock(store, kPlayerFile);
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
@@ -310,38 +344,20 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
     RefreshAfterOtherNode(call, store, players);
     return false;
   }
-  paid = ReadPlayerImage(store);
-  std::optional<RaceDayJournal> j = ReadJournal(store, setup_bytes, book.Horses.size() - 1);
-  const bool decided_before = j.has_value();
-  const bool paid_already = decided_before && PlayersPaidAlready(*j, paid);
-  if (!decided_before) j = DecideBeforePayouts(progress, store, book, setup_bytes, paid);
-  const RaceDayResults results = ResultsOf(book.RaceDay, j->outcome);
-  // Paid now on the races decided, here or in the journal, unless the
-  // file holds the payouts already.
-  if (!paid_already) PayImage(results, paid);
-  if (!decided_before) {
-    DecideAfterPayouts(call, store, book, players, paid, *j);
-    WriteJournal(store, *j);
-  }
-  if (paid_already) {
-    TakeUpPaidPlayers(call, store, players, *j, paid);
-  } else {
-    WritePaidPlayers(call, store, book, players, *j, results, paid);
-  }
-  WriteTheRest(store, book, *j, results);
-  return j->month_end_flag == 0;
+  const std::optional<RaceDayJournal> j = ReadJournal(store, setup_bytes, book.Horses.size() - 1);
+  if (j) return ReplayRaceDay(call, store, book, players, *j);
+  return RunFreshRaceDay(call, store, book, players, progress, setup_bytes);
 }
 
 }  // namespace
 
 bool RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
                 const RaceDayProgress& progress) {
-  PlayerImage paid;
   bool ran = false;
   // The whole table for the caller's screens is made when one shows it; the
   // nightly event has nobody to show it to. A month end leaves the caller
   // alone in it.
-  if (RunRaceDayLocked(call, store, book, players, progress, paid, ran) && players.SignedIn) {
+  if (RunRaceDayLocked(call, store, book, players, progress, ran) && players.SignedIn) {
     players.Standings.clear();
     players.StandingsDue = StandingsSource::kAfterRaceDay;
   }
