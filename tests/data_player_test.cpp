@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <vector>
 
 #include "base/errors.h"
 #include "data/game_files.h"
@@ -91,6 +92,56 @@ TEST(PlayerRecordLayout, TheMoneyFieldsAloneAreReadAndWrittenInPlace) {
   EXPECT_EQ(back.LastBetHorse, money.LastBetHorse);
   EXPECT_EQ(back.Name, r.Name);
   EXPECT_EQ(back.Reserved, r.Reserved);
+}
+
+// The fingerprint a race day journals tells its payouts (which move the
+// bets into the last-bet fields) and a changed name from what sign-ins and
+// bets change (the purse, the bets, the active flag), in both kinds, down
+// to the last byte of each field it takes; a record more or less changes it
+// too.
+TEST(LastBetFingerprint, ChangesWithTheNamesAndLastBetsOnly) {
+  PlayerRecord base = Player("Ann Bettor", 700, 10, 0, 5, 1);
+  base.BetHorse[1] = 3;
+  base.LastBetAmount[2] = 40;
+  base.LastBetHorse[2] = 8;
+  struct Case {
+    const char* what;
+    std::function<void(PlayerRecord&)> change;
+    bool seen;
+  };
+  const Case cases[] = {
+      {"a purse", [](PlayerRecord& p) { p.Purse += 1; }, false},
+      {"a bet", [](PlayerRecord& p) { p.BetAmount[2] = 9; }, false},
+      {"an active flag", [](PlayerRecord& p) { p.ActiveFlag = 0; }, false},
+      {"the reserved bytes", [](PlayerRecord& p) { p.Reserved[0] = 'x'; }, false},
+      {"the name's first byte", [](PlayerRecord& p) { p.Name[0] = 'B'; }, true},
+      {"the name's last byte", [](PlayerRecord& p) { p.Name[24] = 'z'; }, true},
+      {"a last bet", [](PlayerRecord& p) { p.LastBetAmount[1] = 1; }, true},
+      {"the last horse of the last field", [](PlayerRecord& p) { p.LastBetHorse[5] = 1; }, true},
+  };
+  for (const PrintKind kind : {PrintKind::kBytes, PrintKind::kWords}) {
+    const auto print = [&](const std::vector<PlayerRecord>& records) {
+      LastBetFingerprint f(kind);
+      for (const PlayerRecord& r : records) f.Add(EncodePlayer(r));
+      return f.Value();
+    };
+    const PlayerRecord other = Player("Jim Mack", 500);
+    const uint64_t was = print({other, base});
+    for (const Case& c : cases) {
+      PlayerRecord changed = base;
+      c.change(changed);
+      EXPECT_EQ(print({other, changed}) != was, c.seen)
+          << c.what << ", kind " << static_cast<int>(kind);
+    }
+    EXPECT_NE(print({other, base, base}), was) << "a record more";
+    EXPECT_NE(print({other}), print({})) << "a blank-named record";
+  }
+  // The byte-wise kind is LastBetPrint's.
+  std::string both = EncodePlayer(base) + EncodePlayer(Player("Jim Mack", 500));
+  LastBetFingerprint bytes(PrintKind::kBytes);
+  bytes.Add(std::string_view(both).substr(0, 128));
+  bytes.Add(std::string_view(both).substr(128, 128));
+  EXPECT_EQ(bytes.Value(), LastBetPrint(both, 2));
 }
 
 TEST(NameField, CutsOrFillsTo25) {

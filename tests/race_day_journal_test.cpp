@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace tv {
@@ -55,6 +56,28 @@ TEST(RaceDayJournal, KeepsItsBytesFieldByField) {
       Field("path", "/bbs/top.ans") + Field("text", "TOP\r\n") + Field("path", "/bbs/top.txt") +
       Field("text", "") + Field("end", "");
   EXPECT_EQ(EncodeJournal(SmallJournal()), expected);
+}
+
+// The fingerprints' kind: a journal of the word-wise kind says so after the
+// players, one without the field (an earlier version's) has them byte by
+// byte, and a kind this build does not know makes it no journal.
+TEST(RaceDayJournal, TellsHowItsFingerprintsWereTaken) {
+  RaceDayJournal j = SmallJournal();
+  j.print_kind = PrintKind::kWords;
+  const std::string words = EncodeJournal(j);
+  const std::string players = Field("players", "1 7 -1 3 1 2 -9223372036854775808 ");
+  EXPECT_NE(words.find(players + Field("prints", "2") + "next "), std::string::npos)
+      << "in its place";
+  const std::optional<RaceDayJournal> back = DecodeJournal(words);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->print_kind, PrintKind::kWords);
+  const std::optional<RaceDayJournal> older = DecodeJournal(EncodeJournal(SmallJournal()));
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->print_kind, PrintKind::kBytes);
+  std::string unknown = words;
+  unknown.replace(unknown.find(Field("prints", "2")), Field("prints", "2").size(),
+                  Field("prints", "7"));
+  EXPECT_FALSE(DecodeJournal(unknown));
 }
 
 TEST(RaceDayJournal, ReadsBackWhatWasWritten) {

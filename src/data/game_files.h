@@ -79,15 +79,23 @@ bool BetOnLastRaceDay(std::string_view rec);
 // race day's payouts change it, a sign-in or a bet never does.
 uint64_t LastBetPrint(std::string_view records, size_t count,
                       const std::function<bool(std::string_view)>& counted = {});
-// The same fingerprint taken record by record, for a pass that sees each
-// record once.
+// How a fingerprint of the names and last bets is taken: byte by byte
+// (FNV-1a, as LastBetPrint and the journals of earlier versions have it),
+// or eight bytes at a time (what a race day journals now: its pass takes
+// two fingerprints of every record, and bytes one by one cost more than
+// the payouts).
+enum class PrintKind { kBytes = 1, kWords = 2 };
+// The fingerprint taken record by record, for a pass that sees each record
+// once.
 class LastBetFingerprint {
  public:
+  explicit LastBetFingerprint(PrintKind kind = PrintKind::kBytes);
   void Add(std::string_view rec);
   uint64_t Value() const;
 
  private:
-  uint64_t hash_ = kFnv1a64Start;
+  PrintKind kind_;
+  uint64_t hash_;
   uint64_t records_ = 0;
 };
 // The 25-character field: cut or blank-filled.

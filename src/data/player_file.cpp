@@ -396,15 +396,52 @@ bool BetOnLastRaceDay(std::string_view rec) {
   return false;
 }
 
+namespace {
+
+constexpr uint64_t kPrintMul1 = 0x87c37b91114253d5ULL;
+constexpr uint64_t kPrintMul2 = 0x4cf5ad432745937fULL;
+
+// Eight bytes of a record, little-endian; those past `end` as zero.
+uint64_t PrintWord(std::string_view rec, size_t at, size_t end) {
+  return end - at >= 8 ? GetLe(rec, at, 8) : GetLe(rec, at, static_cast<int>(end - at));
+}
+
+uint64_t PrintRound(uint64_t h, uint64_t w) {
+  h ^= w * kPrintMul1;
+  h = (h << 31) | (h >> 33);
+  return h * kPrintMul2 + 0x52dce729;
+}
+
+// Every bit of the state reaches every bit of the value.
+uint64_t PrintFinish(uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  return h ^ (h >> 33);
+}
+
+}  // namespace
+
+LastBetFingerprint::LastBetFingerprint(PrintKind kind)
+    : kind_(kind), hash_(kind == PrintKind::kBytes ? kFnv1a64Start : 0) {}
+
 void LastBetFingerprint::Add(std::string_view rec) {
   // The name field and the last-bet fields, and at the end the number of
   // records taken (a month end prints every player twice).
-  hash_ = Fnv1a64(rec.substr(kOffName, NameWidth), hash_);
-  hash_ = Fnv1a64(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount), hash_);
   ++records_;
+  if (kind_ == PrintKind::kBytes) {
+    hash_ = Fnv1a64(rec.substr(kOffName, NameWidth), hash_);
+    hash_ = Fnv1a64(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount), hash_);
+    return;
+  }
+  for (const auto& [from, end] : {std::pair{kOffName, kOffName + static_cast<size_t>(NameWidth)},
+                                  std::pair{kOffLastBetAmount, kOffActive}})
+    for (size_t at = from; at < end; at += 8) hash_ = PrintRound(hash_, PrintWord(rec, at, end));
 }
 
 uint64_t LastBetFingerprint::Value() const {
+  if (kind_ == PrintKind::kWords) return PrintFinish(PrintRound(hash_, records_));
   std::string tail;
   AppendLe(tail, records_, 8);
   return Fnv1a64(tail, hash_);

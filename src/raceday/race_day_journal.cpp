@@ -151,6 +151,21 @@ bool TakePlayers(const std::string& blob, Reading& r) {
   return true;
 }
 
+// Written only for the kind an earlier version cannot read: its journals
+// keep their bytes.
+void PutPrintKind(const RaceDayJournal& j, std::string& out) {
+  if (j.print_kind != PrintKind::kBytes)
+    PutBlob(out, "prints", std::to_string(static_cast<int>(j.print_kind)));
+}
+
+bool TakePrintKind(const std::string& blob, Reading& r) {
+  const int kind = std::stoi(blob);
+  if (kind != static_cast<int>(PrintKind::kBytes) && kind != static_cast<int>(PrintKind::kWords))
+    return false;
+  r.j.print_kind = static_cast<PrintKind>(kind);
+  return true;
+}
+
 std::string PutNext(const RaceDayJournal& j) {
   std::vector<int64_t> v;
   EachNextNumber(j.next, [&](int n) { v.push_back(n); });
@@ -210,6 +225,7 @@ constexpr Field kFields[] = {
      TakeText<&RaceDayJournal::leader_purse>, false},
     {"date", PutText<&RaceDayJournal::date>, nullptr, TakeText<&RaceDayJournal::date>, false},
     {"players", PutPlayers, nullptr, TakePlayers, true},
+    {"prints", nullptr, PutPrintKind, TakePrintKind, false},
     {"next", PutNext, nullptr, TakeNext, true},
     {"path", nullptr, PutBulletins, TakePath, false},
     {"text", nullptr, nullptr, TakeBulletinText, false},

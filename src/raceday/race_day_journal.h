@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/game_files.h"
 #include "data/records.h"
 #include "platform/files.h"
 #include "raceday/race_rules.h"
@@ -31,6 +32,9 @@ struct RaceDayJournal {
   // race day writes: which of the two the file is at a replay.
   int64_t count_before = 0, count_after = 0;
   uint64_t print_before = 0, print_after = 0;
+  // How the two were taken; a journal of an earlier version, without the
+  // field, has them byte by byte.
+  PrintKind print_kind = PrintKind::kBytes;
   RaceDaySetup next;                                           // the next race day, drawn
   std::vector<std::pair<std::string, std::string>> bulletins;  // path, text
 };

@@ -63,7 +63,7 @@ RaceDayPass::~RaceDayPass() = default;
 void RaceDayPass::Run() {
   store_.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     r_ = RaceDayPassResult{};
-    before_ = after_ = LastBetFingerprint{};
+    before_ = after_ = LastBetFingerprint{plan_.print_kind};
     listing_.reset();
     r_.file = SettlePlayerFile(store_);
     out_ = std::make_unique<PlayerFileRewrite>(store_);

@@ -28,13 +28,14 @@ enum class PassWork { kPay, kRefund };
 
 struct RaceDayPassPlan {
   PassWork work = PassWork::kPay;
-  const RaceDayResults* results = nullptr;  // what kPay pays on
-  bool month_end = false;                   // kPay: the month closes
-  std::string listing_date;                 // tvfinal.txt's
-  bool signed_in = false;                   // a caller to place
-  std::string caller_name;                  // blanks cut
-  int known = 0;                            // the caller's record as the sign-in found it
-  bool keep_paid = false;                   // the paid records kept whole (the web pages)
+  const RaceDayResults* results = nullptr;   // what kPay pays on
+  bool month_end = false;                    // kPay: the month closes
+  std::string listing_date;                  // tvfinal.txt's
+  bool signed_in = false;                    // a caller to place
+  std::string caller_name;                   // blanks cut
+  int known = 0;                             // the caller's record as the sign-in found it
+  bool keep_paid = false;                    // the paid records kept whole (the web pages)
+  PrintKind print_kind = PrintKind::kWords;  // of the fingerprints taken
 };
 
 struct RaceDayPassResult {

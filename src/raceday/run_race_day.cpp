@@ -102,6 +102,7 @@ void DecideAfterPass(GameStore& store, RaceBook& book, PlayerBook& players,
   j.print_before = r.print_before;
   j.count_after = r.count_after;
   j.print_after = r.print_after;
+  j.print_kind = PrintKind::kWords;
   players.PlayerCount = static_cast<int>(r.file.count);
   // The leader and the bulletins need the first fifteen; the whole table
   // is made once the files are written (RunRaceDay).
@@ -270,10 +271,10 @@ namespace {
 // is told by its records too. One read in chunks, both fingerprints at
 // once.
 bool PlayersPaidAlready(GameStore& store, const RaceDayJournal& j) {
-  LastBetFingerprint before, after;
+  LastBetFingerprint before{j.print_kind}, after{j.print_kind};
   PlayerFileState file;
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    before = after = LastBetFingerprint{};
+    before = after = LastBetFingerprint{j.print_kind};
     file = SettlePlayerFile(store);
     const int64_t last = std::max(j.count_before, j.count_after);
     ForEachPlayerChunk(store, file, [&](std::string& chunk, int64_t first) {
