@@ -229,6 +229,27 @@ TEST(RaceDayTiming, AcrossTheYearEnd) {
   EXPECT_EQ(MonthEndFlagWhenRun(1, TimeRaceDay(101, 101)), 1);
 }
 
+// A month end's listing names the month it closes: the day it ran when the
+// race day ran in its own month, the race day's date when it ran late.
+TEST(Calendar, AMonthClosedLateIsTitledByTheMonthItCloses) {
+  struct Case {
+    const char* today;
+    int race_day;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"12-22-2026", 1222, "12-22-2026"},
+      {"12-30-2026", 1228, "12-30-2026"},  // late, in its own month
+      {"01-05-2027", 1229, "12-29-2026"},  // December's, run in January
+      {"03-02-2027", 226, "02-26-2027"},
+      {"03-01-2027", 232, "02-28-2027"},  // drawn past February's end
+      {"03-01-2028", 232, "02-29-2028"},
+      {"12-31-2026", 102, "12-31-2026"},  // not due: a clock moved back
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MonthClosedDate(c.today, c.race_day), c.title) << c.today << " / " << c.race_day;
+}
+
 // ---- Drawing a race day.
 
 class PrepareRaceDayTest : public ::testing::Test {

@@ -448,6 +448,34 @@ TEST(PlayerRecordWrites, ARecordWriteStoppedPartWayIsNeverSeenHalfDone) {
   }
 }
 
+// A record write that ends the visit leaves the trap the name of the file
+// that failed, which its log entry gives: the slot's own, or the player
+// file's.
+TEST(PlayerRecordWrites, AFailedWriteNamesTheFileThatFailed) {
+  struct Case {
+    const char* op;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"writeat", "tvplayer.rdo"},
+      {"writeat", "tvplayer.dta"},
+      {"writeunsynced", "tvplayer.rdo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.op) + " " + c.file);
+    StoreWorld w;
+    w.game.trap.marks.StepNumber = 30;
+    w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 300)});
+    PlayerRecord bet = ReadPlayer(w.game.store, 2);
+    bet.Purse = 250;
+    w.faults.fault = [&](const std::string& op, const std::string& path) {
+      if (op == c.op && path == c.file) Raise(err::kDeviceIO, "injected");
+    };
+    EXPECT_THROW(WritePlayer(w.game.store, 2, bet), GameError);
+    EXPECT_EQ(w.game.trap.marks.LastFileName, c.file);
+  }
+}
+
 TEST(PlayerRecordWrites, AWholeRewriteTakesTheSlotInAndRemovesIt) {
   StoreWorld w;
   w.game.trap.marks.StepNumber = 30;

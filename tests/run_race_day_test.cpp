@@ -360,6 +360,7 @@ TEST(RunRaceDay, AMissedDecemberRaceDayRunsInJanuaryAndClosesTheYear) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.next);
     RaceDayWorld w;
+    w.clock.Set(2027, 1, c.today % 100, 12, 0, 30);
     w.game.store.Config.DaysBetweenRaces = std::to_string(c.days);
     w.game.book.RaceDay.NextRaceDay = c.next;
     w.game.book.RaceDay.MonthEndFlag = 0;  // drawn in December for December
@@ -377,7 +378,11 @@ TEST(RunRaceDay, AMissedDecemberRaceDayRunsInJanuaryAndClosesTheYear) {
     ASSERT_EQ(players.size(), 2u);
     EXPECT_EQ(players[0].LastBetAmount[1], 50);
     EXPECT_EQ(players[0].Purse, 500);
-    EXPECT_TRUE(w.files.files.count("tvfinal.txt"));
+    // The listing is titled by the month it closed, December's.
+    EXPECT_NE(w.files.files["tvfinal.txt"].find("For Month Ending 12-" +
+                                                std::to_string(c.next % 100) + "-2026\r\n"),
+              std::string::npos)
+        << w.files.files["tvfinal.txt"];
     // The year closed too: the horses' counts start again.
     LoadHorsesAndJockeys(w.game.store, w.game.book);
     EXPECT_EQ(w.game.book.Horses[1].Wins, 0);

@@ -185,6 +185,11 @@ RedoNote SlotNotes(GameStore& store) {
   return [&store](const std::string& what) { LogNotice(store, what); };
 }
 
+// A failure of the slot's own file is logged naming it, not the player file.
+RedoTouch SlotFiles(GameStore& store) {
+  return [&store](const std::string& file) { store.trap.marks.LastFileName = file; };
+}
+
 // A whole redo slot's record laid over `data`, the file image read from
 // byte `base` on: what the file holds once the slot has gone in.
 void LayPendingRecord(GameStore& store, std::string& data, int64_t base, bool whole_file) {
@@ -483,7 +488,7 @@ void ConvertLegacyPlayerFile(GameStore& store) {
   bool damaged = false;
   store.WithLock(kConvertFile, LockMode::kExclusive, [&] {
     damaged = false;
-    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store));
+    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store), SlotFiles(store));
     const std::string old = ReadPlayerFileRaw(store);
     if (HasSignature(old.substr(0, 2))) return;
     if (FitsRecordLayout(old, RecordsWithoutSignature(old))) {
@@ -580,7 +585,8 @@ void WritePlayer(GameStore& store, int n, const PlayerRecord& r) {
   if (n < 1) Raise(err::kSubscriptOutOfRange, "player record " + std::to_string(n));
   const std::string bytes = EncodePlayer(r);
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(n), bytes, SlotNotes(store));
+    WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(n), bytes, SlotNotes(store),
+                SlotFiles(store));
   });
 }
 
@@ -593,7 +599,7 @@ void ReplacePlayerFile(GameStore& store, std::string_view data) {
 PlayerImage ReadPlayerImage(GameStore& store) {
   PlayerImage image;
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store));
+    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store), SlotFiles(store));
     image.exists = store.files.Exists(kPlayerFile);
     image.data = image.exists ? store.files.ReadAll(kPlayerFile, kWholePlayerFile) : std::string();
     image.id = image.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
@@ -778,7 +784,7 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
   // holds, up to the records appended since: two nodes signing in one new
   // name still make one record.
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store));
+    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store), SlotFiles(store));
     NameSearch now;
     now.exists = store.files.Exists(kPlayerFile);
     now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
@@ -799,7 +805,7 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
         SignedInRecord(found > 0 ? std::string_view(found_bytes) : std::string_view(), wanted);
     if (found == 0) found = count + 1;
     WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r),
-                SlotNotes(store));
+                SlotNotes(store), SlotFiles(store));
     players.PlayerCount = std::max(count, found);
     players.Player = r;
     players.MyRecordNumber = found;

@@ -255,8 +255,17 @@ std::optional<PendingRecord> PendingRedo(FileSystem& files, const std::string& p
   return std::move(look.record);
 }
 
+namespace {
+
+void Touch(const RedoTouch& touch, const std::string& file) {
+  if (touch) touch(file);
+}
+
+}  // namespace
+
 bool RecoverRecord(FileSystem& files, const std::string& path, const std::string& redo,
-                   const RedoNote& note) {
+                   const RedoNote& note, const RedoTouch& touch) {
+  Touch(touch, redo);
   SlotLook look = LookAtSlot(files, path, redo);
   switch (look.found) {
     case Found::kNone:
@@ -274,21 +283,27 @@ bool RecoverRecord(FileSystem& files, const std::string& path, const std::string
       break;
   }
   const PendingRecord& rec = look.record;
+  Touch(touch, path);
   if (!look.in_file) files.WriteAt(path, rec.offset, rec.data);
+  Touch(touch, redo);
   Spend(files, redo, note);
+  Touch(touch, path);
   return !look.in_file;
 }
 
 void WriteRecord(FileSystem& files, const std::string& path, const std::string& redo,
-                 int64_t offset, std::string_view data, const RedoNote& note) {
+                 int64_t offset, std::string_view data, const RedoNote& note,
+                 const RedoTouch& touch) {
   if (data.size() != kRedoRecordSize) throw std::logic_error("a redo slot takes one record");
   // The slot may still hold a record a crash left half written: it goes in
   // first, as its slot is about to be reused.
-  RecoverRecord(files, path, redo, note);
+  RecoverRecord(files, path, redo, note, touch);
+  Touch(touch, path);
   // The slot names the file, so a new one must exist first (empty: no
   // records is a whole file).
   if (!files.Exists(path)) files.WriteAt(path, 0, {});
   const std::string slot = EncodeRedoSlot(offset, data, RedoBasisOf(files, path, offset));
+  Touch(touch, redo);
   for (int tries = 1;; ++tries) {
     try {
       files.WriteAt(redo, 0, slot);
@@ -306,8 +321,11 @@ void WriteRecord(FileSystem& files, const std::string& path, const std::string& 
       SetAside(files, redo, ErrorText(e.number()) + " error #" + NumberText(e.number()), note);
     }
   }
+  Touch(touch, path);
   files.WriteAt(path, offset, data);
+  Touch(touch, redo);
   MarkSpent(files, redo);
+  Touch(touch, path);
 }
 
 void DropRedo(FileSystem& files, const std::string& redo) {

@@ -65,12 +65,16 @@ inline constexpr int64_t kRedoRecordSize = 128;
 
 // Told of a slot set aside or dropped for the sysop: one line for the log.
 using RedoNote = std::function<void(const std::string&)>;
+// Told of the file the next operations are on (the slot or the record's
+// file), so that a failure is reported naming the file that failed.
+using RedoTouch = std::function<void(const std::string&)>;
 
 // Writes the record at `offset` of `path` through the slot `redo`. A slot
 // that cannot be written (a directory, a FIFO, a read-only file at its
 // name) is set aside, renamed to `redo` + ".bad", and made anew.
 void WriteRecord(FileSystem& files, const std::string& path, const std::string& redo,
-                 int64_t offset, std::string_view data, const RedoNote& note = {});
+                 int64_t offset, std::string_view data, const RedoNote& note = {},
+                 const RedoTouch& touch = {});
 // Applies a whole slot that belongs to `path` as it is now, where the file
 // does not hold its bytes yet (true when it wrote), and marks it spent. A
 // torn slot, one left for a file since replaced or removed, one written
@@ -81,7 +85,7 @@ void WriteRecord(FileSystem& files, const std::string& path, const std::string& 
 // the earlier layout whose record the file does not hold is set aside.
 // What is not the ordinary leftover of a crash is told to `note`.
 bool RecoverRecord(FileSystem& files, const std::string& path, const std::string& redo,
-                   const RedoNote& note = {});
+                   const RedoNote& note = {}, const RedoTouch& touch = {});
 // The slot's record when the slot is whole, not spent, belongs to `path` as
 // it is now and names a record of it that the file does not hold yet: what
 // a reader under the shared lock lays over what it read. Any other slot is

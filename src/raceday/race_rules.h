@@ -103,6 +103,12 @@ struct RaceDayTiming {
 RaceDayTiming TimeRaceDay(int today_mmdd, int next_race_day);
 bool IsRaceDayDue(int today_mmdd, int next_race_day);
 
+// The date a month end's listing is titled by, MM-DD-YYYY: today's, unless
+// the race day that closes the month was due in an earlier month (nobody
+// ran it in time); then the race day's own date, in the year the
+// nearest-year rule puts it, so the listing names the month it closes.
+std::string MonthClosedDate(const std::string& today_text, int race_day_mmdd);
+
 // The month-end flag a race day runs with: the one drawn with it, raised
 // when it is run in a later month (a missed race day closes the month too)
 // or a later year (it closes the year).

@@ -87,7 +87,7 @@ RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, GameStore& s
   j.next = book.RaceDay;
   book.RaceDay = running;
   // The month-end listing's date, which the pass writes into it.
-  j.date = store.clock.DateText();
+  j.date = MonthClosedDate(store.clock.DateText(), book.RaceDay.NextRaceDay);
   return j;
 }
 
