@@ -1,4 +1,5 @@
-// Text drop files with CR LF, LF-only or CR-only line ends read alike.
+// Text drop files with CR LF, LF CR, LF-only or CR-only line ends, or a
+// mixture, read alike.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,6 +32,13 @@ TEST(DropLines, EveryKindOfLineEndSplitsTheSame) {
       {"CR, no end on the last line", "COM1:\r19200\r\rALICE", {"COM1:", "19200", "", "ALICE"}},
       {"CR LF and LF mixed", "COM1:\r\n19200\n\r\nALICE", {"COM1:", "19200", "", "ALICE"}},
       {"a doubled CR before LF stays in its line", "COM1:\r\r\n19200\r\n", {"COM1:\r", "19200"}},
+      {"LF CR", "COM1:\n\r19200\n\r\n\rALICE\n\r", {"COM1:", "19200", "", "ALICE"}},
+      {"LF CR, no end on the last line",
+       "COM1:\n\r19200\n\r\n\rALICE",
+       {"COM1:", "19200", "", "ALICE"}},
+      {"CR LF, LF CR and LF mixed",
+       "COM1:\r\n19200\n\r\nALICE\n\rTHORNE\r\n",
+       {"COM1:", "19200", "", "ALICE", "THORNE"}},
       {"one line, no end", "ALICE", {"ALICE"}},
       {"empty", "", {}},
   };
@@ -54,24 +62,37 @@ TEST(DropLines, EveryTextReaderTakesTheSameCallFromEachKindOfLineEnd) {
     const char* fixture;
     Reader read;
   } readers[] = {
-      {"DOOR.SYS", ReadDoorSys},
-      {"DORINFO1.DEF", ReadDorinfo},
-      {"CALLINFO.BBS", ReadCallinfo},
-      {"DROPFILE.001", ReadDropfileKeywords},
+      {"DOOR.SYS", ReadDoorSys},      {"DORINFO1.DEF", ReadDorinfo},
+      {"CALLINFO.BBS", ReadCallinfo}, {"DROPFILE.001", ReadDropfileKeywords},
+      {"DOOR32.SYS", ReadDoor32Sys},
+  };
+  // The fixture's lines ended in turn by CR LF, LF CR and LF.
+  const auto mixed = [](const char* fixture) {
+    const char* const ends[] = {"\r\n", "\n\r", "\n"};
+    std::string out;
+    size_t n = 0;
+    for (const std::string& line : SplitLines(test::DropFixture(fixture)))
+      out += line + ends[n++ % 3];
+    return out;
   };
   for (const auto& r : readers) {
-    const auto call_with = [&](const std::string& eol) {
+    const auto read = [&](const std::string& data) {
       LineWorld w;
       const std::string path = std::string("/bbs/node1/") + r.fixture;
-      w.files.files[path] = EditedFixture(r.fixture, {}, eol);
+      w.files.files[path] = data;
       r.read(w.game.call, w.game.store, path);
-      EXPECT_FALSE(w.files.files.count("tverror.log")) << r.fixture << eol.size();
+      EXPECT_FALSE(w.files.files.count("tverror.log")) << r.fixture;
       return CallOf(w.game);
+    };
+    const auto call_with = [&](const std::string& eol) {
+      return read(EditedFixture(r.fixture, {}, eol));
     };
     const test::CallValues crlf = call_with("\r\n");
     EXPECT_FALSE(crlf.name.find_first_not_of(' ') == std::string::npos) << r.fixture;
     EXPECT_EQ(call_with("\n"), crlf) << r.fixture << " with LF";
     EXPECT_EQ(call_with("\r"), crlf) << r.fixture << " with CR";
+    EXPECT_EQ(call_with("\n\r"), crlf) << r.fixture << " with LF CR";
+    EXPECT_EQ(read(mixed(r.fixture)), crlf) << r.fixture << " with mixed ends";
   }
 }
 

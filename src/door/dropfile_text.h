@@ -35,10 +35,11 @@ void SplitCallerName(CallInfo& call, const std::string& raw);
 // CallerLastName: what follows the first blank of CallerName, trimmed.
 void SetLastName(CallInfo& call);
 
-// The lines of a text drop file, ended by CR LF, LF or a mixture of both,
-// or by CR alone in a file without any LF (some BBS packages write those).
-// A CR in a file that has LF line ends stays in its line, so a doubled CR
-// before the LF adds no line.
+// The lines of a text drop file, ended by CR LF, LF CR, LF or any mixture
+// of them, or by CR alone in a file without any LF (some BBS packages write
+// those). Other CRs in a file that has LF line ends stay in their lines, so
+// a doubled CR before the LF adds no line; CRs just after an LF are part of
+// that line end, so no line (a name) starts with one.
 std::vector<std::string> SplitDropLines(std::string_view data);
 
 // The lines of a text drop file (SplitDropLines); asking for a line past
