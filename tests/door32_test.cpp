@@ -1,5 +1,8 @@
 // DOOR32.SYS: the call values, the connection handle and the local call.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -8,6 +11,7 @@
 
 #include "base/errors.h"
 #include "door/dropfiles.h"
+#include "door/port.h"
 #include "support/dropfile_samples.h"
 #include "support/line_world.h"
 
@@ -71,6 +75,57 @@ TEST(Door32SysTest, SetsEveryCallValue) {
     EXPECT_EQ(r.call, c.want);
     EXPECT_TRUE(r.door32);
     EXPECT_EQ(r.handle, c.handle);
+  }
+}
+
+// Line 2 on real sockets: a connected stream socket is the caller's; a
+// socket of another kind is set aside with a note, and the door plays over
+// standard input and output as for a missing one.
+TEST(Door32SysTest, OnlyAConnectedStreamSocketIsTakenForTheCaller) {
+  struct {
+    const char* what;
+    int domain, type;
+    bool listen;
+    const char* note;  // nullptr: none
+  } cases[] = {
+      {"a stream socket pair", AF_UNIX, SOCK_STREAM, false, nullptr},
+      {"a listening TCP socket", AF_INET, SOCK_STREAM, true,
+       "is a listening socket, not a caller's"},
+      {"an unconnected UDP socket", AF_INET, SOCK_DGRAM, false, "is a UDP (datagram) socket, not"},
+      {"a file descriptor that is no socket", -1, 0, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2] = {-1, -1};
+    if (c.domain == AF_UNIX) {
+      ASSERT_EQ(::socketpair(AF_UNIX, c.type | SOCK_CLOEXEC, 0, fds), 0);
+    } else if (c.domain == AF_INET) {
+      fds[0] = ::socket(AF_INET, c.type | SOCK_CLOEXEC, 0);
+      if (c.listen) {
+        ASSERT_EQ(::listen(fds[0], 1), 0);
+      }
+    } else {
+      fds[0] = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    }
+    LineWorld w;
+    w.files.files["/bbs/door32.sys"] = EditedFixture("DOOR32.SYS", {{2, std::to_string(fds[0])}});
+    w.files.files["doorctrl.ini"] = "";
+    ReadDoor32Sys(w.game.call, w.game.store, "/bbs/door32.sys");
+    OpenPort(w.game.call, w.game.line, w.game.store, "doorctrl.ini");
+    const std::string log = w.files.files.count("tverror.log") ? w.files.files["tverror.log"] : "";
+    if (c.note) {
+      EXPECT_NE(log.find("The drop file's descriptor " + std::to_string(fds[0]) + " " + c.note),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find("so the door plays over standard input and output\r\n"),
+                std::string::npos);
+    } else {
+      EXPECT_EQ(log, "");
+    }
+    EXPECT_TRUE(w.game.line.UsesFossil());
+    w.game.line.SetPort(nullptr);
+    for (const int fd : fds)
+      if (fd >= 0) ::close(fd);
   }
 }
 

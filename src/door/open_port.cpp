@@ -1,5 +1,7 @@
 #include "door/open_port.h"
 
+#include <string>
+
 #include "base/errors.h"
 #include "data/game_log.h"
 #include "data/game_store.h"
@@ -50,9 +52,38 @@ void InitFossil(Fossil& f, int16_t port_number, const PortSettings& s,
 
 namespace {
 
+std::string SocketKindText(SocketKind kind) {
+  switch (kind) {
+    case SocketKind::kListening:
+      return "a listening socket";
+    case SocketKind::kUnconnected:
+      return "a stream socket with no peer";
+    case SocketKind::kDatagram:
+      return "a UDP (datagram) socket";
+    default:
+      return "a socket of another kind";
+  }
+}
+
+// The connection the drop file hands over: a connected stream socket, or
+// none. A socket of any other kind would end the visit as a lost carrier
+// (or hold the node until the idle limit) while the caller, on standard
+// input and output, sees nothing: it is set aside with a note.
+bool HandedSocket(const CallInfo& call, GameStore& store) {
+  if (!call.Door32Call) return false;
+  const SocketKind kind = KindOfSocket(call.Door32Handle);
+  if (kind == SocketKind::kConnected) return true;
+  if (kind != SocketKind::kNotSocket)
+    LogNotice(store, "The drop file's descriptor " + std::to_string(call.Door32Handle) + " is " +
+                         SocketKindText(kind) +
+                         ", not a caller's connection, so the door plays over standard input "
+                         "and output");
+  return false;
+}
+
 void OpenFossil(CallInfo& call, CallerLine& line, GameStore& store, const PortSettings& s) {
   std::unique_ptr<Fossil> fossil;
-  if (call.Door32Call && IsOpenSocket(call.Door32Handle)) {
+  if (HandedSocket(call, store)) {
     // Comm type 2 is a telnet connection whose protocol the BBS left to us.
     fossil = std::make_unique<StdioFossil>(call.Door32Handle, call.Door32Handle, true,
                                            /*telnet=*/call.Door32CommType == 2);

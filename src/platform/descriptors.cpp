@@ -1,6 +1,7 @@
 #include "platform/descriptors.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -24,6 +25,24 @@ void EnsureStandardDescriptors() {
 bool IsOpenSocket(int fd) {
   struct stat st {};
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+SocketKind KindOfSocket(int fd) {
+  if (!IsOpenSocket(fd)) return SocketKind::kNotSocket;
+  int value = 0;
+  socklen_t len = sizeof value;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &len) != 0) return SocketKind::kOtherSocket;
+  if (value == SOCK_DGRAM) return SocketKind::kDatagram;
+  if (value != SOCK_STREAM) return SocketKind::kOtherSocket;
+  value = 0;
+  len = sizeof value;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &len) == 0 && value != 0)
+    return SocketKind::kListening;
+  sockaddr_storage peer{};
+  socklen_t peer_len = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0)
+    return SocketKind::kUnconnected;
+  return SocketKind::kConnected;
 }
 
 namespace {

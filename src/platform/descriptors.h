@@ -13,6 +13,18 @@ void EnsureStandardDescriptors();
 // True when `fd` is an open socket of this process.
 bool IsOpenSocket(int fd);
 
+// What a descriptor handed over as the caller's connection is: only a
+// connected stream socket carries a caller.
+enum class SocketKind {
+  kNotSocket,    // closed, or a file, pipe or terminal
+  kConnected,    // a connected stream socket
+  kListening,    // a stream socket listening for connections
+  kUnconnected,  // a stream socket with no peer
+  kDatagram,     // a UDP (datagram) socket, connected or not
+  kOtherSocket,  // any other kind of socket
+};
+SocketKind KindOfSocket(int fd);
+
 // Writes `text` to standard error, whatever it is; failures are ignored
 // (the last resort of the error log, when tverror.log cannot be written).
 void WriteStandardError(std::string_view text);
