@@ -84,6 +84,27 @@ TEST(TrappedFailures, AFatalFailureIsLoggedWithItsNumberAndFile) {
          ConvertLegacyPlayerFile(w.game.store);
        },
        {"Disk media bad error # 72", "Last filename accessed = tvplayer.dta"}},
+      {"a redo slot that cannot be written",
+       [](FakeWorld& w) {
+         w.files.files["tvplayer.dta"] = "";
+         w.faults.fault = [](const std::string& op, const std::string& path) {
+           if (op == "writeat" && path == "tvplayer.rdo") Raise(err::kDiskFull);
+         };
+         w.game.trap.marks.StepNumber = 30;
+         SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+       },
+       {"Disk full error # 61 occured at program counter 30",
+        "Last filename accessed = tvplayer.rdo\r\n"}},
+      {"the player file's own record write, after its slot",
+       [](FakeWorld& w) {
+         w.files.files["tvplayer.dta"] = "";
+         w.faults.fault = [](const std::string& op, const std::string& path) {
+           if (op == "writeat" && path == "tvplayer.dta") Raise(err::kDiskFull);
+         };
+         w.game.trap.marks.StepNumber = 30;
+         SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+       },
+       {"Disk full error # 61", "Last filename accessed = tvplayer.dta\r\n"}},
       {"a race day set-up without its header",
        [](FakeWorld& w) {
          w.files.files["tvsetup.dta"] = "\"A\",\"$ 1\",101\r\n";
