@@ -18,14 +18,14 @@ case "${1:-}" in
   *) echo "usage: scripts/test.sh [--setup]" >&2; exit 2 ;;
 esac
 
-# The build and its libraries (libtelnet through pkg-config), GoogleTest and
+# The build and its libraries (libtelnet and libsodium through pkg-config), GoogleTest and
 # Google Benchmark, libfaketime for dated end-to-end runs, tmux for the local
 # terminal, socat for the serial line, script(1) from bsdutils, the telnet
 # client for the telnet tests, clang-format for the format check, clang-tidy
 # for the checks of .clang-tidy, bats for the manual's examples (tests/docs/),
 # strace for what they open, and for the web pages the HTML checker tidy and
 # headless Chromium driven from Python.
-packages=(cmake g++ make pkg-config libtelnet-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config libtelnet-dev libsodium-dev libgtest-dev libgmock-dev libbenchmark-dev
           faketime tmux socat bsdutils telnet clang-format clang-tidy bats strace tidy chromium
           python3)
 

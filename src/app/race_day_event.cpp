@@ -4,6 +4,7 @@
 #include "app/startup_steps.h"
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "league/league_file.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
@@ -27,6 +28,10 @@ void RunRaceDayEvent(Session& s) {
   LoadHorsesAndJockeys(s.store, s.book);
   EnterPhase(s.trap.marks, Phase::kRaceDay);
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
+  if (InLeague(s.store)) {
+    s.console.Write("This board is in a league: TROTVANE LEAGUE runs its race days.\r\n");
+    throw EndVisit{};
+  }
   RedrawUnrunnableRaceDay(s.store, s.book);
   std::string said = "No race day due.";
   if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {

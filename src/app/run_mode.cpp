@@ -52,6 +52,11 @@ constexpr ModeRow kModes[] = {
     {RunKind::kStatus, "STATUS", true,
      "    or: TROTVANE STATUS    (the next race day, the bets, the players; --json)\r\n",
      RunStatusCommand},
+    // The league's commands are for boards in a league (docs/league.md):
+    // the usage text stays that of a board on its own.
+    {RunKind::kLeague, "LEAGUE", true, nullptr, RunLeagueEvent},
+    {RunKind::kLeagueStatus, "LEAGUE STATUS", true, nullptr, RunLeagueStatus},
+    {RunKind::kLeagueKeys, "LEAGUE KEYGEN", true, nullptr, RunLeagueKeys},
     {RunKind::kDropFile, nullptr, true, nullptr, RunCallerVisit},
 };
 

@@ -10,15 +10,18 @@ namespace tv {
 struct Session;
 
 enum class RunKind {
-  kUsage,     // the tail names nothing: the usage text
-  kSetup,     // SETUP: the sysop's setup
-  kLocal,     // LOCAL: a visit from the local keyboard
-  kRaceDay,   // RACEDAY: the due race day without a caller
-  kDropFile,  // a drop file's path: a caller sent by the BBS
-  kCheck,     // CHECK: every game file checked against its format
-  kRepair,    // REPAIR: what CHECK finds mended without guessing
-  kPlayers,   // PLAYERS: the players listed, shown and changed
-  kStatus,    // STATUS: the game's state at a glance
+  kUsage,         // the tail names nothing: the usage text
+  kSetup,         // SETUP: the sysop's setup
+  kLocal,         // LOCAL: a visit from the local keyboard
+  kRaceDay,       // RACEDAY: the due race day without a caller
+  kDropFile,      // a drop file's path: a caller sent by the BBS
+  kCheck,         // CHECK: every game file checked against its format
+  kRepair,        // REPAIR: what CHECK finds mended without guessing
+  kPlayers,       // PLAYERS: the players listed, shown and changed
+  kStatus,        // STATUS: the game's state at a glance
+  kLeague,        // LEAGUE: the league's packets in and out, what is due run
+  kLeagueStatus,  // LEAGUE STATUS: the league as this board sees it
+  kLeagueKeys,    // LEAGUE KEYGEN: this board's key pair
 };
 
 struct RunMode {
@@ -40,15 +43,20 @@ struct RunMode {
            kind == RunKind::kStatus;
   }
   // Runs without a screen, its output plain lines for a log or a pipe.
-  bool Unattended() const { return kind == RunKind::kRaceDay || IsSysopCommand(); }
+  bool Unattended() const { return kind == RunKind::kRaceDay || IsSysopCommand() || League(); }
   // The sysop's maintenance runs (SETUP, RACEDAY, the commands): failures
   // show on standard error and in the exit status.
   bool ForSysop() const {
-    return kind == RunKind::kSetup || kind == RunKind::kRaceDay || IsSysopCommand();
+    return kind == RunKind::kSetup || kind == RunKind::kRaceDay || IsSysopCommand() || League();
   }
   // SETUP with its answers from a file (--answers=FILE): a script's run,
   // with no one at the local screen.
   bool Scripted() const;
+  // The league's runs (LEAGUE and its words).
+  bool League() const {
+    return kind == RunKind::kLeague || kind == RunKind::kLeagueStatus ||
+           kind == RunKind::kLeagueKeys;
+  }
   // No caller's visit: standard error is the sysop's (the maintenance runs
   // and the usage).
   bool NoVisit() const { return ForSysop() || kind == RunKind::kUsage; }

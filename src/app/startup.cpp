@@ -23,6 +23,7 @@
 #include "door/port.h"
 #include "door/setup_answers.h"
 #include "door/terminal.h"
+#include "league/league_file.h"
 #include "platform/descriptors.h"
 #include "platform/entropy.h"
 #include "platform/linux_console.h"
@@ -160,8 +161,11 @@ void DecideRaceDay(Session& s) {
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
   // The standings are made when a screen shows them, from the file as it
   // is then (stakes refunded, a race day run since).
-  if (RedrawUnrunnableRaceDay(s.store, s.book)) RefreshPlayer(s.store, s.players);
-  if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
+  // A league board's race days are the league's: run by its LEAGUE run
+  // when the coordinator's results come, never drawn or run here.
+  const bool own_race_days = !InLeague(s.store);
+  if (own_race_days && RedrawUnrunnableRaceDay(s.store, s.book)) RefreshPlayer(s.store, s.players);
+  if (own_race_days && IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
     CallerScreen(s.line)
         .Bright(pc::kWhite)
         .At(22, 30)
@@ -418,7 +422,7 @@ int ProgramMain(int argc, char** argv) {
         mode.IsSysopCommand() ? OpenPlainOutput() : OpenLocalConsole(clock, !mode.FromBbs());
     Session s(Platform{clock, *console, files});
     s.mode = std::move(mode);
-    if (s.mode.kind == RunKind::kSetup || s.mode.kind == RunKind::kRaceDay)
+    if (s.mode.kind == RunKind::kSetup || s.mode.kind == RunKind::kRaceDay || s.mode.League())
       console->SetPlainLineEnds(true);
     if (s.mode.NeedsGame() && NoGameHere(s)) return s.mode.ForSysop() ? s.ExitStatus : 0;
     // A command that only reads leaves the directory as it is.

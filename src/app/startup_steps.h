@@ -22,4 +22,11 @@ void RunCallerVisit(Session& s);
 // names the next race day. Ends the visit (EndVisit).
 [[noreturn]] void RunRaceDayEvent(Session& s);
 
+// `trotvane LEAGUE`: the league run (league/league_run.h); one line for
+// each thing done or refused. Exits non-zero when it met a new fault.
+[[noreturn]] void RunLeagueEvent(Session& s);
+// `trotvane LEAGUE STATUS` and `trotvane LEAGUE KEYGEN`.
+[[noreturn]] void RunLeagueStatus(Session& s);
+[[noreturn]] void RunLeagueKeys(Session& s);
+
 }  // namespace tv

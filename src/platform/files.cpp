@@ -274,7 +274,7 @@ struct Replacement {
   int fd = -1;
 };
 
-Replacement OpenReplacement(const std::string& path) {
+Replacement OpenReplacement(const std::string& path, bool secret = false) {
   struct stat old {};
   bool keep = false;
   if (::lstat(path.c_str(), &old) == 0) {
@@ -285,7 +285,8 @@ Replacement OpenReplacement(const std::string& path) {
   } else if (errno != ENOENT) {
     RaiseErrno(errno, path, false);
   }
-  const mode_t mode = keep ? (old.st_mode & 0777) : 0666;
+  if (secret) keep = false;  // a secret never takes the old file's mode
+  const mode_t mode = secret ? 0600 : keep ? (old.st_mode & 0777) : 0666;
   Replacement r{path, {}, -1};
   for (int tries = 0; r.fd < 0; ++tries) {
     r.temp = TempNameFor(path);
@@ -303,7 +304,7 @@ Replacement OpenReplacement(const std::string& path) {
       }
       if (::fchmod(r.fd, mode) != 0) RaiseErrno(errno, r.temp, false);
     }
-    ShareWithGroup(r.fd, path);
+    if (!secret) ShareWithGroup(r.fd, path);
   } catch (...) {
     ::close(r.fd);
     ::unlink(r.temp.c_str());
@@ -331,8 +332,8 @@ void FinishReplacement(Replacement& r) {
   SyncDir(r.path);
 }
 
-void ReplaceWhole(const std::string& path, std::string_view data) {
-  Replacement r = OpenReplacement(path);
+void ReplaceWhole(const std::string& path, std::string_view data, bool secret = false) {
+  Replacement r = OpenReplacement(path, secret);
   try {
     WriteFully(r.fd, data, r.temp);
   } catch (...) {
@@ -607,6 +608,44 @@ void PosixFileSystem::RemoveStaleTemps() {
       ::unlinkat(fd, e->d_name, 0);
   }
   ::closedir(d);
+}
+
+std::vector<std::string> PosixFileSystem::ListFiles(const std::string& dir) {
+  const std::string where = dir.empty() ? "." : dir;
+  DIR* d = ::opendir(where.c_str());
+  if (d == nullptr) RaiseErrno(errno == ENOENT ? ENOTDIR : errno, where, false);
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st {};
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      names.push_back(name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void PosixFileSystem::MakeDirectory(const std::string& path) {
+  CheckName(path);
+  if (::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsDir(path))) return;
+  RaiseErrno(errno, path, false);
+}
+
+void PosixFileSystem::WriteSecret(const std::string& path, std::string_view data) {
+  CheckName(path);
+  ReplaceWhole(path, data, true);
+}
+
+bool PosixFileSystem::CreateExclusive(const std::string& path) {
+  CheckName(path);
+  const int fd = RawOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    RaiseErrno(errno, path, false);
+  }
+  ::close(fd);
+  return true;
 }
 
 void PosixFileSystem::OpenLockFile() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -108,6 +109,20 @@ class FileSystem {
   // Removes temporary files that a crash left behind (call under the lock).
   virtual void RemoveStaleTemps() = 0;
 
+  // The names of the regular files in the directory `dir` ("" is the
+  // current one), sorted; links, special files and directories are left
+  // out. 76 when the directory is missing.
+  virtual std::vector<std::string> ListFiles(const std::string& dir) = 0;
+  // Makes the directory (mode 0700) when it is missing; its parent must
+  // exist.
+  virtual void MakeDirectory(const std::string& path) = 0;
+  // WriteWhole for a secret: the file holds mode 0600 from its creation,
+  // whatever the old one had.
+  virtual void WriteSecret(const std::string& path, std::string_view data) = 0;
+  // Creates an empty file, exclusively (a flag another program honours):
+  // false when the name exists already.
+  virtual bool CreateExclusive(const std::string& path) = 0;
+
   // The game's lock file (`trotvane.lck`) in `mode`, waiting a short while
   // for another node to let go (about a second on the host, in short polls
   // of random length): false when it still holds it then. Other failures
@@ -143,6 +158,10 @@ class PosixFileSystem : public FileSystem {
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override;
+  std::vector<std::string> ListFiles(const std::string& dir) override;
+  void MakeDirectory(const std::string& path) override;
+  void WriteSecret(const std::string& path, std::string_view data) override;
+  bool CreateExclusive(const std::string& path) override;
   bool AcquireLock(LockMode mode) override;
   void ReleaseLock() override;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/records.h"
+#include "raceday/race_rules.h"
 
 namespace tv {
 
@@ -44,11 +45,21 @@ bool RedrawUnrunnableRaceDay(GameStore& store, RaceBook& book);
 // and the caller's record as the file holds it now.
 void TakeUpOtherNodes(GameStore& store, RaceBook& book, PlayerBook& players);
 
+// A race day decided elsewhere (a league's coordinator): its finishing
+// orders, its month-end flag and the race day that follows it. The race
+// day on offer must be the one it decided; it is then run now, whatever
+// the date.
+struct RaceDayGiven {
+  RaceOutcome outcome;
+  int month_end_flag = 0;
+  RaceDaySetup next;
+};
+
 // `call` names the caller signed in, if any (players.SignedIn): the race
 // day places them in the standings it makes. False when it was no longer
 // due under the lock: another node ran it meanwhile.
 bool RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                const RaceDayProgress& progress = {});
+                const RaceDayProgress& progress = {}, const RaceDayGiven* given = nullptr);
 void WriteBulletins(GameStore& store, RaceBook& book, PlayerBook& players);
 
 // What the Top Fifteen bulletins show, whatever renders them.

@@ -73,17 +73,22 @@ std::string ReadSetupBytes(GameStore& store) {
 // What the race day decides before its payouts (steps 2 to 5, 11): the
 // races and the horses' counts and the next race day. Which players it
 // pays, and what follows from them, the pass tells (DecideAfterPass).
-RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, GameStore& store,
-                                   RaceBook& book, const std::string& setup_bytes) {
+RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, const RaceDayGiven* given,
+                                   GameStore& store, RaceBook& book,
+                                   const std::string& setup_bytes) {
   RaceDayJournal j;
   j.setup_bytes = setup_bytes;
   j.month_end_flag = book.RaceDay.MonthEndFlag;
-  j.outcome = DecideRaces(book);
+  j.outcome = given != nullptr ? given->outcome : DecideRaces(book);
   CountRacesRun(book, j.outcome);
   // Drawn now, in the generator's order as before; the race day run keeps
   // its gates for the results and the payouts.
   const RaceDaySetup running = book.RaceDay;
-  DrawNextRaceDay(store, book, progress);
+  if (given != nullptr) {
+    book.RaceDay = given->next;
+  } else {
+    DrawNextRaceDay(store, book, progress);
+  }
   j.next = book.RaceDay;
   book.RaceDay = running;
   // The month-end listing's date, which the pass writes into it.
@@ -296,8 +301,9 @@ bool PlayersPaidAlready(GameStore& store, const RaceDayJournal& j) {
 // A race day without a journal: decided, paid in the pass, its decisions
 // journalled, then written.
 bool RunFreshRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                     const RaceDayProgress& progress, const std::string& setup_bytes) {
-  RaceDayJournal j = DecideBeforePayouts(progress, store, book, setup_bytes);
+                     const RaceDayProgress& progress, const RaceDayGiven* given,
+                     const std::string& setup_bytes) {
+  RaceDayJournal j = DecideBeforePayouts(progress, given, store, book, setup_bytes);
   const RaceDayResults results = ResultsOf(book.RaceDay, j.outcome);
   RaceDayPass pass(store, PlanFor(call, store, players, j, &results));
   pass.Run();
@@ -329,13 +335,18 @@ bool ReplayRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, Playe
 // be made from the players as it left them. `ran` tells whether it was
 // still due, or another node had run it meanwhile.
 bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                      const RaceDayProgress& progress, bool& ran) {
+                      const RaceDayProgress& progress, const RaceDayGiven* given, bool& ran) {
   ExclusiveGameLock lock(store, kPlayerFile);
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
-  const RaceDayTiming timing = TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);
+  // A race day decided elsewhere is run when it comes, on its own flag.
+  const RaceDayTiming timing = given != nullptr
+                                   ? RaceDayTiming{true, false, false}
+                                   : TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);
   // Decided once, with the race day: a replay takes it from the journal.
-  book.RaceDay.MonthEndFlag = MonthEndFlagWhenRun(book.RaceDay.MonthEndFlag, timing);
+  book.RaceDay.MonthEndFlag = given != nullptr
+                                  ? given->month_end_flag
+                                  : MonthEndFlagWhenRun(book.RaceDay.MonthEndFlag, timing);
   // The tvsetup.dta being run, which its journal names; the horses as the
   // files hold them now, whoever ran the race day.
   const std::string setup_bytes = timing.due ? ReadSetupBytes(store) : std::string();
@@ -347,18 +358,18 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   }
   const std::optional<RaceDayJournal> j = ReadJournal(store, setup_bytes, book.Horses.size() - 1);
   if (j) return ReplayRaceDay(call, store, book, players, *j);
-  return RunFreshRaceDay(call, store, book, players, progress, setup_bytes);
+  return RunFreshRaceDay(call, store, book, players, progress, given, setup_bytes);
 }
 
 }  // namespace
 
 bool RunRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
-                const RaceDayProgress& progress) {
+                const RaceDayProgress& progress, const RaceDayGiven* given) {
   bool ran = false;
   // The whole table for the caller's screens is made when one shows it; the
   // nightly event has nobody to show it to. A month end leaves the caller
   // alone in it.
-  if (RunRaceDayLocked(call, store, book, players, progress, ran) && players.SignedIn) {
+  if (RunRaceDayLocked(call, store, book, players, progress, given, ran) && players.SignedIn) {
     players.Standings.clear();
     players.StandingsDue = StandingsSource::kAfterRaceDay;
   }

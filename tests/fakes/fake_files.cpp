@@ -116,11 +116,46 @@ void FakeFileSystem::WriteInPlace(const std::string& path, int64_t offset, std::
 
 void FakeFileSystem::WriteWhole(const std::string& path, std::string_view data) {
   Check(path);
+  modes.erase(path);
   if (special.count(path)) Raise(err::kPathWithoutFilename, path);
   links.erase(path);  // a link at the name is replaced
   on_disk_.erase(path);
   files[path] = std::string(data);
   Touched(path, true);
+}
+
+std::vector<std::string> FakeFileSystem::ListFiles(const std::string& dir) {
+  if (!DirExists(dir)) Raise(err::kPathNotFound, dir);
+  const std::string prefix = dir.empty() ? "" : dir + "/";
+  std::vector<std::string> names;
+  for (const auto& [name, _] : files) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = name.substr(prefix.size());
+    if (!rest.empty() && rest.find('/') == std::string::npos && !special.count(name))
+      names.push_back(rest);
+  }
+  return names;  // the map keeps them sorted
+}
+
+void FakeFileSystem::MakeDirectory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
+  if (path.empty() || !DirExists(parent)) Raise(err::kPathNotFound, path);
+  if (files.count(path)) Raise(err::kPathWithoutFilename, path);
+  dirs.insert(path);
+}
+
+void FakeFileSystem::WriteSecret(const std::string& path, std::string_view data) {
+  WriteWhole(path, data);
+  modes[path] = 0600;
+}
+
+bool FakeFileSystem::CreateExclusive(const std::string& path) {
+  Check(path);
+  if (files.count(path) || links.count(path) || special.count(path)) return false;
+  files[path] = "";
+  Touched(path, true);
+  return true;
 }
 
 void FakeFileSystem::WriteWholeThroughLink(const std::string& path, std::string_view data) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -36,6 +37,9 @@ class FakeFileSystem : public FileSystem {
     uint64_t sum = 0;
   };
   std::map<std::string, Node> inodes;
+  // The mode of each file written as a secret (WriteSecret); others have
+  // none here.
+  std::map<std::string, int> modes;
   // Another node holding the lock: AcquireLock raises 70 while this is true,
   // or while `lock_busy_until_attempt` has not been reached.
   bool lock_held_elsewhere = false;
@@ -73,6 +77,10 @@ class FakeFileSystem : public FileSystem {
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override {}
+  std::vector<std::string> ListFiles(const std::string& dir) override;
+  void MakeDirectory(const std::string& path) override;
+  void WriteSecret(const std::string& path, std::string_view data) override;
+  bool CreateExclusive(const std::string& path) override;
   bool AcquireLock(LockMode mode) override;
   void ReleaseLock() override {}
 

@@ -2,15 +2,16 @@
 // tests only. Every operation goes to the wrapped file system after `fault`
 // has seen its name ("read", "readat", "writeat", "writewhole",
 // "writelink", "append", "length", "identity", "exists", "probe", "remove",
-// "rename", "lock") and path; `fault` may raise a GameError, and the
-// operation then never reaches the files. A record write through a redo
-// slot (data/redo_slot.h) is made of these (the slot's "writeat" first,
-// then the record's), so faults reach every step of it.
+// "rename", "lock", "list", "mkdir", "writesecret", "create") and path; `fault` may raise a
+// GameError, and the operation then never reaches the files. A record write through a redo slot
+// (data/redo_slot.h) is made of these (the slot's "writeat" first, then the record's), so faults
+// reach every step of it.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -44,6 +45,22 @@ class FaultyFileSystem : public FileSystem {
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override { inner_.RemoveStaleTemps(); }
+  std::vector<std::string> ListFiles(const std::string& dir) override {
+    Check("list", dir);
+    return inner_.ListFiles(dir);
+  }
+  void MakeDirectory(const std::string& path) override {
+    Check("mkdir", path);
+    inner_.MakeDirectory(path);
+  }
+  void WriteSecret(const std::string& path, std::string_view data) override {
+    Check("writesecret", path);
+    inner_.WriteSecret(path, data);
+  }
+  bool CreateExclusive(const std::string& path) override {
+    Check("create", path);
+    return inner_.CreateExclusive(path);
+  }
   bool AcquireLock(LockMode mode) override;
   void ReleaseLock() override { inner_.ReleaseLock(); }
 

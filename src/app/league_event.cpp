@@ -1,0 +1,71 @@
+// The league's run modes: LEAGUE (for the BBS's nightly event or cron),
+// LEAGUE STATUS and LEAGUE KEYGEN. Each prints plain lines for the sysop.
+#include "app/error_trap.h"
+#include "app/session.h"
+#include "app/startup_steps.h"
+#include "base/errors.h"
+#include "data/game_files.h"
+#include "league/league_file.h"
+#include "league/league_run.h"
+#include "raceday/prepare_race_day.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+
+namespace {
+
+void PrepareLeagueRun(Session& s) {
+  // Nobody watches: no waiting message, no race-day screens.
+  s.line.StopLocalDisplay();
+  PrepareBasics(s);
+  SeedGenerator(s);
+  LoadConfiguration(s);
+  EnterPhase(s.trap.marks, Phase::kSignIn);
+  ConvertLegacyPlayerFile(s.store);
+  EnterPhase(s.trap.marks, Phase::kHorseCheck);
+  if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
+  EnterPhase(s.trap.marks, Phase::kRaceDaySetup);
+  LoadRaceDaySetup(s.store, s.book);
+  EnterPhase(s.trap.marks, Phase::kHorsesAndJockeys);
+  LoadHorsesAndJockeys(s.store, s.book);
+  EnterPhase(s.trap.marks, Phase::kRaceDay);
+}
+
+}  // namespace
+
+void RunLeagueEvent(Session& s) {
+  PrepareLeagueRun(s);
+  const LeagueRunReport r = RunLeague(s.call, s.store, s.book, s.players);
+  for (const std::string& line : r.lines) s.console.Write(line + "\r\n");
+  s.console.Write("League run: " + std::to_string(r.applied) + " applied, " +
+                  std::to_string(r.duplicates) + " duplicates dropped, " +
+                  std::to_string(r.refused) + " refused, " + std::to_string(r.held) + " held, " +
+                  std::to_string(r.sent) + " sent, " + std::to_string(r.racedays) +
+                  " race days run.\r\n");
+  // Cron mails the sysop on a non-zero status.
+  if (r.new_fault) s.ExitStatus = kExitLeagueFault;
+  throw EndVisit{};
+}
+
+void RunLeagueStatus(Session& s) {
+  s.line.StopLocalDisplay();
+  std::string text = LeagueStatusText(s.store);
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  s.console.Write(out);
+  throw EndVisit{};
+}
+
+void RunLeagueKeys(Session& s) {
+  s.line.StopLocalDisplay();
+  bool made = false;
+  const std::string key = MakeLeagueKeys(s.store, made);
+  s.console.Write(
+      std::string(made ? "New key pair made; the secret half is in "
+                       : "This board has its key already, in ") +
+      kLeagueKeyFile +
+      ".\r\nIts public key, for the league file's entry of this board:\r\nkey = " + key + "\r\n");
+  throw EndVisit{};
+}
+
+}  // namespace tv

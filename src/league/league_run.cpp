@@ -1,0 +1,588 @@
+// The league run. Every packet is checked (league_state.h) before anything
+// is applied; applying one is crash-safe and idempotent: a race day goes
+// through the race day's own journal, the state that marks the packet as
+// applied is written after its effects, and the packet leaves the inbound
+// last. A run cut short anywhere therefore finds the packet again and
+// either applies it or sees that its effects are there (the card on offer
+// is the one it leads to) and only marks it.
+#include "league/league_run.h"
+
+#include <algorithm>
+#include <map>
+
+#include "base/errors.h"
+#include "base/money_date.h"
+#include "base/text.h"
+#include "data/game_files.h"
+#include "data/game_log.h"
+#include "data/game_store.h"
+#include "data/player_book.h"
+#include "data/race_book.h"
+#include "league/league_standings.h"
+#include "platform/signing.h"
+#include "raceday/race_day_work.h"
+#include "raceday/raceday.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* kRefusedDir = "league/refused";
+constexpr const char* kHeldDir = "league/held";
+constexpr const char* kRunningFile = "league/running";
+constexpr const char* kHorseFile = "tvhorses.dta";
+constexpr const char* kJockeyFile = "tvjocks.dta";
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string LoadSecret(GameStore& store) {
+  std::string hex;
+  store.WithFile(kLeagueKeyFile, [&] { hex = store.files.ReadAll(kLeagueKeyFile, 4096); });
+  std::string key;
+  const auto end = hex.find_first_of("\r\n");
+  if (!BytesOfHex(hex.substr(0, end), key) || key.size() != kSecretKeyBytes)
+    Raise(err::kBadFileNameOrNumber, std::string(kLeagueKeyFile) + ": not a secret key");
+  return key;
+}
+
+// One packet in the inbound or held back, checked.
+struct Inbound {
+  std::string path;
+  std::string name;
+  Packet packet;
+  std::string digest;
+  bool done = false;
+};
+
+// What the run knows: the league, this board's key and state, the report.
+struct Run {
+  const CallInfo& call;
+  GameStore& store;
+  RaceBook& book;
+  PlayerBook& players;
+  LeagueFile league;
+  std::string secret;
+  LeagueState state;
+  LeagueRunReport report;
+  bool results_applied = false;
+  bool standings_in = false;
+};
+
+void Say(Run& run, const std::string& line) { run.report.lines.push_back(line); }
+
+void Fault(Run& run, const std::string& what) {
+  ++run.report.refused;
+  ++run.state.faults;
+  run.report.new_fault = true;
+  LogNotice(run.store, "League: " + what);
+  Say(run, what);
+}
+
+// ---- Sending.
+
+std::string FlowDir(const LeagueFile& league, const FtnAddress& a) {
+  if (a.zone == league.flow_zone) return league.flow;
+  char ext[16];
+  std::snprintf(ext, sizeof ext, ".%03x", static_cast<unsigned>(a.zone));
+  return league.flow + ext;
+}
+
+// Lists the packet in the receiver's flow file, holding the node's busy
+// flag as BSO mailers expect; `^`: the mailer deletes it once sent.
+void AddToFlow(Run& run, const FtnAddress& a, const std::string& packet_path) {
+  FileSystem& files = run.store.files;
+  const std::string dir = FlowDir(run.league, a);
+  char node[24];
+  std::snprintf(node, sizeof node, "%04x%04x", static_cast<unsigned>(a.net),
+                static_cast<unsigned>(a.node));
+  files.MakeDirectory(dir);
+  std::string flow = Join(dir, std::string(node) + ".flo");
+  if (a.point != 0) {
+    char point[24];
+    std::snprintf(point, sizeof point, "0000%04x.flo", static_cast<unsigned>(a.point));
+    files.MakeDirectory(Join(dir, std::string(node) + ".pnt"));
+    flow = Join(Join(dir, std::string(node) + ".pnt"), point);
+  }
+  const std::string busy = Join(dir, std::string(node) + ".bsy");
+  for (int tries = 0; !files.CreateExclusive(busy); ++tries) {
+    if (tries >= 30) Raise(err::kPermissionDenied, busy + ": the mailer keeps the node busy");
+    run.store.clock.SleepMs(1000);
+  }
+  try {
+    files.Append(flow, "^" + packet_path + "\n");
+  } catch (...) {
+    files.Remove(busy);
+    throw;
+  }
+  files.Remove(busy);
+}
+
+void Send(Run& run, int to, PacketKind kind, int raceday, const std::string& payload) {
+  const LeagueBoard* board = run.league.Board(to);
+  if (board == nullptr) return;
+  PacketHeader h;
+  h.league = run.league.name;
+  h.from = run.league.this_board;
+  h.to = to;
+  h.kind = kind;
+  h.raceday = raceday;
+  // The serial is kept before the packet exists: a run cut short never
+  // sends two packets under one serial.
+  h.serial = ++run.state.serial;
+  SaveLeagueState(run.store, run.state);
+  const std::string bytes = EncodePacket(h, payload, run.secret);
+  const std::string path = Join(run.league.outbound, PacketFileName(h.from, h.to, h.serial));
+  run.store.WithFile(path, [&] { run.store.files.WriteWhole(path, bytes); });
+  if (!run.league.flow.empty())
+    run.store.WithFile(run.league.flow, [&] { AddToFlow(run, board->ftn, path); });
+  ++run.report.sent;
+}
+
+void SendToMembers(Run& run, PacketKind kind, int raceday, const std::string& payload) {
+  for (const LeagueBoard& b : run.league.boards)
+    if (b.number != run.league.this_board) Send(run, b.number, kind, raceday, payload);
+}
+
+// ---- Reading the inbound.
+
+void KeepAside(Run& run, const std::string& path, const std::string& name,
+               const std::string& bytes) {
+  FileSystem& files = run.store.files;
+  run.store.WithFile(kRefusedDir, [&] {
+    files.MakeDirectory(kLeagueDir);
+    files.MakeDirectory(kRefusedDir);
+    // The name is one of ours (PacketNameFor): 8.3 hex; a second refusal
+    // of the same name keeps the first.
+    std::string to = Join(kRefusedDir, name);
+    for (int n = 1; files.Exists(to); ++n) to = Join(kRefusedDir, name + "." + std::to_string(n));
+    files.WriteWhole(to, bytes);
+    files.Remove(path);
+  });
+}
+
+void ReadOne(Run& run, const std::string& dir, const std::string& name,
+             std::vector<Inbound>& work) {
+  const std::string path = Join(dir, name);
+  std::string bytes;
+  run.store.WithFile(path, [&] { bytes = run.store.files.ReadAll(path, kPacketReadLimit); });
+  PacketCheck c = CheckPacket(run.league, run.state, bytes);
+  if (c.verdict == Verdict::kRefused) {
+    KeepAside(run, path, name, bytes);
+    Fault(run, "refused " + name + ": " + c.reason);
+    return;
+  }
+  if (c.verdict == Verdict::kDuplicate) {
+    ++run.report.duplicates;
+    run.store.WithFile(path, [&] { run.store.files.Remove(path); });
+    return;
+  }
+  // The same packet held back and arrived again: one of them is enough.
+  for (const Inbound& w : work)
+    if (w.digest == c.digest) {
+      ++run.report.duplicates;
+      run.store.WithFile(path, [&] { run.store.files.Remove(path); });
+      return;
+    }
+  work.push_back({path, name, std::move(*c.packet), c.digest});
+}
+
+std::vector<Inbound> ReadInbound(Run& run) {
+  std::vector<Inbound> work;
+  FileSystem& files = run.store.files;
+  std::vector<std::string> held;
+  run.store.WithFile(kHeldDir, [&] {
+    files.MakeDirectory(kLeagueDir);
+    files.MakeDirectory(kHeldDir);
+    held = files.ListFiles(kHeldDir);
+  });
+  for (const std::string& name : held)
+    if (PacketNameFor(name, run.league.this_board)) ReadOne(run, kHeldDir, name, work);
+  std::vector<std::string> names;
+  run.store.WithFile(run.league.inbound, [&] { names = files.ListFiles(run.league.inbound); });
+  for (const std::string& name : names)
+    if (PacketNameFor(name, run.league.this_board)) ReadOne(run, run.league.inbound, name, work);
+  std::stable_sort(work.begin(), work.end(), [](const Inbound& a, const Inbound& b) {
+    return a.packet.header.serial < b.packet.header.serial;
+  });
+  return work;
+}
+
+// ---- Applying.
+
+enum class Applied { kDone, kNotYet, kRefused };
+
+std::optional<std::map<std::string, std::string>> FieldsOf(const Packet& p) {
+  return DecodeFields(p.payload);
+}
+
+// A card as this board offers it: its own leader, the card's gates.
+void OfferCard(Run& run, const RaceDaySetup& card) {
+  LoadRaceDaySetup(run.store, run.book);
+  DecodeCard(EncodeCard(card), run.book.RaceDay);
+  SaveRaceDaySetup(run.store, run.book);
+}
+
+// Stakes on a race day this board never ran go back (joining a league
+// drops the board's own race day).
+void RefundAllBets(GameStore& store) {
+  PlayerImage image = ReadPlayerImage(store);
+  bool any = false;
+  PlayerRecord p;
+  for (int n = 1; n <= image.count(); ++n) {
+    DecodePlayerInto(image.record(n), p);
+    if (!RefundBets(p)) continue;
+    EncodePlayerAt(image.data, static_cast<size_t>(n - 1) * PlayerRecordSize, p);
+    any = true;
+  }
+  if (any) WritePlayerImage(store, image);
+}
+
+bool HorsesFit(const RaceBook& book, const RaceDaySetup& card) {
+  for (int r = 1; r <= RaceCountConst; ++r)
+    for (int g = 1; g <= GateCount; ++g) {
+      const GateEntry& e = card.Gates[static_cast<size_t>(r)][static_cast<size_t>(g)];
+      if (!HasHorse(book, e.HorseIndex) || !HasJockey(book, e.JockeyIndex)) return false;
+    }
+  return true;
+}
+
+Applied ApplyCard(Run& run, const Packet& p) {
+  const int day = p.header.raceday;
+  // A card later than the one on offer waits for the results before it;
+  // an earlier one is spent.
+  if (run.state.raceday != 0) return day > run.state.raceday ? Applied::kNotYet : Applied::kDone;
+  const auto fields = FieldsOf(p);
+  RaceDaySetup card;
+  if (!fields || !fields->count("card") || !fields->count("horses") || !fields->count("jockeys") ||
+      !DecodeCard(fields->at("card"), card))
+    return Applied::kRefused;
+  run.store.WithLock(kHorseFile, LockMode::kExclusive, [&] {
+    run.store.files.WriteWhole(kHorseFile, fields->at("horses"));
+    run.store.files.WriteWhole(kJockeyFile, fields->at("jockeys"));
+  });
+  CountHorses(run.store, run.book);
+  LoadHorsesAndJockeys(run.store, run.book);
+  if (!HorsesFit(run.book, card)) return Applied::kRefused;
+  RefundAllBets(run.store);
+  OfferCard(run, card);
+  run.state.raceday = day;
+  Say(run, "Joined the league at race day " + std::to_string(day) + ".");
+  return Applied::kDone;
+}
+
+// Every race's finish is the race's own horses, each once.
+bool OutcomeFits(const RaceDaySetup& card, const RaceOutcome& o) {
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    std::vector<int> gates, finish;
+    for (int g = 1; g <= GateCount; ++g) {
+      gates.push_back(card.Gates[static_cast<size_t>(r)][static_cast<size_t>(g)].HorseIndex);
+      finish.push_back(o.FinishHorse[static_cast<size_t>(r)][static_cast<size_t>(g)]);
+    }
+    std::sort(gates.begin(), gates.end());
+    std::sort(finish.begin(), finish.end());
+    if (gates != finish) return false;
+  }
+  return true;
+}
+
+Applied ApplyResult(Run& run, const Packet& p) {
+  const int day = p.header.raceday;
+  if (run.state.raceday == 0 || day > run.state.raceday) return Applied::kNotYet;
+  if (day < run.state.raceday) return Applied::kDone;
+  const auto fields = FieldsOf(p);
+  RaceDaySetup ran, next;
+  RaceDayGiven given;
+  if (!fields || !fields->count("card") || !fields->count("next") || !fields->count("outcome") ||
+      !fields->count("flag") || !DecodeCard(fields->at("card"), ran) ||
+      !DecodeCard(fields->at("next"), next) ||
+      !DecodeOutcome(fields->at("outcome"), given.outcome) || !OutcomeFits(ran, given.outcome))
+    return Applied::kRefused;
+  given.month_end_flag = static_cast<int>(LeadingNumber(fields->at("flag")));
+  given.next = next;
+  LoadRaceDaySetup(run.store, run.book);
+  LoadHorsesAndJockeys(run.store, run.book);
+  if (SameCard(run.book.RaceDay, ran)) {
+    if (!HorsesFit(run.book, next)) return Applied::kRefused;
+    RunRaceDay(run.call, run.store, run.book, run.players, {}, &given);
+    ++run.report.racedays;
+    Say(run, "Race day " + std::to_string(day) + " run on the coordinator's results.");
+  } else if (!SameCard(run.book.RaceDay, next)) {
+    return Applied::kRefused;  // neither the card it ran nor the one after
+  }
+  run.state.raceday = day + 1;
+  run.results_applied = true;
+  return Applied::kDone;
+}
+
+Applied ApplyStandings(Run& run, const Packet& p) {
+  const std::string file = p.header.kind == PacketKind::kLeague ? std::string(kLeagueStandingsFile)
+                                                                : BoardStandingsFile(p.header.from);
+  if (!ValidStandings(p.payload, p.header.kind == PacketKind::kLeague)) return Applied::kRefused;
+  run.store.WithFile(file, [&] { run.store.files.WriteWhole(file, p.payload); });
+  run.standings_in = true;
+  return Applied::kDone;
+}
+
+Applied ApplyOne(Run& run, const Packet& p) {
+  switch (p.header.kind) {
+    case PacketKind::kCard:
+      return run.league.Coordinating() ? Applied::kDone : ApplyCard(run, p);
+    case PacketKind::kResult:
+      return run.league.Coordinating() ? Applied::kDone : ApplyResult(run, p);
+    case PacketKind::kStandings:
+    case PacketKind::kLeague:
+      return ApplyStandings(run, p);
+  }
+  return Applied::kRefused;
+}
+
+void MarkApplied(Run& run, Inbound& w) {
+  const PacketHeader& h = w.packet.header;
+  run.state.applied[{h.from, static_cast<int>(h.kind)}] = {h.serial, w.digest};
+  run.state.heard[h.from] = run.store.clock.DateText();
+  SaveLeagueState(run.store, run.state);
+  run.store.WithFile(w.path, [&] { run.store.files.Remove(w.path); });
+  w.done = true;
+  ++run.report.applied;
+}
+
+// Applies what can be, in serial order, until nothing more can: a result
+// held for want of the one before it goes once that one is in.
+void ApplyInbound(Run& run, std::vector<Inbound>& work) {
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (Inbound& w : work) {
+      if (w.done) continue;
+      const Applied a = ApplyOne(run, w.packet);
+      if (a == Applied::kNotYet) continue;
+      if (a == Applied::kRefused) {
+        KeepAside(run, w.path, w.name, w.packet.signed_bytes + w.packet.signature);
+        Fault(run, "refused " + w.name + ": it does not fit this board's race days");
+        w.done = true;
+        continue;
+      }
+      MarkApplied(run, w);
+      progress = true;
+    }
+  }
+  for (Inbound& w : work) {
+    if (w.done) continue;
+    ++run.report.held;
+    if (w.path == Join(kHeldDir, w.name)) continue;
+    const std::string to = Join(kHeldDir, w.name);
+    run.store.WithFile(to, [&] {
+      run.store.files.WriteWhole(to, w.packet.signed_bytes + w.packet.signature);
+      run.store.files.Remove(w.path);
+    });
+  }
+}
+
+// ---- The coordinator's duties.
+
+std::string CardPayload(GameStore& store, const RaceDaySetup& card) {
+  std::map<std::string, std::string> f;
+  f["card"] = EncodeCard(card);
+  store.WithFile(kHorseFile, [&] {
+    f["horses"] = store.files.ReadAll(kHorseFile);
+    f["jockeys"] = store.files.ReadAll(kJockeyFile);
+  });
+  return EncodeFields(f);
+}
+
+void SendCardsToNewMembers(Run& run) {
+  if (run.state.raceday == 0) {
+    run.state.raceday = 1;  // founding: the race day on offer is the league's first
+    SaveLeagueState(run.store, run.state);
+    Say(run, "League founded: race day 1 on offer.");
+  }
+  LoadRaceDaySetup(run.store, run.book);
+  for (const LeagueBoard& b : run.league.boards) {
+    if (b.number == run.league.this_board || run.state.card_sent.count(b.number)) continue;
+    Send(run, b.number, PacketKind::kCard, run.state.raceday,
+         CardPayload(run.store, run.book.RaceDay));
+    run.state.card_sent[b.number] = run.state.raceday;
+    SaveLeagueState(run.store, run.state);
+  }
+}
+
+RaceOutcome OutcomeFromResults(GameStore& store) {
+  RaceOutcome o;
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    const RaceLines lines = ReadRaceResult(store, r);
+    for (int g = 1; g <= GateCount; ++g) {
+      o.GateScore[static_cast<size_t>(r)][static_cast<size_t>(g)] =
+          lines[static_cast<size_t>(g)].GateScore;
+      o.FinishHorse[static_cast<size_t>(r)][static_cast<size_t>(g)] =
+          lines[static_cast<size_t>(g)].FinishHorse;
+    }
+  }
+  return o;
+}
+
+// The race day on offer is run when due. Before it runs, league/running
+// holds its card and its month-end flag (both as the race day decides
+// them), so that a run cut short after the race day sends its results
+// from the files it left.
+void RunDueRaceDay(Run& run) {
+  FileSystem& files = run.store.files;
+  std::map<std::string, std::string> running;
+  run.store.WithFile(kRunningFile, [&] {
+    if (files.Exists(kRunningFile))
+      running = DecodeFields(files.ReadAll(kRunningFile)).value_or(running);
+  });
+  LoadRaceDaySetup(run.store, run.book);
+  run.book.TodayMMDD = run.store.clock.TodayMMDD();
+  RaceDaySetup card = run.book.RaceDay;
+  const bool resumed = running.count("card") && running.count("flag") &&
+                       LeadingNumber(running["day"]) == run.state.raceday &&
+                       DecodeCard(running["card"], card);
+  if (!resumed) {
+    if (!IsRaceDayDue(run.book.TodayMMDD, run.book.RaceDay.NextRaceDay)) return;
+    const RaceDayTiming t = TimeRaceDay(run.book.TodayMMDD, run.book.RaceDay.NextRaceDay);
+    running = {{"day", std::to_string(run.state.raceday)},
+               {"card", EncodeCard(card)},
+               {"flag", std::to_string(MonthEndFlagWhenRun(card.MonthEndFlag, t))}};
+    run.store.WithFile(kRunningFile,
+                       [&] { files.WriteWhole(kRunningFile, EncodeFields(running)); });
+  }
+  if (SameCard(run.book.RaceDay, card)) {
+    LoadHorsesAndJockeys(run.store, run.book);
+    RunRaceDay(run.call, run.store, run.book, run.players);
+    ++run.report.racedays;
+    LoadRaceDaySetup(run.store, run.book);
+  }
+  const int day = run.state.raceday;
+  std::map<std::string, std::string> f{{"card", EncodeCard(card)},
+                                       {"flag", running["flag"]},
+                                       {"outcome", EncodeOutcome(OutcomeFromResults(run.store))},
+                                       {"next", EncodeCard(run.book.RaceDay)}};
+  SendToMembers(run, PacketKind::kResult, day, EncodeFields(f));
+  run.state.raceday = day + 1;
+  for (auto& [board, sent] : run.state.card_sent) sent = day + 1;
+  SaveLeagueState(run.store, run.state);
+  run.store.WithFile(kRunningFile, [&] { files.Remove(kRunningFile); });
+  Say(run, "Race day " + std::to_string(day) + " run; results sent.");
+}
+
+void Coordinate(Run& run) {
+  SendCardsToNewMembers(run);
+  const int before = run.report.racedays;
+  RunDueRaceDay(run);
+  if (!run.standings_in && run.report.racedays == before) return;
+  const std::string own = BoardStandingsText(run.store, run.state.raceday - 1);
+  run.store.WithFile(BoardStandingsFile(run.league.this_board), [&] {
+    run.store.files.WriteWhole(BoardStandingsFile(run.league.this_board), own);
+  });
+  const std::string merged = MergeStandings(run.store, run.league, run.state.raceday - 1);
+  run.store.WithFile(kLeagueStandingsFile,
+                     [&] { run.store.files.WriteWhole(kLeagueStandingsFile, merged); });
+  SendToMembers(run, PacketKind::kLeague, run.state.raceday - 1, merged);
+}
+
+void Member(Run& run) {
+  if (run.results_applied)
+    Send(run, run.league.coordinator, PacketKind::kStandings, run.state.raceday - 1,
+         BoardStandingsText(run.store, run.state.raceday - 1));
+  if (const std::string quiet = LeagueSilenceText(run.store); !quiet.empty()) {
+    run.report.new_fault = true;
+    LogNotice(run.store, "League: " + quiet);
+    Say(run, quiet);
+  }
+}
+
+}  // namespace
+
+LeagueFile LoadLeagueFile(GameStore& store) {
+  std::string text;
+  store.WithFile(kLeagueFile, [&] { text = store.files.ReadAll(kLeagueFile, 1 << 20); });
+  return ParseLeagueFile(text);
+}
+
+LeagueRunReport RunLeague(const CallInfo& call, GameStore& store, RaceBook& book,
+                          PlayerBook& players) {
+  Run run{
+      call, store, book, players, LoadLeagueFile(store), LoadSecret(store), LoadLeagueState(store),
+      {}};
+  // One league run at a time, and no caller's bet between a race day and
+  // the card after it.
+  ExclusiveGameLock lock(store, kLeagueFile);
+  run.state = LoadLeagueState(store);
+  std::vector<Inbound> work = ReadInbound(run);
+  ApplyInbound(run, work);
+  if (run.league.Coordinating()) {
+    Coordinate(run);
+  } else {
+    Member(run);
+  }
+  if (run.standings_in || run.report.racedays > 0) WriteLeagueBulletin(store, run.league);
+  SaveLeagueState(store, run.state);
+  return run.report;
+}
+
+std::string MakeLeagueKeys(GameStore& store, bool& made) {
+  made = false;
+  std::string hex;
+  store.WithFile(kLeagueKeyFile, [&] {
+    if (store.files.Exists(kLeagueKeyFile)) {
+      hex = HexOf(PublicKeyOf(LoadSecret(store)));
+      return;
+    }
+    const SigningKeys keys = MakeSigningKeys();
+    store.files.WriteSecret(kLeagueKeyFile, HexOf(keys.secret_key) + "\n");
+    hex = HexOf(keys.public_key);
+    made = true;
+  });
+  return hex;
+}
+
+std::string LeagueSilenceText(GameStore& store) {
+  if (!InLeague(store)) return {};
+  LeagueFile league;
+  try {
+    league = LoadLeagueFile(store);
+  } catch (const GameError&) {
+    return {};  // the sysop's run says what is wrong with it
+  }
+  if (league.Coordinating() || league.quiet_days <= 0) return {};
+  const LeagueState s = LoadLeagueState(store);
+  const auto it = s.heard.find(league.coordinator);
+  if (it == s.heard.end()) return {};
+  const int64_t days = DayIndex(store.clock.DateText()) - DayIndex(it->second);
+  if (days <= league.quiet_days) return {};
+  return "No word from the league since " + it->second + ".";
+}
+
+std::string LeagueStatusText(GameStore& store) {
+  const LeagueFile league = LoadLeagueFile(store);
+  const LeagueState s = LoadLeagueState(store);
+  std::string t = "League " + league.name + ": this board is " + std::to_string(league.this_board) +
+                  (league.Coordinating() ? ", the coordinator" : ", a member") + ".\n";
+  t += "Race day on offer: " +
+       (s.raceday == 0 ? std::string("none yet") : std::to_string(s.raceday)) + ".\n";
+  for (const LeagueBoard& b : league.boards) {
+    const auto heard = s.heard.find(b.number);
+    t += "  board " + std::to_string(b.number) + " " + b.address +
+         (b.number == league.coordinator ? " (coordinator)" : "") + ": last packet " +
+         (heard == s.heard.end() ? std::string("never") : heard->second) + "\n";
+  }
+  std::vector<std::string> held, refused;
+  // Folders a first run has not made yet hold nothing.
+  try {
+    held = store.files.ListFiles(kHeldDir);
+  } catch (const GameError&) {
+  }
+  try {
+    refused = store.files.ListFiles(kRefusedDir);
+  } catch (const GameError&) {
+  }
+  t += "Held for a later race day: " + std::to_string(held.size()) + " packet(s).\n";
+  t += "Refused: " + std::to_string(s.faults) + " packet(s); " + std::to_string(refused.size()) +
+       " kept in " + kRefusedDir + ".\n";
+  if (const std::string quiet = LeagueSilenceText(store); !quiet.empty()) t += quiet + "\n";
+  return t;
+}
+
+}  // namespace tv

@@ -1,0 +1,373 @@
+// The league on fakes: three boards, each its own game directory, the
+// mailer played by moving packet files from one board's outbound to
+// another's inbound.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "data/game_files.h"
+#include "league/league_file.h"
+#include "league/league_packet.h"
+#include "league/league_run.h"
+#include "league/league_standings.h"
+#include "league/league_state.h"
+#include "platform/signing.h"
+#include "raceday_world.h"
+
+namespace tv::test {
+namespace {
+
+struct Board : RaceDayWorld {
+  explicit Board(int n) : number(n) {
+    game.players.SignedIn = false;  // the nightly run: nobody on the line
+    files.dirs.insert("in");
+    files.dirs.insert("out");
+  }
+  int number;
+  LeagueRunReport last;
+  LeagueRunReport RunLeagueHere() {
+    last = RunLeague(game.call, game.store, game.book, game.players);
+    return last;
+  }
+  std::vector<std::string> Outbound() {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files.files)
+      if (name.rfind("out/", 0) == 0) names.push_back(name);
+    return names;
+  }
+  // The game's own files: everything but the league's folder, the mail
+  // folders and the log.
+  std::map<std::string, std::string> GameFiles() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, bytes] : files.files)
+      if (name.rfind("league/", 0) != 0 && name.rfind("in/", 0) != 0 &&
+          name.rfind("out/", 0) != 0 && name != "tverror.log")
+        out[name] = bytes;
+    return out;
+  }
+};
+
+class League : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 1; n <= 3; ++n) {
+      boards_.push_back(std::make_unique<Board>(n));
+      keys_.push_back(MakeSigningKeys());
+    }
+    LeagueFile f;
+    f.name = "WESTRING";
+    f.coordinator = 1;
+    f.inbound = "in";
+    f.outbound = "out";
+    for (int n = 1; n <= 3; ++n) {
+      LeagueBoard b;
+      b.number = n;
+      b.address = "2:5020/" + std::to_string(n);
+      b.public_key = keys_[static_cast<size_t>(n - 1)].public_key;
+      f.boards.push_back(b);
+    }
+    for (int n = 1; n <= 3; ++n) {
+      f.this_board = n;
+      Board& b = At(n);
+      b.files.files[kLeagueFile] = LeagueFileText(f);
+      b.files.files[kLeagueKeyFile] = HexOf(keys_[static_cast<size_t>(n - 1)].secret_key) + "\n";
+      b.SaveSetup();
+      b.SavePlayers({Player("Ann Rider", 1000), Player("Bo Gait", 800)});
+    }
+    league_ = ParseLeagueFile(At(2).files.files[kLeagueFile]);
+    DateAll(12, 21);  // the day before the race day on offer
+  }
+
+  Board& At(int n) { return *boards_[static_cast<size_t>(n - 1)]; }
+
+  // The mailer: every packet in `from`'s outbound for board `to` moves to
+  // its inbound. Returns the names moved.
+  std::vector<std::string> Carry(int from, int to) {
+    std::vector<std::string> moved;
+    Board& a = At(from);
+    for (const std::string& path : a.Outbound()) {
+      const std::string name = path.substr(4);
+      if (!PacketNameFor(name, to)) continue;
+      At(to).files.files["in/" + name] = a.files.files[path];
+      a.files.files.erase(path);
+      moved.push_back(name);
+    }
+    return moved;
+  }
+  void CarryAll() {
+    for (int to = 2; to <= 3; ++to) Carry(1, to);
+    for (int from = 2; from <= 3; ++from) Carry(from, 1);
+  }
+  // Each board's clock on the same date.
+  void DateAll(int month, int day) {
+    for (auto& b : boards_) b->clock.Set(2026, month, day, 23, 0, 0);
+  }
+  // Founding: the coordinator sends its card, the members join.
+  void Found() {
+    At(1).RunLeagueHere();
+    CarryAll();
+    At(2).RunLeagueHere();
+    At(3).RunLeagueHere();
+  }
+  // A bet on board n's card: player `who` (from 1) stakes `stake` on the
+  // horse in gate `gate` of race 1.
+  void Bet(int n, int who, int gate, int16_t stake) {
+    Board& b = At(n);
+    LoadRaceDaySetup(b.game.store, b.game.book);
+    std::vector<PlayerRecord> p = b.Players();
+    PlayerRecord& r = p[static_cast<size_t>(who - 1)];
+    r.BetAmount[1] = stake;
+    r.BetHorse[1] = static_cast<int16_t>(b.game.book.RaceDay.Gates[1][gate].HorseIndex);
+    r.Purse -= stake;
+    b.SavePlayers(p);
+  }
+  std::string Packet(int signer, const PacketHeader& h, const std::string& payload) {
+    return EncodePacket(h, payload, keys_[static_cast<size_t>(signer - 1)].secret_key);
+  }
+
+  std::vector<std::unique_ptr<Board>> boards_;
+  std::vector<SigningKeys> keys_;
+  LeagueFile league_;  // as board 2 reads it
+};
+
+PacketHeader Header(int from, int to, PacketKind kind, int64_t serial) {
+  PacketHeader h;
+  h.league = "WESTRING";
+  h.from = from;
+  h.to = to;
+  h.kind = kind;
+  h.serial = serial;
+  h.raceday = 1;
+  return h;
+}
+
+TEST_F(League, EachCheckRefusesWhatItGuardsAgainst) {
+  LeagueState state;
+  state.applied[{1, static_cast<int>(PacketKind::kResult)}] = {10, "ab"};
+  const std::string good = Packet(1, Header(1, 2, PacketKind::kResult, 11), "payload");
+  std::string flipped = good;
+  flipped[flipped.size() - kSignatureBytes - 3] ^= 1;  // one byte of the payload
+  PacketHeader other = Header(1, 2, PacketKind::kResult, 11);
+  other.league = "EASTRING";
+  std::string newer = good;
+  newer.replace(0, 10, "TVLEAGUE 2");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string reason;  // "" : accepted
+  } cases[] = {
+      {"the packet as signed", good, ""},
+      {"one byte changed", flipped, "bad signature (board 1)"},
+      {"a result signed by a member's key", Packet(2, Header(1, 2, PacketKind::kResult, 11), "x"),
+       "bad signature (board 1)"},
+      {"a card from a member, signed by it", Packet(3, Header(3, 2, PacketKind::kCard, 11), "x"),
+       "a card from board 3, not the coordinator"},
+      {"another league", Packet(1, other, "x"), "for league EASTRING"},
+      {"an unknown board", Packet(1, Header(9, 2, PacketKind::kStandings, 1), "x"),
+       "from board 9, unknown"},
+      {"a version not read here", newer, "version 2 is not read here"},
+      {"for another board", Packet(1, Header(1, 3, PacketKind::kResult, 11), "x"),
+       "for board 3, not this one"},
+      {"older than one applied", Packet(1, Header(1, 2, PacketKind::kResult, 9), "x"),
+       "older than one applied (serial 9, applied 10)"},
+      {"cut short", good.substr(0, good.size() - 1), "damaged"},
+      {"no packet at all", "hello\r\n", "not a league packet"},
+  };
+  for (const Case& c : cases) {
+    const PacketCheck check = CheckPacket(league_, state, c.bytes);
+    EXPECT_EQ(check.verdict == Verdict::kRefused ? check.reason : "", c.reason) << c.what;
+    EXPECT_EQ(check.verdict == Verdict::kNew, c.reason.empty()) << c.what;
+  }
+}
+
+TEST_F(League, TheSamePacketAgainIsADuplicate) {
+  const std::string bytes = Packet(1, Header(1, 2, PacketKind::kLeague, 4), "raceday 1\n");
+  LeagueState state;
+  state.applied[{1, static_cast<int>(PacketKind::kLeague)}] = {4, HexOf(Sha256(bytes))};
+  EXPECT_EQ(CheckPacket(league_, state, bytes).verdict, Verdict::kDuplicate);
+  // The same serial with other bytes is no duplicate: it is refused.
+  const std::string other = Packet(1, Header(1, 2, PacketKind::kLeague, 4), "raceday 2\n");
+  EXPECT_EQ(CheckPacket(league_, state, other).verdict, Verdict::kRefused);
+}
+
+TEST_F(League, ForgedPacketsAreKeptAsideLoggedAndChangeNoGameFile) {
+  Found();
+  Board& m = At(2);
+  Bet(2, 1, 1, 100);
+  const auto before = m.GameFiles();
+  // The coordinator's real result, changed in one byte on the way.
+  DateAll(12, 22);
+  At(1).RunLeagueHere();
+  std::vector<std::string> moved = Carry(1, 2);
+  ASSERT_FALSE(moved.empty());
+  for (const std::string& name : moved) {
+    std::string& bytes = m.files.files["in/" + name];
+    bytes[bytes.size() - kSignatureBytes - 5] ^= 0x20;
+  }
+  // And a card made and signed by member 3.
+  m.files.files["in/" + PacketFileName(3, 2, 50)] =
+      Packet(3, Header(3, 2, PacketKind::kCard, 50), "card 0\r\n");
+  const LeagueRunReport r = m.RunLeagueHere();
+  EXPECT_EQ(r.refused, static_cast<int>(moved.size()) + 1);
+  EXPECT_EQ(r.applied, 0);
+  EXPECT_TRUE(r.new_fault);
+  EXPECT_EQ(m.GameFiles(), before);
+  for (const std::string& name : moved) EXPECT_TRUE(m.files.files.count("league/refused/" + name));
+  EXPECT_TRUE(m.files.files.count("league/refused/" + PacketFileName(3, 2, 50)));
+  const std::string log = m.files.files["tverror.log"];
+  EXPECT_NE(log.find("bad signature (board 1)"), std::string::npos) << log;
+  EXPECT_NE(log.find("a card from board 3, not the coordinator"), std::string::npos) << log;
+  EXPECT_EQ(m.files.ListFiles("in"), std::vector<std::string>{});
+}
+
+// A member's players are paid from the coordinator's races exactly as the
+// coordinator's own are.
+TEST_F(League, MembersPayTheirBetsOnTheCoordinatorsResults) {
+  Found();
+  for (int n = 2; n <= 3; ++n) {
+    EXPECT_EQ(At(n).files.files["tvsetup.dta"], At(1).files.files["tvsetup.dta"]) << n;
+    EXPECT_EQ(At(n).files.files["tvhorses.dta"], At(1).files.files["tvhorses.dta"]) << n;
+  }
+  for (int n = 1; n <= 3; ++n)
+    for (int gate = 1; gate <= 2; ++gate) Bet(n, gate, gate, 100);
+  DateAll(12, 22);
+  EXPECT_EQ(At(1).RunLeagueHere().racedays, 1);
+  CarryAll();
+  for (int n = 2; n <= 3; ++n) EXPECT_EQ(At(n).RunLeagueHere().racedays, 1) << n;
+  for (int n = 2; n <= 3; ++n) {
+    for (const char* f :
+         {"tvresult.rc1", "tvresult.rc2", "tvresult.rc3", "tvsetup.dta", "tvhorses.dta"})
+      EXPECT_EQ(At(n).files.files[f], At(1).files.files[f]) << n << " " << f;
+    EXPECT_EQ(At(n).files.files["tvplayer.dta"], At(1).files.files["tvplayer.dta"]) << n;
+  }
+  // Paid once: a second run changes nobody's purse.
+  const std::string paid = At(2).files.files["tvplayer.dta"];
+  CarryAll();
+  At(2).RunLeagueHere();
+  EXPECT_EQ(At(2).files.files["tvplayer.dta"], paid);
+}
+
+TEST_F(League, LeagueStandingsAreTheBoardsOwn) {
+  Found();
+  Board& m2 = At(2);
+  std::vector<PlayerRecord> p = m2.Players();
+  p.push_back(Player("Cy Canter", 5000));
+  m2.SavePlayers(p);
+  DateAll(12, 22);
+  At(1).RunLeagueHere();
+  CarryAll();
+  At(2).RunLeagueHere();
+  At(3).RunLeagueHere();
+  CarryAll();  // the members' standings to the coordinator
+  At(1).RunLeagueHere();
+  CarryAll();  // the league's to the members
+  At(2).RunLeagueHere();
+  const std::string held = m2.files.files[kLeagueStandingsFile];
+  EXPECT_EQ(held, At(1).files.files[kLeagueStandingsFile]);
+  const LeagueStandings s = ParseLeagueStandings(held);
+  ASSERT_FALSE(s.top.empty());
+  EXPECT_EQ(s.top[0].name, "Cy Canter");
+  EXPECT_EQ(s.top[0].board, 2);
+  EXPECT_EQ(s.top[0].worth, 5000);
+  ASSERT_EQ(s.boards.size(), 3u);
+  for (const LeagueBoardTotals& b : s.boards) {
+    const std::vector<PlayerRecord> own = At(b.board).Players();
+    int64_t total = 0;
+    for (const PlayerRecord& r : own) total += r.Purse;
+    EXPECT_EQ(b.players, static_cast<int>(own.size())) << b.board;
+    EXPECT_EQ(b.total, total) << b.board;
+  }
+}
+
+// A member cut off for two race days: its packets arrive together, out of
+// order and twice; its callers' bets are paid once, on the coordinator's
+// races.
+TEST_F(League, AMemberOfflineForTwoRaceDaysCatchesUp) {
+  Found();
+  Bet(3, 1, 1, 100);
+  Bet(1, 1, 1, 100);
+  std::vector<std::string> late;
+  for (int day = 22; day <= 23; ++day) {
+    DateAll(12, day);
+    At(1).RunLeagueHere();
+    Carry(1, 2);
+    At(2).RunLeagueHere();
+    Carry(2, 1);
+    for (const std::string& path : At(1).Outbound())
+      if (PacketNameFor(path.substr(4), 3)) late.push_back(path);
+  }
+  const std::string coordinator_after_first = At(1).files.files["tvplayer.dta"];
+  Board& m = At(3);
+  ASSERT_EQ(m.files.files["tvplayer.dta"].substr(0, 128).size(), 128u);
+  // Newest first, and each twice.
+  for (auto it = late.rbegin(); it != late.rend(); ++it) {
+    m.files.files["in/" + it->substr(4)] = At(1).files.files[*it];
+    m.files.files["in/" + it->substr(4, 8) + ".tvl"] = At(1).files.files[*it];
+  }
+  const LeagueRunReport r = m.RunLeagueHere();
+  EXPECT_EQ(r.racedays, 2);
+  EXPECT_EQ(r.refused, 0);
+  EXPECT_GT(r.duplicates, 0);
+  EXPECT_EQ(m.files.files["tvsetup.dta"], At(1).files.files["tvsetup.dta"]);
+  for (const char* f : {"tvresult.rc1", "tvresult.rc2", "tvresult.rc3"})
+    EXPECT_EQ(m.files.files[f], At(1).files.files[f]) << f;
+  // Ann bet alike on both boards: her purse and last bets are the same.
+  EXPECT_EQ(m.Players()[0].Purse, At(1).Players()[0].Purse);
+  (void)coordinator_after_first;
+}
+
+TEST_F(League, AnOldPacketReplayedIsRefused) {
+  Found();
+  DateAll(12, 22);
+  At(1).RunLeagueHere();
+  const std::vector<std::string> moved = Carry(1, 2);
+  ASSERT_FALSE(moved.empty());
+  std::map<std::string, std::string> copies;
+  for (const std::string& name : moved) copies[name] = At(2).files.files["in/" + name];
+  At(2).RunLeagueHere();
+  DateAll(12, 23);
+  At(1).RunLeagueHere();
+  Carry(1, 2);
+  At(2).RunLeagueHere();
+  const auto before = At(2).GameFiles();
+  for (const auto& [name, bytes] : copies) At(2).files.files["in/" + name] = bytes;
+  const LeagueRunReport r = At(2).RunLeagueHere();
+  EXPECT_EQ(r.refused, static_cast<int>(copies.size()));
+  EXPECT_EQ(At(2).GameFiles(), before);
+  EXPECT_NE(At(2).files.files["tverror.log"].find("older than one applied"), std::string::npos);
+}
+
+TEST_F(League, KeygenKeepsTheSecretToItsOwner) {
+  Board& b = At(2);
+  b.files.files.erase(kLeagueKeyFile);
+  bool made = false;
+  const std::string pub = MakeLeagueKeys(b.game.store, made);
+  EXPECT_TRUE(made);
+  EXPECT_EQ(b.files.modes[kLeagueKeyFile], 0600);
+  EXPECT_EQ(pub.find(b.files.files[kLeagueKeyFile].substr(0, 64)), std::string::npos);
+  EXPECT_EQ(MakeLeagueKeys(b.game.store, made), pub);
+  EXPECT_FALSE(made);
+}
+
+TEST(LeagueFile, ReadsWhatItWritesAndRefusesWhatIsNotWhole) {
+  const std::string key(64, 'a');
+  const std::string text =
+      "[league]\nname = W\ncoordinator = 1\nboard = 2\ninbound = /in\n"
+      "outbound = /out\nflow = /outb\n[board 1]\naddress = 2:5020/1\nkey = " +
+      key + "\n[board 2]\naddress = 1:100/7.3@fidonet\nkey = " + key + "\n";
+  const LeagueFile f = ParseLeagueFile(text);
+  EXPECT_EQ(f.flow_zone, 1);  // this board's zone
+  EXPECT_EQ(f.Board(2)->ftn.point, 3);
+  EXPECT_EQ(ParseLeagueFile(LeagueFileText(f)).Board(1)->address, "2:5020/1");
+  for (const std::string& broken :
+       {text.substr(0, text.find("[board 2]")), text + "[board 2]\n", text + "colour = red\n",
+        std::string("[board 1]\naddress = 2:5020\n")})
+    EXPECT_THROW(ParseLeagueFile(broken), GameError) << broken;
+}
+
+}  // namespace
+}  // namespace tv::test
