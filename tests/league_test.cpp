@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "features/features.h"
 #include "league/league_file.h"
 #include "league/league_packet.h"
 #include "league/league_run.h"
@@ -351,6 +352,44 @@ TEST_F(League, KeygenKeepsTheSecretToItsOwner) {
   EXPECT_EQ(pub.find(b.files.files[kLeagueKeyFile].substr(0, 64)), std::string::npos);
   EXPECT_EQ(MakeLeagueKeys(b.game.store, made), pub);
   EXPECT_FALSE(made);
+}
+
+TEST_F(League, NoBetIsTakenOnALeagueRaceDayPastItsDate) {
+  Found();
+  Board& m = At(2);
+  const std::string players = m.files.files["tvplayer.dta"];
+  DateAll(12, 22);  // the card's date: the coordinator runs it tonight
+  SignInPlayer(m.game.store, m.game.players, "Ann Rider");
+  m.game.players.SignedIn = true;
+  const std::string before = m.files.files["tvplayer.dta"];
+  BettingWindow(m.game.line, m.game.store, m.game.book, m.game.players);
+  EXPECT_NE(m.Sent().find("are on their way from the league."), std::string::npos) << m.Sent();
+  EXPECT_EQ(m.Sent().find("Betting Window"), std::string::npos);
+  EXPECT_EQ(m.files.files["tvplayer.dta"], before);
+  (void)players;
+}
+
+TEST_F(League, AMemberWarnsWhenTheCoordinatorIsQuiet) {
+  Found();  // heard from the coordinator on 12-21
+  struct Case {
+    int board;
+    int day;
+    std::string word;
+  } cases[] = {
+      {2, 24, ""},  // three quiet days are allowed
+      {2, 25, "No word from the league since 12-21-2026."},
+      {1, 30, ""},  // the coordinator waits for nobody
+  };
+  for (const Case& c : cases) {
+    Board& b = At(c.board);
+    b.clock.Set(2026, 12, c.day, 9, 0, 0);
+    EXPECT_EQ(LeagueSilenceText(b.game.store), c.word) << c.board << " " << c.day;
+  }
+  At(2).clock.Set(2026, 12, 25, 9, 0, 0);
+  const LeagueRunReport r = At(2).RunLeagueHere();
+  EXPECT_TRUE(r.new_fault);
+  EXPECT_NE(At(2).files.files["tverror.log"].find("No word from the league since 12-21-2026."),
+            std::string::npos);
 }
 
 TEST(LeagueFile, ReadsWhatItWritesAndRefusesWhatIsNotWhole) {

@@ -29,7 +29,7 @@ inline constexpr int kExitLogged = 1;       // failed; the entry is in tverror.l
 inline constexpr int kExitNotLogged = 2;    // failed; the log would not take the entry
 inline constexpr int kExitNoBulletin = 3;   // RACEDAY ran, but a bulletin was not written
 inline constexpr int kExitNoGame = 4;       // RACEDAY outside a game directory
-inline constexpr int kExitLeagueFault = 5;  // LEAGUE refused a packet or heard no word
+inline constexpr int kExitLeagueFault = 7;  // LEAGUE refused a packet or heard no word
 
 // The log's real path: the game directory's tverror.log.
 std::string LogPath();

@@ -12,6 +12,8 @@
 #include "door/caller_screen.h"
 #include "door/terminal.h"
 #include "features/features.h"
+#include "league/league_file.h"
+#include "league/league_run.h"
 #include "raceday/raceday.h"
 
 namespace tv {
@@ -83,6 +85,14 @@ Level AfterRaceResults(Session& s) {
   return ScreenUntouched ? Level::kMenuText : Level::kWholeScreen;
 }
 
+// A league member's callers hear when the coordinator has gone quiet.
+void ShowLeagueWord(Session& s) {
+  if (!InLeague(s.store)) return;
+  const std::string word = LeagueSilenceText(s.store);
+  if (!word.empty())
+    CallerScreen(s.line).Bright(pc::kYellow).At(14, MenuColumn(s)).Text(word).Flush();
+}
+
 Level DrawWholeScreen(Session& s) {
   // The race day, the purse and the wagers as the files hold them now.
   TakeUpOtherNodes(s.store, s.book, s.players);
@@ -99,6 +109,7 @@ Level DrawWholeScreen(Session& s) {
     }
   }
   ShowPlayerPanel(s);
+  ShowLeagueWord(s);
   return Level::kMenuText;
 }
 
@@ -111,6 +122,7 @@ void DrawMenuText(Session& s) {
       {"I", "]nstructions"}};
   for (int i = 0; i < 7; ++i) SendMenuItem(s, 5 + i, kItems[i][0], kItems[i][1]);
   SendQuitItem(s);
+  if (InLeague(s.store)) SendMenuItem(s, 13, "L", "]eague Standings");
 }
 
 Level Dispatch(Session& s) {
@@ -132,6 +144,10 @@ Level Dispatch(Session& s) {
   if (KeyIn == "Q") {
     ConfirmQuit(s);
     return Level::kKey;
+  }
+  if (KeyIn == "L" && InLeague(s.store)) {
+    LeagueSheet(s.line, s.store);
+    return Level::kWholeScreen;
   }
   // Every feature works from what the files hold now: another node, or the
   // nightly event, may have run the race day since the menu was drawn.

@@ -18,7 +18,9 @@
 #include "door/caller_screen.h"
 #include "features/features.h"
 #include "features/horse_reviews.h"
+#include "league/league_file.h"
 #include "platform/files.h"
+#include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 
 namespace tv {
@@ -267,6 +269,16 @@ void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players) {
 void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   // The purse and wagers, and the race day on offer, as the files hold them.
   TakeUpOtherNodes(store, book, players);
+  // A league's race day past its date is being run at the coordinator: no
+  // bet is taken on it any more, and its results are on their way.
+  if (InLeague(store) && IsRaceDayDue(store.clock.TodayMMDD(), book.RaceDay.NextRaceDay)) {
+    ClearRows(line, 3);
+    CallerScreen out(line);
+    out.Bright(pc::kWhite).At(11, 25).Text("These races have been run: the results").Flush();
+    out.Bright(pc::kWhite).At(12, 30).Text("are on their way from the league.").Flush();
+    PauseSeconds(store.clock, 3);
+    return;
+  }
   const int race_day = book.SetupLoads;
   for (;;) {
     // The races were run while the caller chose: the menu shows the new day.

@@ -19,6 +19,8 @@ void BetStatistics(CallerLine& line, GameStore& store, RaceBook& book);
 void ScoreSheet(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players);
 void HorseRankings(CallerLine& line, RaceBook& book);
 void InstructionsViewer(CallerLine& line, GameStore& store);
+// A league board's: the league's standings (league/league_standings.h).
+void LeagueSheet(CallerLine& line, GameStore& store);
 
 // The purse and current bets on the main screen.
 void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players);

@@ -164,8 +164,13 @@ std::string LeagueFileText(const LeagueFile& f) {
 }
 
 bool InLeague(GameStore& store) {
+  // A look for the file opens nothing: the marks the log would name stay
+  // those of the file last opened.
+  const TrapMarks before = store.trap.marks;
   bool in = false;
   store.WithFile(kLeagueFile, [&] { in = store.files.Exists(kLeagueFile); });
+  store.trap.marks.LastFileName = before.LastFileName;
+  store.trap.marks.RetryCount = before.RetryCount;
   return in;
 }
 
