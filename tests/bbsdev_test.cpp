@@ -4,7 +4,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "app/run_mode.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "door/dropfiles.h"
@@ -116,6 +118,18 @@ TEST(BbsdevDrp, RefusesWhatItCannotUseAndSaysWhy) {
       {Sample({{3, "seven"}}), err::kBadFileNameOrNumber, "line 3: no socket descriptor number"},
       {Sample({{12, "KOI8-R"}}), err::kBadFileNameOrNumber,
        "line 12: unknown character encoding \"KOI8-R\""},
+      {Sample({{6, "wide"}}), err::kBadFileNameOrNumber,
+       "line 6: screen size \"wide\" is not a number"},
+      {Sample({{6, "40"}}), err::kBadFileNameOrNumber,
+       "line 6: the screen has 40 columns; the game's screens are 80 by 24"},
+      {Sample({{7, "20"}}), err::kBadFileNameOrNumber,
+       "line 7: the screen has 20 rows; the game's screens are 80 by 24"},
+      {Sample({{11, "tomorrow"}}), err::kBadFileNameOrNumber,
+       "line 11: log-off time \"tomorrow\" is not an RFC 3339 time"},
+      {Sample({{11, "2026-12-22 12:25:00"}}), err::kBadFileNameOrNumber, "line 11: log-off time"},
+      {Sample({{11, "2026-13-22T12:25:00Z"}}), err::kBadFileNameOrNumber, "line 11: log-off time"},
+      {Sample({{11, "2026-12-22T12:25:00+1:00"}}), err::kBadFileNameOrNumber,
+       "line 11: log-off time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
@@ -136,6 +150,115 @@ TEST(BbsdevDrp, RefusesWhatItCannotUseAndSaysWhy) {
     else
       EXPECT_NE(log.find(std::string("/run/node3/BBSDEV.DRP ") + c.reason), std::string::npos)
           << log;
+  }
+}
+
+// What the file tells of the terminal and of the time: the fake clock
+// stands at 2026-12-22 12:00:30, read as UTC.
+TEST(BbsdevDrp, TakesTheTerminalAndTheLogOffTime) {
+  struct Case {
+    const char* what;
+    std::map<int, std::string> changed;
+    int columns, rows;
+    bool encoding_known, utf8, cterm;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"80 by 24, UTF-8, CTerm, log-off days away", {}, 80, 24, true, true, true, 60},
+      {"no size given", {{6, ""}, {7, " "}}, 0, 0, true, true, true, 60},
+      {"a larger screen", {{6, "132"}, {7, "50"}}, 132, 50, true, true, true, 60},
+      {"no encoding given", {{12, ""}}, 80, 24, false, false, true, 60},
+      {"CP437 given", {{12, "cp437"}}, 80, 24, true, false, true, 60},
+      {"not a CTerm", {{10, ""}}, 80, 24, true, true, false, 60},
+      {"log-off in 25 minutes", {{11, "2026-12-22T12:25:30Z"}}, 80, 24, true, true, true, 25},
+      {"a part minute does not count",
+       {{11, "2026-12-22T12:25:29Z"}},
+       80,
+       24,
+       true,
+       true,
+       true,
+       24},
+      {"in another zone", {{11, "2026-12-22T13:10:30+01:00"}}, 80, 24, true, true, true, 10},
+      {"west of UTC", {{11, "2026-12-22T07:05:30-05:00"}}, 80, 24, true, true, true, 5},
+      {"with a fraction", {{11, "2026-12-22T12:20:30.25z"}}, 80, 24, true, true, true, 20},
+      {"already past", {{11, "2026-12-22T11:00:00Z"}}, 80, 24, true, true, true, 0},
+      {"no log-off time", {{11, ""}}, 80, 24, true, true, true, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeWorld w;
+    w.files.files["/run/node3/BBSDEV.DRP"] = Sample(c.changed);
+    ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP");
+    const CallInfo& call = w.game.call;
+    EXPECT_EQ(call.ScreenColumns, c.columns);
+    EXPECT_EQ(call.ScreenRows, c.rows);
+    EXPECT_EQ(call.EncodingKnown, c.encoding_known);
+    EXPECT_EQ(call.Utf8, c.utf8);
+    EXPECT_EQ(call.Cterm, c.cterm);
+    EXPECT_EQ(call.MinutesLeft, c.minutes);
+  }
+}
+
+// Read over an older drop file of the same call, the newer file's values
+// win wherever it gives one; where it gives none the older file's stay.
+TEST(BbsdevDrp, GoesOverAnOlderDropFile) {
+  struct Case {
+    const char* what;
+    std::map<int, std::string> changed;
+    CallValues want;
+  };
+  const Case cases[] = {
+      {"its name, connection and minutes cap",
+       {{11, "2026-12-22T12:20:30Z"}},
+       Call("Ada Lovelace", "Ada", "38400", 0, 20, 1, -1)},
+      {"no name: the older file's", {{4, ""}}, Call("Jim Smith", "Jim", "38400", 0, 30, 1, -1)},
+      {"no ANSI: the older file's AVATAR stays",
+       {{8, "N"}},
+       Call("Ada Lovelace", "Ada", "38400", 0, 30, 2, -1)},
+      {"local", {{2, "local"}, {3, ""}}, Call("Ada Lovelace", "Ada", "LOCAL", 0, 30, 1, -1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeWorld w;
+    // DOOR32.SYS: telnet on socket 5, 30 minutes, AVATAR.
+    w.files.files["/run/node3/door32.sys"] =
+        "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nJim Smith\r\n"
+        "jim\r\n20\r\n30\r\n2\r\n3\r\n";
+    w.files.files["/run/node3/BBSDEV.DRP"] = Sample(c.changed);
+    ASSERT_TRUE(ReadDropFiles(w.game.call, w.game.store, "/run/node3/door32.sys"));
+    ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP");
+    EXPECT_EQ(CallOf(w.game), c.want);
+    if (std::string(c.what) != "local") {
+      EXPECT_EQ(w.game.call.Door32Handle, 7);
+    }
+  }
+}
+
+// BBSDEV_DRP names the file: alone it is the call's drop file; beside a
+// drop file's path it is read over that file; a command word keeps its
+// meaning.
+TEST(BbsdevDrp, TheVariableMakesOrJoinsADropFileCall) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string variable;
+    RunKind kind;
+    std::string bbsdev;
+  };
+  const Case cases[] = {
+      {{}, "/run/node3/BBSDEV.DRP", RunKind::kDropFile, "/run/node3/BBSDEV.DRP"},
+      {{"--utf8"}, "/run/x.drp", RunKind::kDropFile, "/run/x.drp"},
+      {{"/bbs/door.sys"}, "/run/x.drp", RunKind::kDropFile, "/run/x.drp"},
+      {{"LOCAL"}, "/run/x.drp", RunKind::kLocal, ""},
+      {{"RACEDAY"}, "/run/x.drp", RunKind::kRaceDay, ""},
+      {{"/bbs/notes.txt"}, "/run/x.drp", RunKind::kUsage, ""},
+      {{}, "", RunKind::kUsage, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    const RunMode mode = ParseRunMode(c.args, c.variable);
+    EXPECT_EQ(mode.kind, c.kind);
+    EXPECT_EQ(mode.bbsdev_path, c.bbsdev);
   }
 }
 

@@ -47,6 +47,11 @@ void ReadSwitches(const std::vector<std::string>& args, CallInfo& call) {
     const std::string& a = args[i];
     if (a == "--utf8") {
       call.Utf8 = true;
+      call.EncodingKnown = true;
+    } else if (a == "--noprobe") {
+      call.NoProbe = true;
+    } else if (a == "--quiet") {
+      call.Quiet = true;
     } else if (a == "--cp437") {
       call.RawCp437Console = true;
     } else if (a == "--console") {

@@ -83,7 +83,7 @@ std::string AnswersFileName(const std::vector<std::string>& args) {
   return file;
 }
 
-RunMode ParseRunMode(std::vector<std::string> args) {
+RunMode ParseRunMode(std::vector<std::string> args, const std::string& bbsdev_path) {
   RunMode mode;
   mode.args = std::move(args);
   mode.tail = SkipLeadingBlanks(CommandTail(mode.args));
@@ -92,6 +92,11 @@ RunMode ParseRunMode(std::vector<std::string> args) {
     if (r.word != nullptr && (upper == r.word || (r.takes_words && FirstWord(upper) == r.word)))
       mode.kind = r.kind;
   if (mode.kind == RunKind::kUsage && NamesDropFile(mode.tail)) mode.kind = RunKind::kDropFile;
+  const bool bare = TrimBlanks(mode.tail).empty();
+  if (!bbsdev_path.empty() && (mode.kind == RunKind::kDropFile || bare)) {
+    mode.kind = RunKind::kDropFile;
+    mode.bbsdev_path = bbsdev_path;
+  }
   return mode;
 }
 

@@ -28,6 +28,7 @@ struct RunMode {
   RunKind kind = RunKind::kUsage;
   std::vector<std::string> args;  // argv[1..]; the switches are read from them
   std::string tail;               // the command tail as typed, leading blanks skipped
+  std::string bbsdev_path;        // BBSDEV_DRP: a BBSDEV.DRP read over the tail's drop file
 
   // A call from the BBS: the local console never falls back to standard
   // input and output.
@@ -65,8 +66,9 @@ struct RunMode {
 // The run mode of argv[1..]: a word of the mode table when the whole tail
 // is that word (in any letter case), or begins with it for a command that
 // takes words of its own (PLAYERS rename ...), else a drop file when the tail's file
-// name holds a drop-file key, else the usage.
-RunMode ParseRunMode(std::vector<std::string> args);
+// name holds a drop-file key or when the tail is empty and `bbsdev_path`
+// (the BBSDEV_DRP variable) names a file, else the usage.
+RunMode ParseRunMode(std::vector<std::string> args, const std::string& bbsdev_path = "");
 
 // Runs s.mode to its end: throws EndVisit, or a GameError for the trap.
 [[noreturn]] void RunTheMode(Session& s);

@@ -26,6 +26,7 @@
 #include "league/league_file.h"
 #include "platform/descriptors.h"
 #include "platform/entropy.h"
+#include "platform/environment.h"
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "platform/working_dir.h"
@@ -61,6 +62,11 @@ void IdentifyCaller(Session& s) {
   if (s.call.RawCp437Console) s.console.SetRawCp437(true);
   s.trap.marks.LastFileName = s.mode.tail;
   if (s.mode.kind == RunKind::kDropFile) ReadDropFiles(s.call, s.store, s.mode.tail);
+  // The BBS's newest drop file goes over an older one it wrote beside it.
+  if (!s.mode.bbsdev_path.empty() && s.mode.bbsdev_path != TrimRight(s.mode.tail)) {
+    s.trap.marks.LastFileName = s.mode.bbsdev_path;
+    ReadBbsdevDrp(s.call, s.store, s.mode.bbsdev_path);
+  }
   if (s.mode.kind == RunKind::kSetup) RunSetup(s);
   if (s.mode.kind == RunKind::kLocal) {
     s.line.console().Clear();
@@ -409,7 +415,7 @@ int ProgramMain(int argc, char** argv) {
   InstallSignalHandlers();
   try {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
-    RunMode mode = ParseRunMode(std::move(args));
+    RunMode mode = ParseRunMode(std::move(args), EnvironmentValue("BBSDEV_DRP"));
     SetStandardErrorForSysop(mode.NoVisit());
     SystemClock clock;
     PosixFileSystem files;

@@ -20,6 +20,15 @@ struct CallInfo {
   // above 0x7F is sent. --reader: a screen reader's lines of text.
   bool Ascii = false;
   bool Reader = false;
+  bool NoProbe = false;          // --noprobe: the terminal is not asked what it is
+  bool Quiet = false;            // --quiet: no music
+
+  // What the drop file (or the terminal's answers) tell of the caller's
+  // terminal; 0 or false while nothing did.
+  int ScreenColumns = 0;
+  int ScreenRows = 0;
+  bool EncodingKnown = false;  // Utf8 says which: given by a switch, a file or an answer
+  bool Cterm = false;          // a CTerm-compatible terminal (it plays ANSI music)
 
   // Call values.
   std::string CallerName = std::string(NameWidth, ' ');
@@ -33,6 +42,7 @@ struct CallInfo {
   bool Door32Call = false;    // the drop file was DOOR32.SYS
   int Door32Handle = -1;      // its line 2: a socket descriptor, or not
   int Door32CommType = 0;     // its line 1: 0 local, 1 serial, 2 telnet
+  bool DropFileRead = false;  // a drop file gave these values (a later one goes over them)
 
   bool IsLocal() const { return ConnectRate == "LOCAL "; }
 };

@@ -344,6 +344,7 @@ bool ReadDropFiles(CallInfo& call, GameStore& store, const std::string& tail) {
   for (const DropFileReader& r : kReaders) {
     if (!Holds(name, r)) continue;
     r.read(call, store, path);
+    call.DropFileRead = true;
     matched = true;
   }
   return matched;

@@ -50,6 +50,8 @@ int64_t SystemClock::MonotonicMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+int64_t SystemClock::UtcSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
 void SystemClock::SleepMs(int64_t ms) {
   if (ms <= 0 || EndedByBbs()) return;
   if (before_sleep) before_sleep();

@@ -17,6 +17,9 @@ class Clock {
   virtual std::string TimeText() = 0;
   // Milliseconds on a monotonic clock (arbitrary origin).
   virtual int64_t MonotonicMs() = 0;
+  // Seconds since 1970-01-01 00:00:00 UTC, for times a BBS gives with their
+  // zone.
+  virtual int64_t UtcSeconds() = 0;
   // Sleep for the given milliseconds (0 or less returns at once).
   virtual void SleepMs(int64_t ms) = 0;
   // Run at the start of every sleep (when set): the caller's line lets its
@@ -61,6 +64,7 @@ class SystemClock : public Clock {
   std::string DateText() override;
   std::string TimeText() override;
   int64_t MonotonicMs() override;
+  int64_t UtcSeconds() override;
   void SleepMs(int64_t ms) override;
 };
 

@@ -23,6 +23,10 @@ class FakeClock : public Clock {
   std::string DateText() override;
   std::string TimeText() override;
   int64_t MonotonicMs() override { return mono_ms_; }
+  // The wall-clock time read as UTC.
+  int64_t UtcSeconds() override {
+    return wall_ms_ >= 0 ? wall_ms_ / 1000 : -((-wall_ms_ + 999) / 1000);
+  }
   void SleepMs(int64_t ms) override {
     if (ms > 0) {
       if (before_sleep) before_sleep();
@@ -39,7 +43,7 @@ class FakeClock : public Clock {
   int64_t slept_ms() const { return slept_ms_; }
 
  private:
-  int64_t wall_ms_ = 0;  // milliseconds since 0001-01-01 00:00:00 (proleptic)
+  int64_t wall_ms_ = 0;  // milliseconds since 1970-01-01 00:00:00 (proleptic)
   int64_t mono_ms_ = 0;
   int64_t slept_ms_ = 0;
 };
