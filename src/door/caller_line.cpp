@@ -18,6 +18,9 @@ namespace tv {
 
 namespace {
 
+// The game's screens end on row 24; row 25 is the sysop's status line.
+constexpr int kLastGameRow = 24;
+
 // A caller who presses no key for the idle limit is gone (walked away, or
 // a hang-up the line never showed): a minute before, a bell and one line on
 // row 25, which the game never uses on the caller's screen; at the limit,
@@ -69,6 +72,14 @@ void CallerLine::Attach(const CallInfo& call) {
   idle_minutes_ = call.IdleMinutes;
   status_name_ = TrimRight(call.CallerName);
   status_rate_ = Fit(call.ConnectRate, kRateWidth);
+  SetScreenRows(call.ScreenRows);
+  cterm_ = call.Cterm;
+  quiet_ = call.Quiet;
+}
+
+void CallerLine::SetScreenRows(int rows) {
+  rows_ = rows;
+  screen_.SetRows(rows == kLastGameRow ? kLastGameRow : ShownScreen::kRows);
 }
 
 std::string UpperKey(std::string key) { return Upper(std::move(key)); }
@@ -86,6 +97,7 @@ void CallerLine::Emit(const std::string& text) {
   if (!local_ && port_) port_->Send(text);
   if (local_display_) console_.Write(text);
   colours_.Take(text);
+  screen_.Take(text);
 }
 
 void CallerLine::Tell(const std::string& sentence) {
@@ -108,22 +120,44 @@ void CallerLine::SendFileLine(const std::string& line) {
     console_.Write(text);
     console_.Write("\r\n");
   }
-  if (!local_ && port_) port_->SendFileLine(text);
   colours_.Take(text);
+  screen_.Take(text);
+  // The line end after a screen's last row would scroll a 24-row screen.
+  const bool scrolls = rows_ == kLastGameRow && screen_.CursorRow() == kLastGameRow;
+  if (!scrolls) screen_.Take(Terminal::CrLf());
+  if (local_ || !port_) return;
+  if (scrolls)
+    port_->Send(text);
+  else
+    port_->SendFileLine(text);
 }
 
 void CallerLine::SendOutOfTurn(const std::string& text) {
   // The caller's colours may be anything (black on black at a "Press a
   // key..."): the line sets its own and gives the caller's back.
   const std::string theirs = colours_.Code(terminal_);
-  Send(Terminal::SaveCursor() + terminal_.Color(1, 7, 0, 0) + terminal_.Cursor(25, 1) + text +
+  std::string line = text;
+  int row = 25;
+  if (rows_ == kLastGameRow) {
+    // Over the game's last row, blanked to its end but for the bottom-right
+    // cell, which would scroll some terminals.
+    row = kLastGameRow;
+    if (covered_.empty()) covered_ = screen_.Redraw(terminal_, row, ShownScreen::kColumns - 1);
+    line.resize(ShownScreen::kColumns - 1, ' ');
+  }
+  Send(Terminal::SaveCursor() + terminal_.Color(1, 7, 0, 0) + terminal_.Cursor(row, 1) + line +
        theirs + Terminal::RestoreCursor());
   // A screen reader hears it now, not at the next key.
   FinishScreen();
 }
 
 void CallerLine::ClearBottomRow() {
-  SendOutOfTurn(terminal_.ClearEol());
+  if (rows_ != kLastGameRow) {
+    SendOutOfTurn(terminal_.ClearEol());
+  } else if (!covered_.empty()) {
+    Send(Terminal::SaveCursor() + std::exchange(covered_, std::string()) +
+         colours_.Code(terminal_) + Terminal::RestoreCursor());
+  }
   ShowStatusLine();
 }
 

@@ -13,6 +13,7 @@
 #include "door/call_info.h"
 #include "door/caller_colours.h"
 #include "door/reader_page.h"
+#include "door/shown_screen.h"
 #include "door/terminal_codes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -53,6 +54,15 @@ class CallerLine {
   // The fixed texts (EraseLeft, ClearEol, ClearScreen...) from now on.
   void PrepareControlTexts() { terminal_ = Terminal(terminal_.kind(), true, terminal_.form()); }
 
+  // What is known of the caller's screen: its rows (0 while not known; the
+  // game's screens take 24) and whether it plays CTerm music.
+  void SetScreenRows(int rows);
+  int ScreenRows() const { return rows_; }
+  void SetCterm(bool cterm) { cterm_ = cterm; }
+  // True for an ANSI caller whose terminal is known to play CTerm music,
+  // unless --quiet.
+  bool PlaysMusic() const { return cterm_ && !quiet_ && terminal_.SpeaksAnsi(); }
+
   // Sends OutText unchanged: to the remote caller unless the visit is
   // local, then to the local console when the output is mirrored there.
   void Send(const std::string& OutText);
@@ -60,7 +70,9 @@ class CallerLine {
   // sends files.
   void SendFileLine(const std::string& text);
   // `text` on row 25 (which the game never uses on the caller's screen), in
-  // colours of its own, the cursor and the caller's colours kept.
+  // colours of its own, the cursor and the caller's colours kept. On a
+  // screen known to have 24 rows it goes over row 24 instead, which the
+  // next key wait draws again as it was.
   void SendOutOfTurn(const std::string& text);
   // A sentence for a screen reader, on a line of its own after what the
   // screen shows so far.
@@ -104,8 +116,8 @@ class CallerLine {
   // Out to the caller and the local screen, as the terminal's form has it.
   void Emit(const std::string& text);
   void CheckSignals() const;
-  // Row 25 blank again, and the sysop's status line, which the text there
-  // covered locally, drawn again.
+  // Row 25 blank again (on a 24-row screen, row 24 as it was), and the
+  // sysop's status line, which the text there covered locally, drawn again.
   void ClearBottomRow();
 
   Clock& clock_;
@@ -127,6 +139,11 @@ class CallerLine {
   bool busy_shown_ = false;    // the "busy on another node" line is up
   CallerColours colours_;      // the caller's colours now, from what was sent
   ReaderPage reader_;          // a screen reader's page: what it is told
+  ShownScreen screen_;         // the caller's screen now, from what was sent
+  int rows_ = 0;               // the caller's screen rows; 0: not known
+  bool cterm_ = false;         // a CTerm-compatible terminal
+  bool quiet_ = false;         // --quiet
+  std::string covered_;        // row 24 as it was under a line out of turn; "": none
 };
 
 // The routines by their names, for the screens.

@@ -194,26 +194,28 @@ std::vector<std::string> FakeTimeEnv(const std::string& when, int speed) {
 // ---------------------------------------------------------------------------
 
 TmuxGame::TmuxGame(const std::string& cwd, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env) {
+                   const std::vector<std::string>& env, int rows) {
   std::vector<std::string> argv = {TROTVANE_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
-  Start(cwd, argv, env);
+  Start(cwd, argv, env, rows);
 }
 
 TmuxGame::TmuxGame(const std::string& cwd, const Program& program,
-                   const std::vector<std::string>& env) {
-  Start(cwd, program.argv, env);
+                   const std::vector<std::string>& env, int rows) {
+  Start(cwd, program.argv, env, rows);
 }
 
 void TmuxGame::Start(const std::string& cwd, const std::vector<std::string>& argv,
-                     const std::vector<std::string>& env) {
+                     const std::vector<std::string>& env, int rows) {
   static std::atomic<int> counter{0};
   socket_ = "trotvane-e2e-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
   ctl_ = MakeTempDir("trotvane-tmux-");
   WriteFile(ctl_ + "/tmux.conf",
             "set -g status off\n"
-            "set -g default-size 80x25\n"
-            "set -g history-limit 100\n");
+            "set -g default-size 80x" +
+                std::to_string(rows) +
+                "\n"
+                "set -g history-limit 100\n");
 
   // env takes its options (-u NAME) before the assignments.
   std::string unset, assign;
@@ -237,7 +239,7 @@ void TmuxGame::Start(const std::string& cwd, const std::vector<std::string>& arg
                              c + "/stty 2>&1; echo $st > " + c + "/status.tmp; mv " + c +
                              "/status.tmp " + c + "/status; exec sleep 100000";
   Run({"tmux", "-u", "-L", socket_, "-f", ctl_ + "/tmux.conf", "new-session", "-d", "-x", "80",
-       "-y", "25", "-s", "e2e", script});
+       "-y", std::to_string(rows), "-s", "e2e", script});
 }
 
 TmuxGame::~TmuxGame() {

@@ -101,10 +101,11 @@ class TmuxGame {
     explicit Program(std::vector<std::string> a) : argv(std::move(a)) {}
     std::vector<std::string> argv;
   };
+  // `rows`: a window of 80 by that many rows instead.
   TmuxGame(const std::string& cwd, const std::vector<std::string>& args,
-           const std::vector<std::string>& env = {});
-  TmuxGame(const std::string& cwd, const Program& program,
-           const std::vector<std::string>& env = {});
+           const std::vector<std::string>& env = {}, int rows = 25);
+  TmuxGame(const std::string& cwd, const Program& program, const std::vector<std::string>& env = {},
+           int rows = 25);
   ~TmuxGame();
   TmuxGame(const TmuxGame&) = delete;
   TmuxGame& operator=(const TmuxGame&) = delete;
@@ -142,7 +143,7 @@ class TmuxGame {
 
  private:
   void Start(const std::string& cwd, const std::vector<std::string>& argv,
-             const std::vector<std::string>& env);
+             const std::vector<std::string>& env, int rows);
   std::string Tmux(const std::vector<std::string>& args);
 
   std::string socket_;
