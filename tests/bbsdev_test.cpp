@@ -4,9 +4,7 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
-#include "app/run_mode.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "door/dropfiles.h"
@@ -187,7 +185,7 @@ TEST(BbsdevDrp, TakesTheTerminalAndTheLogOffTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeWorld w;
+    LineWorld w;
     w.files.files["/run/node3/BBSDEV.DRP"] = Sample(c.changed);
     ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP");
     const CallInfo& call = w.game.call;
@@ -220,7 +218,7 @@ TEST(BbsdevDrp, GoesOverAnOlderDropFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeWorld w;
+    LineWorld w;
     // DOOR32.SYS: telnet on socket 5, 30 minutes, AVATAR.
     w.files.files["/run/node3/door32.sys"] =
         "2\r\n5\r\n38400\r\nTest BBS\r\n1\r\nJim Smith\r\n"
@@ -232,33 +230,6 @@ TEST(BbsdevDrp, GoesOverAnOlderDropFile) {
     if (std::string(c.what) != "local") {
       EXPECT_EQ(w.game.call.Door32Handle, 7);
     }
-  }
-}
-
-// BBSDEV_DRP names the file: alone it is the call's drop file; beside a
-// drop file's path it is read over that file; a command word keeps its
-// meaning.
-TEST(BbsdevDrp, TheVariableMakesOrJoinsADropFileCall) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string variable;
-    RunKind kind;
-    std::string bbsdev;
-  };
-  const Case cases[] = {
-      {{}, "/run/node3/BBSDEV.DRP", RunKind::kDropFile, "/run/node3/BBSDEV.DRP"},
-      {{"--utf8"}, "/run/x.drp", RunKind::kDropFile, "/run/x.drp"},
-      {{"/bbs/door.sys"}, "/run/x.drp", RunKind::kDropFile, "/run/x.drp"},
-      {{"LOCAL"}, "/run/x.drp", RunKind::kLocal, ""},
-      {{"RACEDAY"}, "/run/x.drp", RunKind::kRaceDay, ""},
-      {{"/bbs/notes.txt"}, "/run/x.drp", RunKind::kUsage, ""},
-      {{}, "", RunKind::kUsage, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
-    const RunMode mode = ParseRunMode(c.args, c.variable);
-    EXPECT_EQ(mode.kind, c.kind);
-    EXPECT_EQ(mode.bbsdev_path, c.bbsdev);
   }
 }
 

@@ -110,12 +110,40 @@ TEST(RunModeTest, ParsedOnceFromTheTail) {
   }
 }
 
+// BBSDEV_DRP names the file: alone it is the call's drop file; beside a
+// drop file's path it is read over that file; a command word keeps its
+// meaning.
+TEST(RunModeTest, BbsdevDrpMakesOrJoinsADropFileCall) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string variable;
+    RunKind kind;
+    std::string bbsdev;
+  };
+  const Case cases[] = {
+      {{}, "/run/node3/BBSDEV.DRP", RunKind::kDropFile, "/run/node3/BBSDEV.DRP"},
+      {{"--utf8"}, "/run/x.drp", RunKind::kDropFile, "/run/x.drp"},
+      {{"/bbs/door.sys"}, "/run/x.drp", RunKind::kDropFile, "/run/x.drp"},
+      {{"LOCAL"}, "/run/x.drp", RunKind::kLocal, ""},
+      {{"RACEDAY"}, "/run/x.drp", RunKind::kRaceDay, ""},
+      {{"/bbs/notes.txt"}, "/run/x.drp", RunKind::kUsage, ""},
+      {{}, "", RunKind::kUsage, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    const RunMode mode = ParseRunMode(c.args, c.variable);
+    EXPECT_EQ(mode.kind, c.kind);
+    EXPECT_EQ(mode.bbsdev_path, c.bbsdev);
+  }
+}
+
 TEST(Switches, AfterTheTailSetTheCharacterSetsAndTheIdleLimit) {
   struct Case {
     std::vector<std::string> args;
     bool utf8, cp437;
     int idle;
     bool ascii = false, reader = false;
+    bool no_probe = false, quiet = false;
   };
   const Case cases[] = {
       {{"/bbs/door.sys"}, false, false, 10},
@@ -128,15 +156,22 @@ TEST(Switches, AfterTheTailSetTheCharacterSetsAndTheIdleLimit) {
       {{"/bbs/door.sys", "--reader", "--idle=5"}, false, false, 5, false, true},
       {{"--ascii", "LOCAL"}, false, false, 10, true, false},
       {{"LOCAL", "--ASCII", "--Reader"}, false, false, 10, false, false},
+      {{"/bbs/door.sys", "--noprobe"}, false, false, 10, false, false, true, false},
+      {{"/bbs/door.sys", "--quiet", "--noprobe"}, false, false, 10, false, false, true, true},
+      {{"/bbs/door.sys", "--QUIET", "--no-probe"}, false, false, 10},
   };
   for (const Case& c : cases) {
     CallInfo call;
     ReadSwitches(c.args, call);
     EXPECT_EQ(call.Utf8, c.utf8) << c.args.size();
+    // --utf8 settles the encoding: the terminal is not asked about it.
+    EXPECT_EQ(call.EncodingKnown, c.utf8) << c.args.size();
     EXPECT_EQ(call.RawCp437Console, c.cp437) << c.args.size();
     EXPECT_EQ(call.IdleMinutes, c.idle) << c.args.size();
     EXPECT_EQ(call.Ascii, c.ascii) << c.args.size();
     EXPECT_EQ(call.Reader, c.reader) << c.args.size();
+    EXPECT_EQ(call.NoProbe, c.no_probe) << c.args.size();
+    EXPECT_EQ(call.Quiet, c.quiet) << c.args.size();
   }
 }
 
