@@ -485,3 +485,56 @@ TEST(RaceViewer, AnotherRaceOnTheSameTrackScreen) {
 
 }  // namespace
 }  // namespace tv
+
+namespace tv {
+namespace {
+
+size_t CountOf(const std::string& in, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The call to the post sounds as each race starts, in CTerm's music, for
+// an ANSI caller whose terminal plays it; never for another terminal,
+// never with --quiet, never on the local screen.
+TEST(RaceViewer, TheBugleSoundsOncePerRaceOnACtermTerminalOnly) {
+  struct Case {
+    const char* what;
+    bool remote, cterm, quiet, avatar;
+    size_t bugles;
+  };
+  const Case cases[] = {
+      {"a CTerm caller, two races", true, true, false, false, 2},
+      {"--quiet", true, true, true, false, 0},
+      {"not a CTerm", true, false, false, false, 0},
+      {"a CTerm in AVATAR", true, true, false, true, 0},
+      {"a local visit", false, true, false, false, 0},
+  };
+  const std::string bugle = "\x1b[|";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewerWorld w(c.remote);
+    w.game.call.Cterm = c.cterm;
+    w.game.call.Quiet = c.quiet;
+    if (c.avatar) w.game.call.TerminalMode = TerminalKind::kAvatar;
+    Attach(w.game.line, w.game.call);
+    PrepareControlTexts(w.game.line);
+    w.Run("1 3 Q");
+    EXPECT_EQ(CountOf(w.Sent(), bugle), c.bugles);
+    EXPECT_EQ(CountOf(w.console.output, bugle), 0u);  // the local copy never
+    if (c.bugles == 0) continue;
+    // Whole, before the start, and its notes shown nowhere on the screen.
+    const size_t at = w.Sent().find(bugle);
+    const size_t end = w.Sent().find('\x0e', at);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(end, w.Sent().find("And,"));
+    EXPECT_EQ(w.Sent()
+                  .substr(at + bugle.size(), end - at - bugle.size())
+                  .find_first_not_of("ABCDEFGLMOPT0123456789#+-<>."),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace tv

@@ -132,6 +132,13 @@ void CallerLine::SendFileLine(const std::string& line) {
     port_->SendFileLine(text);
 }
 
+void CallerLine::PlayMusic(const std::string& notes) {
+  // Never on the local screen, whose terminal would show the notes as text.
+  if (!PlaysMusic() || local_ || !port_) return;
+  EnterPhase(marks_, Phase::kSend);
+  port_->Send(Terminal::Csi() + "|" + notes + "\x0e");
+}
+
 void CallerLine::SendOutOfTurn(const std::string& text) {
   // The caller's colours may be anything (black on black at a "Press a
   // key..."): the line sets its own and gives the caller's back.

@@ -69,6 +69,9 @@ class CallerLine {
   // One line of a prepared screen file, with its CR LF, paced as the port
   // sends files.
   void SendFileLine(const std::string& text);
+  // CTerm's ANSI music (`CSI |`, the notes, ^N), to the caller alone and
+  // only when the terminal plays it (PlaysMusic); nothing otherwise.
+  void PlayMusic(const std::string& notes);
   // `text` on row 25 (which the game never uses on the caller's screen), in
   // colours of its own, the cursor and the caller's colours kept. On a
   // screen known to have 24 rows it goes over row 24 instead, which the

@@ -239,9 +239,13 @@ void ShowResults(CallerLine& line, RaceBook& book, PlayerBook& players, int race
   GetKey(line, false);
 }
 
+// The call to the post, in the background so the race is not held up.
+constexpr char kBugle[] = "MBT150L16O4GO5CEL8GL16EL8GL16EO4GO5CL8EL4C";
+
 void ShowRace(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players, int race,
               const LoadedRace& r) {
   ShowStarters(line, book, players, race, r);
+  line.PlayMusic(kBugle);
   int seed_index = book.SeedIndex;
   if (seed_index < 1 || seed_index > kSeedsPerEntry) Raise(err::kSubscriptOutOfRange);
   // A seed is a 16-bit number; the generator takes it as unsigned.
