@@ -503,6 +503,7 @@ TEST(RaceViewer, TheBugleSoundsOncePerRaceOnACtermTerminalOnly) {
     const char* what;
     bool remote, cterm, quiet, avatar;
     size_t bugles;
+    TextForm form = TextForm::kCp437;
   };
   const Case cases[] = {
       {"a CTerm caller, two races", true, true, false, false, 2},
@@ -510,6 +511,8 @@ TEST(RaceViewer, TheBugleSoundsOncePerRaceOnACtermTerminalOnly) {
       {"not a CTerm", true, false, false, false, 0},
       {"a CTerm in AVATAR", true, true, false, true, 0},
       {"a local visit", false, true, false, false, 0},
+      {"plain ASCII", true, true, false, false, 0, TextForm::kAscii},
+      {"a screen reader", true, true, false, false, 0, TextForm::kReader},
   };
   const std::string bugle = "\x1b[|";
   for (const Case& c : cases) {
@@ -518,6 +521,8 @@ TEST(RaceViewer, TheBugleSoundsOncePerRaceOnACtermTerminalOnly) {
     w.game.call.Cterm = c.cterm;
     w.game.call.Quiet = c.quiet;
     if (c.avatar) w.game.call.TerminalMode = TerminalKind::kAvatar;
+    w.game.call.Ascii = c.form == TextForm::kAscii;
+    w.game.call.Reader = c.form == TextForm::kReader;
     Attach(w.game.line, w.game.call);
     PrepareControlTexts(w.game.line);
     w.Run("1 3 Q");

@@ -145,7 +145,8 @@ void CallerLine::SendOutOfTurn(const std::string& text) {
   const std::string theirs = colours_.Code(terminal_);
   std::string line = text;
   int row = 25;
-  if (rows_ == kLastGameRow) {
+  // A screen reader has no rows to cover: it hears the line.
+  if (rows_ == kLastGameRow && !terminal_.ForReader()) {
     // Over the game's last row, blanked to its end but for the bottom-right
     // cell, which would scroll some terminals.
     row = kLastGameRow;
@@ -159,7 +160,7 @@ void CallerLine::SendOutOfTurn(const std::string& text) {
 }
 
 void CallerLine::ClearBottomRow() {
-  if (rows_ != kLastGameRow) {
+  if (rows_ != kLastGameRow || terminal_.ForReader()) {
     SendOutOfTurn(terminal_.ClearEol());
   } else if (!covered_.empty()) {
     Send(Terminal::SaveCursor() + std::exchange(covered_, std::string()) +

@@ -60,8 +60,10 @@ class CallerLine {
   int ScreenRows() const { return rows_; }
   void SetCterm(bool cterm) { cterm_ = cterm; }
   // True for an ANSI caller whose terminal is known to play CTerm music,
-  // unless --quiet.
-  bool PlaysMusic() const { return cterm_ && !quiet_ && terminal_.SpeaksAnsi(); }
+  // unless --quiet, plain ASCII or a screen reader.
+  bool PlaysMusic() const {
+    return cterm_ && !quiet_ && terminal_.SpeaksAnsi() && terminal_.form() == TextForm::kCp437;
+  }
 
   // Sends OutText unchanged: to the remote caller unless the visit is
   // local, then to the local console when the output is mirrored there.
