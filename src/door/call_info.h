@@ -20,8 +20,8 @@ struct CallInfo {
   // above 0x7F is sent. --reader: a screen reader's lines of text.
   bool Ascii = false;
   bool Reader = false;
-  bool NoProbe = false;          // --noprobe: the terminal is not asked what it is
-  bool Quiet = false;            // --quiet: no music
+  bool NoProbe = false;  // --noprobe: the terminal is not asked what it is
+  bool Quiet = false;    // --quiet: no music
 
   // What the drop file (or the terminal's answers) tell of the caller's
   // terminal; 0 or false while nothing did.
