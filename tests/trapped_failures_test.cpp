@@ -95,6 +95,17 @@ TEST(TrappedFailures, AFatalFailureIsLoggedWithItsNumberAndFile) {
        },
        {"Disk full error # 61 occured at program counter 30",
         "Last filename accessed = tvplayer.rdo\r\n"}},
+      {"a redo slot that cannot be read",
+       [](FakeWorld& w) {
+         w.files.files["tvplayer.dta"] = "";
+         w.files.files["tvplayer.rdo"] = "TVREDO01";
+         w.faults.fault = [](const std::string& op, const std::string& path) {
+           if (op == "read" && path == "tvplayer.rdo") Raise(err::kDeviceIO);
+         };
+         w.game.trap.marks.StepNumber = 30;
+         SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+       },
+       {"Device I/O error # 57", "Last filename accessed = tvplayer.rdo\r\n"}},
       {"the player file's own record write, after its slot",
        [](FakeWorld& w) {
          w.files.files["tvplayer.dta"] = "";

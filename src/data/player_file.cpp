@@ -190,10 +190,19 @@ RedoTouch SlotFiles(GameStore& store) {
   return [&store](const std::string& file) { store.trap.marks.LastFileName = file; };
 }
 
+// The record the slot still holds for the player file, if any; a failure
+// to read the slot is logged naming it, not the player file it guards.
+std::optional<PendingRecord> PendingSlot(GameStore& store) {
+  store.trap.marks.LastFileName = kRedoFile;
+  std::optional<PendingRecord> p = PendingRedo(store.files, kPlayerFile, kRedoFile);
+  store.trap.marks.LastFileName = kPlayerFile;
+  return p;
+}
+
 // A whole redo slot's record laid over `data`, the file image read from
 // byte `base` on: what the file holds once the slot has gone in.
 void LayPendingRecord(GameStore& store, std::string& data, int64_t base, bool whole_file) {
-  const std::optional<PendingRecord> p = PendingRedo(store.files, kPlayerFile, kRedoFile);
+  const std::optional<PendingRecord> p = PendingSlot(store);
   if (!p || p->offset < base) return;
   const auto at = static_cast<size_t>(p->offset - base);
   if (!whole_file && at + p->data.size() > PlayerRecordSize) return;
@@ -659,7 +668,7 @@ struct NameSearch {
 // last chunk. True when fn stopped it.
 template <class Fn>
 bool ForEachChunk(GameStore& store, int64_t from, int64_t length, Fn fn) {
-  const std::optional<PendingRecord> p = PendingRedo(store.files, kPlayerFile, kRedoFile);
+  const std::optional<PendingRecord> p = PendingSlot(store);
   const int64_t count = length / PlayerRecordSize;
   for (int64_t first = from; first <= count; first += kChunkRecords) {
     const int64_t n = std::min(kChunkRecords, count - first + 1);
