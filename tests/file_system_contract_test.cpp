@@ -178,6 +178,14 @@ TEST_P(FileSystemContract, FailuresAreTheGamesErrorNumbers) {
        err::kPathWithoutFilename},
       {"rewrite a directory through links",
        [](FileSystem& f) { f.WriteWholeThroughLink("dir", "x"); }, err::kPathWithoutFilename},
+      {"owner of a missing file", [](FileSystem& f) { f.Ownership("missing"); },
+       err::kFileNotFound},
+      {"owner in a missing directory", [](FileSystem& f) { f.Ownership("nodir/x"); },
+       err::kPathNotFound},
+      {"owner of an empty name", [](FileSystem& f) { f.Ownership(""); }, err::kBadFileName},
+      {"owner of a directory", [](FileSystem& f) { f.Ownership("dir"); }, 0},
+      {"owner of the current directory", [](FileSystem& f) { f.Ownership("."); }, 0},
+      {"owner through a link", [](FileSystem& f) { f.Ownership("link"); }, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(FailureOf([&] { c.op(fs()); }), c.want) << c.what;
   // None of them changed what was there.
@@ -298,6 +306,23 @@ TEST_P(FileSystemContract, LinksAreFollowedToReadAndOnlyWhereTheSysopChoseToWrit
   fs().Remove("bulletin");
   EXPECT_FALSE(fs().IsLink("bulletin"));
   EXPECT_EQ(b().Get("target"), "board");
+}
+
+// Whether a path may be written is asked, not tried: a missing one may not
+// be, and nothing is made by the asking. A link answers for its target.
+TEST_P(FileSystemContract, WritePermissionIsAskedWithoutWriting) {
+  b().Put("file", "abcdef");
+  b().MakeDir("dir");
+  b().MakeLink("link", "file");
+  b().MakeLink("dangling", "missing");
+  const std::pair<const char*, bool> cases[] = {
+      {"file", true},     {"dir", true},      {".", true},         {"link", true},
+      {"missing", false}, {"nodir/x", false}, {"dangling", false}, {"", false},
+  };
+  for (const auto& [path, may] : cases) EXPECT_EQ(fs().MayWrite(path), may) << path;
+  EXPECT_EQ(fs().Ownership("link").mode, fs().Ownership("file").mode);
+  EXPECT_EQ(b().Get("missing"), kMissing);
+  EXPECT_EQ(b().Get("file"), "abcdef");
 }
 
 TEST_P(FileSystemContract, TheLockIsTakenUnlessAnotherNodeHoldsIt) {

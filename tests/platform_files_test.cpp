@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -172,6 +173,43 @@ TEST_F(PosixFiles, NoPermissionIsPermissionDenied) {
       },
       true);
   EXPECT_EQ(write_status, err::kPermissionDenied);
+}
+
+// The owner, group and mode are the host's, a directory's setgid bit
+// included; whether a path may be written is the host's answer for this
+// user, a directory needing search as well as write, and nothing is written.
+TEST_F(PosixFiles, OwnershipAndWritePermissionAreTheHosts) {
+  Put("tvplayer.dta", "x");
+  ::chmod("tvplayer.dta", 0640);
+  fs::create_directory("web");
+  ASSERT_EQ(::chmod("web", 02770), 0);
+  const FileOwnership f = files_.Ownership("tvplayer.dta");
+  EXPECT_EQ(f.owner, ::geteuid());
+  EXPECT_EQ(f.group, ::getegid());
+  EXPECT_EQ(f.mode, 0640u);
+  EXPECT_EQ(f.owner_name, ::getpwuid(::geteuid())->pw_name);
+  EXPECT_EQ(files_.Ownership("web").mode, 02770u);
+  EXPECT_EQ(test::FailureOf([&] { files_.Ownership("gone.dta"); }), err::kFileNotFound);
+  EXPECT_EQ(test::FailureOf([&] { files_.Ownership("gone/x.dta"); }), err::kPathNotFound);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to ask as another user";
+  ::chmod(dir_.c_str(), 0755);
+  Put("open.dta", "x");
+  ::chmod("open.dta", 0666);
+  fs::create_directory("pub");
+  ::chmod("pub", 0777);
+  fs::create_directory("nosearch");
+  ::chmod("nosearch", 0772);  // others may write but not search: no file goes in
+  const std::pair<const char*, bool> cases[] = {
+      {"tvplayer.dta", false}, {"open.dta", true}, {"web", false},      {"pub", true},
+      {"nosearch", false},     {".", false},       {"gone.dta", false},
+  };
+  const auto before = Names();
+  for (const auto& [path, may] : cases)
+    EXPECT_EQ(InChild([&] { return PosixFileSystem().MayWrite(path) ? 1 : 0; }, true), may ? 1 : 0)
+        << path;
+  EXPECT_TRUE(files_.MayWrite("tvplayer.dta"));
+  EXPECT_EQ(Names(), before);
 }
 
 TEST(ErrorNumberFromErrno, HostErrorsWithoutAnEasyRealCase) {

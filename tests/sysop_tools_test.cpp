@@ -3,6 +3,7 @@
 // finds. Each run's output, exit status and files are checked.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,102 @@ TEST(SysopCheck, ABulletinPathThatIsADirectoryIsNamed) {
   EXPECT_EQ(w.console.output,
             "ascii.bul: the ASCII bulletin's path is a directory or a special file; create the "
             "directory or give another path (trotvane SETUP)\n");
+}
+
+// In a directory a group shares, a game file the group's other users
+// cannot write is named with the command that fixes it; the bulletin and
+// web directories are asked whether this user may write there.
+TEST(SysopCheck, OwnersModesAndWritableDirectoriesAreChecked) {
+  const FileOwnership kShared{0, 1000, 02775, "root", "bbs"};
+  struct Case {
+    const char* what;
+    std::function<void(FakeFileSystem&)> set_up;
+    std::string line;  // empty: the game checks whole
+  };
+  const std::vector<Case> cases = {
+      {"another user's own file in a setgid directory",
+       [&](FakeFileSystem& f) {
+         f.owners["."] = kShared;
+         f.owners["tvplayer.dta"] = {1001, 1001, 0644, "ann", "ann"};
+       },
+       "tvplayer.dta: is ann:ann with mode 0644, so the other users of group bbs cannot write it; "
+       "chgrp bbs tvplayer.dta && chmod g+rw tvplayer.dta\n"},
+      {"the group's file without group write in a group-writable directory",
+       [](FakeFileSystem& f) {
+         f.owners["."] = {0, 1000, 0770, "root", "bbs"};
+         f.owners["tvsetup.dta"] = {1001, 1000, 0640, "ann", "bbs"};
+       },
+       "tvsetup.dta: is ann:bbs with mode 0640, so the other users of group bbs cannot write it; "
+       "chmod g+rw tvsetup.dta\n"},
+      {"another group's file in a setgid, not group-writable directory",
+       [](FakeFileSystem& f) {
+         f.owners["."] = {0, 1000, 02755, "root", "bbs"};
+         f.owners["tvhorses.dta"] = {1001, 1001, 0664, "ann", "ann"};
+       },
+       "tvhorses.dta: is ann:ann with mode 0664, so the other users of group bbs cannot write it; "
+       "chgrp bbs tvhorses.dta\n"},
+      {"a file anyone may write in a shared directory",
+       [&](FakeFileSystem& f) {
+         f.owners["."] = kShared;
+         f.owners["tvplayer.dta"] = {1001, 1001, 0666, "ann", "ann"};
+       },
+       ""},
+      {"a private file in a directory no group shares",
+       [](FakeFileSystem& f) {
+         f.owners["."] = {1001, 1001, 0755, "ann", "ann"};
+         f.owners["tvplayer.dta"] = {1001, 1001, 0600, "ann", "ann"};
+       },
+       ""},
+      {"a bulletin's directory this user may not write in",
+       [](FakeFileSystem& f) {
+         std::string& c = f.files["tvconfig.dta"];
+         c.replace(c.find("avatar.bul"), 10, "bbs/top.avt");
+         f.dirs.insert("bbs");
+         f.not_writable.insert("bbs");
+       },
+       "bbs/top.avt: this user may not write in bbs, the AVATAR bulletin's directory; give the "
+       "nodes' user or group write permission on bbs (chmod g+w), or give another path "
+       "(trotvane SETUP)\n"},
+      {"a bulletin that is there, in a directory this user may not write in",
+       [](FakeFileSystem& f) {
+         std::string& c = f.files["tvconfig.dta"];
+         c.replace(c.find("ascii.bul"), 9, "bbs/top.asc");
+         f.files["bbs/top.asc"] = "Top Fifteen";
+         f.not_writable.insert("bbs");
+       },
+       "bbs/top.asc: this user may not write in bbs, the ASCII bulletin's directory"},
+      {"a web directory this user may not write in",
+       [](FakeFileSystem& f) {
+         f.files["tvweb.ini"] = "webdir=/srv/web\r\n";
+         f.dirs.insert({"/srv", "/srv/web"});
+         f.not_writable.insert("/srv/web");
+       },
+       "tvweb.ini: names the web pages' directory /srv/web, which this user may not write in; "
+       "give the nodes' user or group write permission on /srv/web (chmod g+w), or change the "
+       "webdir= line (docs/web-pages.md)\n"},
+      {"a web directory this user may write in",
+       [](FakeFileSystem& f) {
+         f.files["tvweb.ini"] = "webdir=/srv/web\r\n";
+         f.dirs.insert({"/srv", "/srv/web"});
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    StartWorld w;
+    w.files.files = WholeGame();
+    c.set_up(w.files);
+    const FileMap before = w.files.files;
+    w.game.mode = ParseRunMode({"CHECK"});
+    RunVisitToEnd(w.game);
+    if (c.line.empty()) {
+      EXPECT_EQ(w.game.ExitStatus, 0) << c.what;
+      EXPECT_EQ(w.console.output, "All game files are whole.\n") << c.what;
+    } else {
+      EXPECT_EQ(w.game.ExitStatus, kExitFindings) << c.what << "\n" << w.console.output;
+      EXPECT_TRUE(Holds(w.console.output, c.line)) << c.what << "\n" << w.console.output;
+    }
+    EXPECT_EQ(w.files.files, before) << c.what << ": CHECK changed a file";
+  }
 }
 
 TEST(SysopCheck, AnotherNodeHoldingTheLockPastTheWaitIsError70) {

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "base/errors.h"
 #include "platform/clock.h"
@@ -581,6 +584,42 @@ bool PosixFileSystem::Exists(const std::string& path) {
 }
 
 void PosixFileSystem::Probe(const std::string& path) { Fd fd(OpenForRead(path)); }
+
+namespace {
+
+// The host's name of a user or a group, or its number where it has none.
+std::string UserName(uid_t uid) {
+  std::vector<char> buf(16384);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found) return found->pw_name;
+  return std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  std::vector<char> buf(16384);
+  struct group gr {};
+  struct group* found = nullptr;
+  if (::getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found) return found->gr_name;
+  return std::to_string(gid);
+}
+
+}  // namespace
+
+FileOwnership PosixFileSystem::Ownership(const std::string& path) {
+  CheckName(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, path, true);
+  return FileOwnership{st.st_uid, st.st_gid, static_cast<uint32_t>(st.st_mode & 07777),
+                       UserName(st.st_uid), GroupName(st.st_gid)};
+}
+
+bool PosixFileSystem::MayWrite(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  // A directory is written by creating files in it, which needs search too.
+  const int how = IsDir(path) ? W_OK | X_OK : W_OK;
+  return ::faccessat(AT_FDCWD, path.c_str(), how, AT_EACCESS) == 0;
+}
 
 void PosixFileSystem::Remove(const std::string& path, bool sync_directory) {
   CheckName(path);

@@ -55,6 +55,16 @@ class WholeFileWriter {
   virtual void Commit() = 0;
 };
 
+// Who owns a file and what its permission bits allow, as the host's stat
+// gives them (links followed).
+struct FileOwnership {
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint32_t mode = 0;       // the permission bits with setuid, setgid and sticky (07777)
+  std::string owner_name;  // the user's and the group's names, or their
+  std::string group_name;  // numbers where the host has none
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -102,6 +112,13 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // Opens the path for reading and closes it again: raises what ReadAll would.
   virtual void Probe(const std::string& path) = 0;
+  // The path's owner, group and mode (a directory's too); 53 when missing,
+  // 76 when a directory of the path is missing.
+  virtual FileOwnership Ownership(const std::string& path) = 0;
+  // Whether this process may write the file, or create and replace files in
+  // the directory, as the host's permission check answers (nothing is
+  // written); false when the path is missing.
+  virtual bool MayWrite(const std::string& path) = 0;
   // 53 when missing. The directory is synced unless told otherwise.
   virtual void Remove(const std::string& path, bool sync_directory = true) = 0;
   // Renames, replacing `to` when it exists.
@@ -155,6 +172,8 @@ class PosixFileSystem : public FileSystem {
   int64_t Length(const std::string& path) override;
   bool Exists(const std::string& path) override;
   void Probe(const std::string& path) override;
+  FileOwnership Ownership(const std::string& path) override;
+  bool MayWrite(const std::string& path) override;
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override;

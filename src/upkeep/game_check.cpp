@@ -199,9 +199,17 @@ PathIs Look(FileSystem& files, const std::string& path) {
   }
 }
 
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // A bulletin path the race day writes: a plain file or none yet, in a
-// directory that is there. (Whether this user may write there is not
-// tried: CHECK writes nothing.)
+// directory that is there and this user may write in (a bulletin is
+// replaced by a new file renamed over it). The permission is asked of the
+// host, nothing is written. A symlinked bulletin is written in its
+// target's directory, which is not followed here.
 void CheckBulletinPath(GameSnapshot& g, FileSystem& files, const std::string& which,
                        const std::string& path) {
   if (path.empty()) return;
@@ -209,20 +217,70 @@ void CheckBulletinPath(GameSnapshot& g, FileSystem& files, const std::string& wh
   const PathIs at = Look(files, path);
   if (at == PathIs::kNoPlainFile)
     Add(g, path, 0, "the " + which + " bulletin's path is a directory or a special file", kTodo);
-  if (at != PathIs::kNothing) return;
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos || slash == 0) return;
-  const std::string dir = path.substr(0, slash);
-  if (Look(files, dir) != PathIs::kNoPlainFile)
+  if (at != PathIs::kNothing && at != PathIs::kPlainFile) return;
+  const std::string dir = DirectoryOf(path);
+  if (at == PathIs::kNothing && dir != "." && dir != "/" &&
+      Look(files, dir) != PathIs::kNoPlainFile) {
     Add(g, path, 0, "the " + which + " bulletin's directory " + dir + " is not there", kTodo);
+    return;
+  }
+  if (!files.IsLink(path) && !files.MayWrite(dir))
+    Add(g, path, 0,
+        "this user may not write in " + dir + ", the " + which + " bulletin's directory",
+        "give the nodes' user or group write permission on " + dir +
+            " (chmod g+w), or give another path (trotvane SETUP)");
 }
 
 // The web pages' directory, when tvweb.ini names one.
 void CheckWebDirectory(GameSnapshot& g, GameStore& store) {
   const std::string dir = LoadWebSettings(store).Dir;
-  if (dir.empty() || Look(store.files, dir) == PathIs::kNoPlainFile) return;
-  Add(g, kWebSettingsFile, 0, "names the web pages' directory " + dir + ", which is not there",
-      "create the directory, or change the webdir= line (docs/web-pages.md)");
+  if (dir.empty()) return;
+  if (Look(store.files, dir) != PathIs::kNoPlainFile) {
+    Add(g, kWebSettingsFile, 0, "names the web pages' directory " + dir + ", which is not there",
+        "create the directory, or change the webdir= line (docs/web-pages.md)");
+  } else if (!store.files.MayWrite(dir)) {
+    Add(g, kWebSettingsFile, 0,
+        "names the web pages' directory " + dir + ", which this user may not write in",
+        "give the nodes' user or group write permission on " + dir +
+            " (chmod g+w), or change the webdir= line (docs/web-pages.md)");
+  }
+}
+
+// The files the game writes in its directory.
+constexpr const char* kSharedFiles[] = {
+    "tvconfig.dta", "tvhorses.dta",  "tvjocks.dta", "tvsetup.dta",   "tvresult.rc1",
+    "tvresult.rc2", "tvresult.rc3",  kPlayerFile,   kPlayerRedoFile, kJournalFile,
+    kFinalFile,     kWebHistoryFile, "tverror.log", "trotvane.lck"};
+
+std::string Octal(uint32_t mode) {
+  std::string out;
+  for (int shift = 9; shift >= 0; shift -= 3) out += static_cast<char>('0' + ((mode >> shift) & 7));
+  return out;
+}
+
+// In a directory a group shares (setgid or group-writable) every node of
+// the group writes every game file: one that only its owner may write locks
+// the other users' nodes out. A file anyone may read and write is fine too.
+void CheckOneShared(GameSnapshot& g, FileSystem& files, const FileOwnership& dir,
+                    const std::string& name) {
+  const FileOwnership f = files.Ownership(name);
+  const bool group_ok = f.group == dir.group;
+  const bool mode_ok = (f.mode & 060) == 060;
+  if ((group_ok && mode_ok) || (f.mode & 06) == 06) return;
+  std::string fix;
+  if (!group_ok) fix = "chgrp " + dir.group_name + " " + name;
+  if (!mode_ok) fix += (fix.empty() ? "" : " && ") + std::string("chmod g+rw ") + name;
+  Add(g, name, 0,
+      "is " + f.owner_name + ":" + f.group_name + " with mode " + Octal(f.mode) +
+          ", so the other users of group " + dir.group_name + " cannot write it",
+      fix);
+}
+
+void CheckSharing(GameSnapshot& g, FileSystem& files) {
+  const FileOwnership dir = files.Ownership(".");
+  if ((dir.mode & 02020) == 0) return;  // not a directory a group shares
+  for (const char* name : kSharedFiles)
+    if (files.Exists(name)) Loads(g, name, "", [&] { CheckOneShared(g, files, dir, name); });
 }
 
 std::string FinalListingDate(const std::string& text) {
@@ -288,6 +346,7 @@ void ReadEverything(GameSnapshot& g, GameStore& store) {
       g.final_listing_date = FinalListingDate(store.files.ReadAll(kFinalFile));
   });
   CheckRedoSlot(g, store.files);
+  Loads(g, ".", "", [&] { CheckSharing(g, store.files); });
 }
 
 }  // namespace

@@ -51,6 +51,24 @@ setup() {
   [ "$output" = "All game files are whole." ]
 }
 
+@test "CHECK names a file the group cannot write in a shared directory; the page's fix mends it" {
+  cd "$GAME"
+  chmod g+s .
+  chmod 0644 tvplayer.dta
+  # Root may give a file to another group, as a sysop's copy by hand would.
+  if [ "$(id -u)" -eq 0 ]; then chgrp 65534 tvsetup.dta && chmod 0664 tvsetup.dta; fi
+  run bin/trotvane CHECK
+  [ "$status" -eq 5 ]
+  output_has "tvplayer.dta: is $(stat -c %U:%G tvplayer.dta) with mode 0644, so the other users of group $(stat -c %G .) cannot write it; chmod g+rw tvplayer.dta"
+  if [ "$(id -u)" -eq 0 ]; then
+    output_has "tvsetup.dta: is $(stat -c %U:%G tvsetup.dta) with mode 0664, so the other users of group $(stat -c %G .) cannot write it; chgrp $(stat -c %G .) tvsetup.dta"
+  fi
+  cd "$ROOT"
+  example docs/tools.md tools-check-shared
+  [ "$status" -eq 0 ]
+  [ "$output" = "All game files are whole." ]
+}
+
 @test "CHECK names a damaged record; REPAIR restores it from the backup byte for byte" {
   mkdir -p "$ROOT/backup/trotvane"
   cp "$GAME/tvplayer.dta" "$ROOT/backup/trotvane/"

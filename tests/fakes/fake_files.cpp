@@ -204,6 +204,25 @@ void FakeFileSystem::Probe(const std::string& path) {
   CheckReadable(Resolve(path));
 }
 
+FileOwnership FakeFileSystem::Ownership(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) Raise(err::kBadFileName);
+  const std::string at = path == "." ? "" : Resolve(path);
+  const bool dir = DirExists(at) && files.count(at) == 0;
+  if (!dir) {
+    Check(at);
+    if (!Exists(at)) Raise(err::kFileNotFound, path);
+  }
+  if (const auto o = owners.find(at.empty() ? "." : at); o != owners.end()) return o->second;
+  return FileOwnership{1000, 1000, dir ? 0775U : 0664U, "bbs", "bbs"};
+}
+
+bool FakeFileSystem::MayWrite(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  const std::string at = path == "." ? "" : Resolve(path);
+  const bool there = (DirExists(at) && files.count(at) == 0) || Exists(at);
+  return there && not_writable.count(at.empty() ? "." : at) == 0;
+}
+
 void FakeFileSystem::Remove(const std::string& path, bool) {
   Check(path);
   if (links.erase(path) > 0 || special.erase(path) > 0) return;

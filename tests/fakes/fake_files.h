@@ -40,6 +40,12 @@ class FakeFileSystem : public FileSystem {
   // The mode of each file written as a secret (WriteSecret); others have
   // none here.
   std::map<std::string, int> modes;
+  // Owners and modes: a file or directory not named here is bbs:bbs, a
+  // file 0664 and a directory 0775 (a game directory the group shares, as
+  // its files are). A name in `not_writable` is one this process may not
+  // write (MayWrite); "." is the current directory.
+  std::map<std::string, FileOwnership> owners;
+  std::set<std::string> not_writable;
   // Another node holding the lock: AcquireLock raises 70 while this is true,
   // or while `lock_busy_until_attempt` has not been reached.
   bool lock_held_elsewhere = false;
@@ -72,6 +78,8 @@ class FakeFileSystem : public FileSystem {
   int64_t Length(const std::string& path) override;
   bool Exists(const std::string& path) override;
   void Probe(const std::string& path) override;
+  FileOwnership Ownership(const std::string& path) override;
+  bool MayWrite(const std::string& path) override;
   FileIdentity Identity(const std::string& path) override;
   bool IsLink(const std::string& path) override { return links.count(path) > 0; }
   void Remove(const std::string& path, bool sync_directory = true) override;

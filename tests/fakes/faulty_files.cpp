@@ -80,6 +80,16 @@ void FaultyFileSystem::Probe(const std::string& path) {
   inner_.Probe(path);
 }
 
+FileOwnership FaultyFileSystem::Ownership(const std::string& path) {
+  Check("ownership", path);
+  return inner_.Ownership(path);
+}
+
+bool FaultyFileSystem::MayWrite(const std::string& path) {
+  Check("maywrite", path);
+  return inner_.MayWrite(path);
+}
+
 void FaultyFileSystem::Remove(const std::string& path, bool sync_directory) {
   Check("remove", path);
   inner_.Remove(path, sync_directory);

@@ -1,11 +1,11 @@
 // Fault injection over any file system (the fake or the host's): linked into
 // tests only. Every operation goes to the wrapped file system after `fault`
 // has seen its name ("read", "readat", "writeat", "writewhole",
-// "writelink", "append", "length", "identity", "exists", "probe", "remove",
-// "rename", "lock", "list", "mkdir", "writesecret", "create") and path; `fault` may raise a
-// GameError, and the operation then never reaches the files. A record write through a redo slot
-// (data/redo_slot.h) is made of these (the slot's "writeat" first, then the record's), so faults
-// reach every step of it.
+// "writelink", "append", "length", "identity", "exists", "probe", "ownership",
+// "maywrite", "remove", "rename", "lock", "list", "mkdir", "writesecret", "create") and path;
+// `fault` may raise a GameError, and the operation then never reaches the files. A record write
+// through a redo slot (data/redo_slot.h) is made of these (the slot's "writeat" first, then the
+// record's), so faults reach every step of it.
 #pragma once
 
 #include <functional>
@@ -42,6 +42,8 @@ class FaultyFileSystem : public FileSystem {
   int64_t Length(const std::string& path) override;
   bool Exists(const std::string& path) override;
   void Probe(const std::string& path) override;
+  FileOwnership Ownership(const std::string& path) override;
+  bool MayWrite(const std::string& path) override;
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
   void RemoveStaleTemps() override { inner_.RemoveStaleTemps(); }
