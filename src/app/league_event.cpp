@@ -12,29 +12,10 @@
 
 namespace tv {
 
-namespace {
-
-void PrepareLeagueRun(Session& s) {
-  // Nobody watches: no waiting message, no race-day screens.
-  s.line.StopLocalDisplay();
-  PrepareBasics(s);
-  SeedGenerator(s);
-  LoadConfiguration(s);
-  EnterPhase(s.trap.marks, Phase::kSignIn);
-  ConvertLegacyPlayerFile(s.store);
-  EnterPhase(s.trap.marks, Phase::kHorseCheck);
-  if (s.book.HorseCount < kMinimumHorses) Raise(err::kNotEnoughHorses);
-  EnterPhase(s.trap.marks, Phase::kRaceDaySetup);
-  LoadRaceDaySetup(s.store, s.book);
-  EnterPhase(s.trap.marks, Phase::kHorsesAndJockeys);
-  LoadHorsesAndJockeys(s.store, s.book);
-  EnterPhase(s.trap.marks, Phase::kRaceDay);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void RunLeagueEvent(Session& s) {
-  PrepareLeagueRun(s);
+  PrepareUnwatchedRun(s);
   const LeagueRunReport r = RunLeague(s.call, s.store, s.book, s.players);
   for (const std::string& line : r.lines) s.console.Write(line + "\r\n");
   s.console.Write("League run: " + std::to_string(r.applied) + " applied, " +

@@ -11,7 +11,7 @@
 
 namespace tv {
 
-void RunRaceDayEvent(Session& s) {
+void PrepareUnwatchedRun(Session& s) {
   // Nobody watches: no waiting message for a lock another node holds, and
   // none of the race day's.
   s.line.StopLocalDisplay();
@@ -27,6 +27,10 @@ void RunRaceDayEvent(Session& s) {
   EnterPhase(s.trap.marks, Phase::kHorsesAndJockeys);
   LoadHorsesAndJockeys(s.store, s.book);
   EnterPhase(s.trap.marks, Phase::kRaceDay);
+}
+
+void RunRaceDayEvent(Session& s) {
+  PrepareUnwatchedRun(s);
   s.book.TodayMMDD = s.store.clock.TodayMMDD();
   if (InLeague(s.store)) {
     s.console.Write("This board is in a league: TROTVANE LEAGUE runs its race days.\r\n");

@@ -20,6 +20,9 @@ void RunCallerVisit(Session& s);
 // `trotvane RACEDAY`: the due race day without a caller (for the BBS's
 // nightly event or cron), run under the same lock as a caller's; one line
 // names the next race day. Ends the visit (EndVisit).
+// The start of a run nobody watches (the nightly race day, the league's
+// run): configuration, player file, horses and the race day's setup.
+void PrepareUnwatchedRun(Session& s);
 [[noreturn]] void RunRaceDayEvent(Session& s);
 
 // `trotvane LEAGUE`: the league run (league/league_run.h); one line for
