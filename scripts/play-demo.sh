@@ -15,7 +15,7 @@ done
 
 # What the build needs, installed the way scripts/test.sh does it: with
 # apt-get as root or through sudo without a password, else named.
-packages="cmake g++ make pkg-config libtelnet-dev"
+packages="cmake g++ make pkg-config libtelnet-dev libsodium-dev"
 missing=
 if command -v dpkg-query >/dev/null 2>&1; then
   for pkg in $packages; do

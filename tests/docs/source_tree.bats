@@ -61,6 +61,23 @@ until_screen() {  # until_screen TEXT [STEPS]
   output_has "+++ tvplayer.doc.new"
 }
 
+# A fresh machine has only what play-demo.sh installs and what README.md
+# names: every library the build looks up must be among them.
+@test "the packages play-demo.sh installs hold every library the build looks up" {
+  demo_packages=$(sed -n 's/^packages="\(.*\)"$/\1/p' scripts/play-demo.sh)
+  [ -n "$demo_packages" ]
+  readme=$(tr '\n' ' ' < README.md)
+  modules=$(sed -n 's/^pkg_check_modules([A-Z_]* REQUIRED IMPORTED_TARGET \([a-z0-9_-]*\))$/\1/p' CMakeLists.txt)
+  [ -n "$modules" ]
+  for module in $modules; do
+    pc="$(pkg-config --variable=pcfiledir "$module")/$module.pc"
+    package=$(dpkg-query -S "$pc" | head -1 | cut -d: -f1)
+    [ -n "$package" ]
+    [[ " $demo_packages " == *" $package "* ]] || { echo "play-demo.sh lacks $package"; false; }
+    [[ $readme == *"$package"* ]] || { echo "README.md lacks $package"; false; }
+  done
+}
+
 @test "a fresh scripts/play-demo.sh in tmux: R shows a race on the first day" {
   export CMAKE_BUILD_PARALLEL_LEVEL=4
   start_demo trotvane-docs-$$
