@@ -3,6 +3,7 @@
 // another's inbound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -125,6 +126,24 @@ class League : public ::testing::Test {
     r.BetHorse[1] = static_cast<int16_t>(b.game.book.RaceDay.Gates[1][gate].HorseIndex);
     r.Purse -= stake;
     b.SavePlayers(p);
+  }
+  // Each case of a table on boards of its own.
+  void Fresh() {
+    boards_.clear();
+    keys_.clear();
+    SetUp();
+  }
+  // Board n writes BSO flow files in outb/ (zone 2), board 2 at `address`.
+  void WithFlow(int n, const std::string& address) {
+    LeagueFile f = ParseLeagueFile(At(n).files.files[kLeagueFile]);
+    f.flow = "outb";
+    f.flow_zone = 2;
+    for (LeagueBoard& b : f.boards)
+      if (b.number == 2) {
+        b.address = address;
+        ASSERT_TRUE(ParseFtnAddress(address, b.ftn));
+      }
+    At(n).files.files[kLeagueFile] = LeagueFileText(f);
   }
   std::string Packet(int signer, const PacketHeader& h, const std::string& payload) {
     return EncodePacket(h, payload, keys_[static_cast<size_t>(signer - 1)].secret_key);
@@ -340,6 +359,119 @@ TEST_F(League, AnOldPacketReplayedIsRefused) {
   EXPECT_EQ(r.refused, static_cast<int>(copies.size()));
   EXPECT_EQ(At(2).GameFiles(), before);
   EXPECT_NE(At(2).files.files["tverror.log"].find("older than one applied"), std::string::npos);
+}
+
+// The mailer holds a node's busy flag (a session with it) longer than a
+// run waits: the packet stays in the outbound and the next run lists it,
+// once, in the flow file of the receiver's zone, node or point.
+TEST_F(League, APacketTheMailerKeptBusyIsListedOnTheNextRun) {
+  struct Case {
+    std::string address;
+    std::string flow;
+    std::string busy;
+  } cases[] = {
+      {"2:5020/2", "outb/139c0002.flo", "outb/139c0002.bsy"},
+      {"2:5020/2.3", "outb/139c0002.pnt/00000003.flo", "outb/139c0002.pnt/00000003.bsy"},
+      {"1:100/7@fidonet", "outb.001/00640007.flo", "outb.001/00640007.bsy"},
+  };
+  const std::string busy_line =
+      "The mailer keeps board 2's node busy: its packets are listed "
+      "on the next run.";
+  for (const Case& c : cases) {
+    Fresh();
+    WithFlow(1, c.address);
+    Board& co = At(1);
+    co.files.files[c.busy] = "";  // the mailer's
+    const LeagueRunReport held = co.RunLeagueHere();
+    EXPECT_EQ(held.sent, 2) << c.address;
+    EXPECT_NE(std::find(held.lines.begin(), held.lines.end(), busy_line), held.lines.end())
+        << c.address;
+    EXPECT_NE(co.files.files["tverror.log"].find(busy_line), std::string::npos) << c.address;
+    EXPECT_FALSE(co.files.files.count(c.flow)) << c.address;
+    EXPECT_TRUE(co.files.files.count(c.busy)) << c.address << ": the mailer's flag is its own";
+    EXPECT_TRUE(co.files.files.count("out/" + PacketFileName(1, 2, 1))) << c.address;
+    EXPECT_EQ(co.files.files["outb/139c0003.flo"], "^out/" + PacketFileName(1, 3, 2) + "\n");
+
+    co.files.files.erase(c.busy);  // the session is over
+    for (int run = 1; run <= 2; ++run) {
+      const LeagueRunReport next = co.RunLeagueHere();
+      EXPECT_EQ(next.sent, 0) << c.address;
+      EXPECT_EQ(std::find(next.lines.begin(), next.lines.end(), busy_line), next.lines.end());
+      EXPECT_EQ(co.files.files[c.flow], "^out/" + PacketFileName(1, 2, 1) + "\n")
+          << c.address << " run " << run;
+      EXPECT_EQ(co.files.files["outb/139c0003.flo"], "^out/" + PacketFileName(1, 3, 2) + "\n");
+      EXPECT_FALSE(co.files.files.count(c.busy)) << c.address;
+    }
+  }
+}
+
+// A shared folder or a mailer sees a packet only whole, under its own
+// name: it comes into the outbound by a rename from league/outgoing. On
+// another filesystem it is written there whole; one a run cut short left
+// in league/outgoing goes out with the next run.
+TEST_F(League, PacketsComeIntoTheOutboundOnlyWhole) {
+  struct Case {
+    const char* what;
+    int rename_fails;  // the error of every rename (0: none)
+    bool cut_short;    // the run stops at its first rename
+  } cases[] = {
+      {"one filesystem", 0, false},
+      {"another filesystem", err::kRenameAcrossDisks, false},
+      {"a run cut short at the rename", err::kDeviceIO, true},
+  };
+  const std::string card2 = PacketFileName(1, 2, 1), card3 = PacketFileName(1, 3, 2);
+  for (const Case& c : cases) {
+    Fresh();
+    Board& co = At(1);
+    std::vector<std::string> writes, renamed;
+    int renames = 0;
+    co.faults.fault = [&](const std::string& op, const std::string& path) {
+      if (op == "rename") {
+        ++renames;
+        if (c.rename_fails != 0 && (!c.cut_short || renames == 1)) Raise(c.rename_fails, path);
+        renamed.push_back(path);
+      } else if (path.rfind("out/", 0) == 0 && op != "read" && op != "exists" && op != "list") {
+        writes.push_back(op + " " + path);
+      }
+    };
+    std::string staged;
+    if (c.cut_short) {
+      EXPECT_THROW(co.RunLeagueHere(), GameError) << c.what;
+      EXPECT_EQ(co.files.ListFiles("out"), std::vector<std::string>{}) << c.what;
+      staged = co.files.files["league/outgoing/" + card2];
+      EXPECT_FALSE(staged.empty()) << c.what;
+    }
+    const LeagueRunReport r = co.RunLeagueHere();
+    const bool across = c.rename_fails == err::kRenameAcrossDisks;
+    const std::vector<std::string> written_there{"writewhole out/" + card2,
+                                                 "writewhole out/" + card3};
+    EXPECT_EQ(writes, across ? written_there : std::vector<std::string>{}) << c.what;
+    if (!across) {
+      for (const std::string& from : renamed)
+        EXPECT_EQ(from.rfind("league/outgoing/", 0), 0u) << c.what << " " << from;
+    }
+    EXPECT_EQ(co.files.ListFiles("league/outgoing"), std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(),
+                        "league/outgoing and the outbound are on different filesystems: "
+                        "packets were written straight into the outbound.") != r.lines.end(),
+              across)
+        << c.what;
+    if (c.cut_short) {
+      EXPECT_EQ(co.files.files["out/" + card2], staged) << c.what;
+      EXPECT_NE(
+          std::find(r.lines.begin(), r.lines.end(), "Sent " + card2 + ", left by a run cut short."),
+          r.lines.end())
+          << c.what;
+    }
+    // Whatever way they came, the members join on them.
+    co.faults.fault = nullptr;
+    CarryAll();
+    for (int n = 2; n <= 3; ++n) {
+      const LeagueRunReport m = At(n).RunLeagueHere();
+      EXPECT_EQ(m.refused, 0) << c.what << " " << n;
+      EXPECT_EQ(At(n).files.files["tvsetup.dta"], co.files.files["tvsetup.dta"]) << c.what;
+    }
+  }
 }
 
 TEST_F(League, KeygenKeepsTheSecretToItsOwner) {

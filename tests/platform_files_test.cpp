@@ -216,9 +216,9 @@ TEST(ErrorNumberFromErrno, HostErrorsWithoutAnEasyRealCase) {
   struct {
     int e;
     int want;
-  } cases[] = {{EACCES, 70}, {EPERM, 70},   {EROFS, 70},       {EWOULDBLOCK, 70}, {ENOSPC, 61},
-               {EDQUOT, 61}, {EMFILE, 67},  {ENFILE, 67},      {EIO, 57},         {ENOMEM, 7},
-               {EISDIR, 75}, {ENOTDIR, 76}, {ENAMETOOLONG, 64}};
+  } cases[] = {{EACCES, 70}, {EPERM, 70},   {EROFS, 70},        {EWOULDBLOCK, 70}, {ENOSPC, 61},
+               {EDQUOT, 61}, {EMFILE, 67},  {ENFILE, 67},       {EIO, 57},         {ENOMEM, 7},
+               {EISDIR, 75}, {ENOTDIR, 76}, {ENAMETOOLONG, 64}, {EXDEV, 74}};
   for (const auto& c : cases) EXPECT_EQ(ErrorNumberFromErrno(c.e, "x.dta", true), c.want) << c.e;
 }
 

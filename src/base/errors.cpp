@@ -44,6 +44,8 @@ std::string ErrorText(int number) {
       return "Disk not ready";
     case 72:
       return "Disk media bad";
+    case 74:
+      return "Rename across disks";
     case 75:
       return "Path given without filename";
     case 76:

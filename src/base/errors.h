@@ -27,6 +27,7 @@ inline constexpr int kCommBufferOverflow = 69;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kDiskNotReady = 71;
 inline constexpr int kDiskMediaBad = 72;
+inline constexpr int kRenameAcrossDisks = 74;
 inline constexpr int kPathWithoutFilename = 75;
 inline constexpr int kPathNotFound = 76;
 inline constexpr int kNotEnoughHorses = 153;

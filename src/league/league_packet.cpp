@@ -156,14 +156,24 @@ std::string PacketFileName(int from, int to, int64_t serial) {
   return name;
 }
 
-bool PacketNameFor(const std::string& name, int to) {
-  if (name.size() != 12 || name[8] != '.') return false;
+namespace {
+
+// The board at `at` (0: the sender, 2: the receiver) of a packet's name;
+// -1 when the name is none.
+int BoardInName(const std::string& name, size_t at) {
+  if (name.size() != 12 || name[8] != '.') return -1;
   for (size_t i = 0; i < 8; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return -1;
   std::string ext = name.substr(9);
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (ext != "TVL") return false;
-  return std::stoi(name.substr(2, 2), nullptr, 16) == to;
+  if (ext != "TVL") return -1;
+  return std::stoi(name.substr(at, 2), nullptr, 16);
 }
+
+}  // namespace
+
+bool PacketNameFor(const std::string& name, int to) { return BoardInName(name, 2) == to; }
+
+bool PacketNameFrom(const std::string& name, int from) { return BoardInName(name, 0) == from; }
 
 }  // namespace tv

@@ -74,5 +74,7 @@ std::optional<std::map<std::string, std::string>> DecodeFields(std::string_view 
 std::string PacketFileName(int from, int to, int64_t serial);
 // True when `name` is such a name for board `to` (any letter case).
 bool PacketNameFor(const std::string& name, int to);
+// True when `name` is such a name from board `from`.
+bool PacketNameFrom(const std::string& name, int from);
 
 }  // namespace tv

@@ -18,6 +18,7 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
+#include "league/league_outbound.h"
 #include "league/league_standings.h"
 #include "platform/signing.h"
 #include "raceday/race_day_work.h"
@@ -69,6 +70,7 @@ struct Run {
   LeagueRunReport report;
   bool results_applied = false;
   bool standings_in = false;
+  bool across_filesystems = false;  // league/outgoing cannot be renamed into the outbound
 };
 
 void Say(Run& run, const std::string& line) { run.report.lines.push_back(line); }
@@ -82,43 +84,6 @@ void Fault(Run& run, const std::string& what) {
 }
 
 // ---- Sending.
-
-std::string FlowDir(const LeagueFile& league, const FtnAddress& a) {
-  if (a.zone == league.flow_zone) return league.flow;
-  char ext[16];
-  std::snprintf(ext, sizeof ext, ".%03x", static_cast<unsigned>(a.zone));
-  return league.flow + ext;
-}
-
-// Lists the packet in the receiver's flow file, holding the node's busy
-// flag as BSO mailers expect; `^`: the mailer deletes it once sent.
-void AddToFlow(Run& run, const FtnAddress& a, const std::string& packet_path) {
-  FileSystem& files = run.store.files;
-  const std::string dir = FlowDir(run.league, a);
-  char node[24];
-  std::snprintf(node, sizeof node, "%04x%04x", static_cast<unsigned>(a.net),
-                static_cast<unsigned>(a.node));
-  files.MakeDirectory(dir);
-  std::string flow = Join(dir, std::string(node) + ".flo");
-  if (a.point != 0) {
-    char point[24];
-    std::snprintf(point, sizeof point, "0000%04x.flo", static_cast<unsigned>(a.point));
-    files.MakeDirectory(Join(dir, std::string(node) + ".pnt"));
-    flow = Join(Join(dir, std::string(node) + ".pnt"), point);
-  }
-  const std::string busy = Join(dir, std::string(node) + ".bsy");
-  for (int tries = 0; !files.CreateExclusive(busy); ++tries) {
-    if (tries >= 30) Raise(err::kPermissionDenied, busy + ": the mailer keeps the node busy");
-    run.store.clock.SleepMs(1000);
-  }
-  try {
-    files.Append(flow, "^" + packet_path + "\n");
-  } catch (...) {
-    files.Remove(busy);
-    throw;
-  }
-  files.Remove(busy);
-}
 
 void Send(Run& run, int to, PacketKind kind, int raceday, const std::string& payload) {
   const LeagueBoard* board = run.league.Board(to);
@@ -134,11 +99,31 @@ void Send(Run& run, int to, PacketKind kind, int raceday, const std::string& pay
   h.serial = ++run.state.serial;
   SaveLeagueState(run.store, run.state);
   const std::string bytes = EncodePacket(h, payload, run.secret);
-  const std::string path = Join(run.league.outbound, PacketFileName(h.from, h.to, h.serial));
-  run.store.WithFile(path, [&] { run.store.files.WriteWhole(path, bytes); });
-  if (!run.league.flow.empty())
-    run.store.WithFile(run.league.flow, [&] { AddToFlow(run, board->ftn, path); });
+  if (!PutInOutbound(run.store, run.league, PacketFileName(h.from, h.to, h.serial), bytes))
+    run.across_filesystems = true;
   ++run.report.sent;
+}
+
+// Packets a run cut short left whole in league/outgoing go out first,
+// before any of this run's (their serials are lower).
+void SendLeftovers(Run& run) {
+  for (const std::string& name : PutLeftoversInOutbound(run.store, run.league))
+    Say(run, "Sent " + name + ", left by a run cut short.");
+}
+
+// Every packet of ours waiting in the outbound, this run's and those a
+// busy node kept from an earlier run, listed for the mailer.
+void HandToMailer(Run& run) {
+  if (run.across_filesystems)
+    Say(run, std::string(kOutgoingDir) +
+                 " and the outbound are on different filesystems: packets were written "
+                 "straight into the outbound.");
+  for (const int board : ListForMailer(run.store, run.league).busy_boards) {
+    const std::string what = "The mailer keeps board " + std::to_string(board) +
+                             "'s node busy: its packets are listed on the next run.";
+    LogNotice(run.store, "League: " + what);
+    Say(run, what);
+  }
 }
 
 void SendToMembers(Run& run, PacketKind kind, int raceday, const std::string& payload) {
@@ -510,6 +495,7 @@ LeagueRunReport RunLeague(const CallInfo& call, GameStore& store, RaceBook& book
   // the card after it.
   ExclusiveGameLock lock(store, kLeagueFile);
   run.state = LoadLeagueState(store);
+  SendLeftovers(run);
   std::vector<Inbound> work = ReadInbound(run);
   ApplyInbound(run, work);
   if (run.league.Coordinating()) {
@@ -519,6 +505,7 @@ LeagueRunReport RunLeague(const CallInfo& call, GameStore& store, RaceBook& book
   }
   if (run.standings_in || run.report.racedays > 0) WriteLeagueBulletin(store, run.league);
   SaveLeagueState(store, run.state);
+  HandToMailer(run);
   return run.report;
 }
 

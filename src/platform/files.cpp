@@ -431,6 +431,8 @@ int ErrorNumberFromErrno(int e, const std::string& path, bool opening_for_read) 
     case EROFS:
     case EWOULDBLOCK:
       return err::kPermissionDenied;
+    case EXDEV:
+      return err::kRenameAcrossDisks;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:  // past the file-size limit (SIGXFSZ is ignored)
