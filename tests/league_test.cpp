@@ -19,6 +19,7 @@
 #include "league/league_state.h"
 #include "platform/signing.h"
 #include "raceday_world.h"
+#include "support/fault_countdown.h"
 
 namespace tv::test {
 namespace {
@@ -338,6 +339,81 @@ TEST_F(League, AMemberOfflineForTwoRaceDaysCatchesUp) {
   // Ann bet alike on both boards: her purse and last bets are the same.
   EXPECT_EQ(m.Players()[0].Purse, At(1).Players()[0].Purse);
   (void)coordinator_after_first;
+}
+
+// A member's run cut short after its race day (before the packet is
+// marked applied, or before it leaves the inbound): the next run pays
+// nobody twice.
+TEST_F(League, ARunCutShortAfterTheRaceDayPaysNobodyTwice) {
+  struct Case {
+    const char* what;
+    std::string op;
+    std::string path;
+  } cases[] = {
+      {"marking it applied", "writewhole", "league/state"},
+      {"taking it from the inbound", "remove", "in/"},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    Found();
+    Bet(1, 1, 1, 100);
+    Bet(2, 1, 1, 100);
+    DateAll(12, 22);
+    At(1).RunLeagueHere();
+    Carry(1, 2);
+    Board& m = At(2);
+    bool raced = false;
+    m.faults.fault = [&](const std::string& op, const std::string& path) {
+      if (path == "tvsetup.dta" && op == "writewhole") raced = true;
+      if (raced && op == c.op && path.rfind(c.path, 0) == 0) Raise(err::kDiskFull, path);
+    };
+    EXPECT_THROW(m.RunLeagueHere(), GameError) << c.what;
+    EXPECT_TRUE(raced) << c.what;
+    m.faults.fault = nullptr;
+    const LeagueRunReport r = m.RunLeagueHere();
+    EXPECT_EQ(r.racedays, 0) << c.what;
+    EXPECT_EQ(r.refused, 0) << c.what;
+    EXPECT_EQ(m.files.files["tvplayer.dta"], At(1).files.files["tvplayer.dta"]) << c.what;
+    EXPECT_EQ(m.files.files["tvsetup.dta"], At(1).files.files["tvsetup.dta"]) << c.what;
+    EXPECT_EQ(m.files.ListFiles("in"), std::vector<std::string>{}) << c.what;
+  }
+}
+
+// The member's run on the coordinator's results, with every file
+// operation failing in turn, once and for good: the run stops through the
+// error trap, and the next run leaves the players, the race day and the
+// results exactly as a run without faults.
+TEST_F(League, AMembersRaceDayCutShortAnywherePaysEveryBetOnce) {
+  Found();
+  Bet(2, 1, 1, 100);
+  Bet(2, 2, 3, 50);
+  DateAll(12, 22);
+  At(1).RunLeagueHere();
+  ASSERT_FALSE(Carry(1, 2).empty());
+  FaultScenario s;
+  s.name = "member's league run";
+  s.sysop_command = true;
+  s.initial = StartWorld().files.files;  // the configuration and screens of a start
+  for (const auto& [name, bytes] : At(2).files.files) s.initial[name] = bytes;
+  // The bulletins in bbs/, where the countdown knows them for the BBS's.
+  s.initial["tvconfig.dta"] =
+      "Test BBS\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\n\r\n"
+      "reserved\r\n1\r\n";
+  s.initial["bbs/top.ans"] = "old ansi bulletin\r\n";
+  s.prepare = [](StartWorld& w) {
+    w.files.dirs.insert("in");
+    w.files.dirs.insert("out");
+    w.game.mode = ParseRunMode({"LEAGUE"});
+  };
+  s.next_start = s.prepare;
+  s.same_after_next_start = {"tvplayer.dta", "tvsetup.dta", "tvresult.rc1", "tvresult.rc2",
+                             "tvresult.rc3"};
+  const FaultTotals t = s.RunAll();
+  EXPECT_GT(t.faults_fired, 0);
+  // The clean run is the coordinator's race day, paid here.
+  EXPECT_EQ(s.clean_final["tvsetup.dta"], At(1).files.files["tvsetup.dta"]);
+  std::printf("[ faults   ] %s: %d runs, %d faults fired, up to operation %d\n", s.name.c_str(),
+              t.runs, t.faults_fired, t.max_ops);
 }
 
 TEST_F(League, AnOldPacketReplayedIsRefused) {

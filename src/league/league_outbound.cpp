@@ -159,14 +159,14 @@ FlowListing ListForMailer(GameStore& store, const LeagueFile& league) {
       if (b.number != league.this_board && PacketNameFor(name, b.number) &&
           PacketNameFrom(name, league.this_board))
         waiting[b.number].push_back(Join(league.outbound, name));
-  for (const auto& [number, paths] : waiting) {
-    const FlowFiles f = FlowFilesFor(league, league.Board(number)->ftn);
+  for (const auto& entry : waiting) {
+    const FlowFiles f = FlowFilesFor(league, league.Board(entry.first)->ftn);
     bool added = false;
     store.WithFile(f.flow, [&] {
       for (const std::string& dir : f.dirs) store.files.MakeDirectory(dir);
-      added = AddLines(store, f, paths, out.listed);
+      added = AddLines(store, f, entry.second, out.listed);
     });
-    if (!added) out.busy_boards.push_back(number);
+    if (!added) out.busy_boards.push_back(entry.first);
   }
   return out;
 }

@@ -114,11 +114,14 @@ bool FaultScenario::RunWithFault(Countdown c) {
   // A bulletin that cannot be written is noted and skipped: the visit goes
   // on, and only a fault on a game file ends it.
   const bool bulletins_only = c.bulletins_hit > 0 && !c.game_file_hit;
+  // Its note is no error entry, even after a sysop's command.
+  const int notes_added =
+      LogEntryCount(log) - (log_before == kAbsent ? 0 : LogEntryCount(log_before));
   if (bulletins_only && c.hit_error_log) {
     // The note itself could not be written whole.
-    EXPECT_LE(added, c.bulletins_hit) << what << "\n" << log;
+    EXPECT_LE(notes_added, c.bulletins_hit) << what << "\n" << log;
   } else if (bulletins_only) {
-    EXPECT_EQ(added, c.bulletins_hit) << what << "\n" << log;
+    EXPECT_EQ(notes_added, c.bulletins_hit) << what << "\n" << log;
     EXPECT_NE(log.find("Bulletin not written: bbs/top."), std::string::npos) << what << "\n" << log;
   } else if (c.hit_error_log) {
     EXPECT_LE(added, 1) << what;
