@@ -2,6 +2,7 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "data/race_dates.h"
 #include "support/store_world.h"
 
 namespace tv {
@@ -131,6 +132,68 @@ TEST(RouteStepFile, TwentyByteRecordsOfRowAndColumnPairs) {
   const RouteStepRecord past = ReadRouteStep(w.game.store, 3);
   EXPECT_EQ(past.Row[1], 0);
   EXPECT_EQ(past.Column[5], 0);
+}
+
+// ---- tvdates.dta.
+
+TEST(RaceDatesFile, SavesEveryDateAndReadsItBackPassingOverWhatIsNoDate) {
+  StoreWorld w;
+  EXPECT_TRUE(LoadRaceDates(w.game.store).LastRaceDay.empty()) << "no file, no dates";
+  const RaceDates d{"12-26-2026", "12-01-2026", "11-28-2026", "12-27-2026"};
+  SaveRaceDates(w.game.store, d);
+  EXPECT_EQ(w.files.files["tvdates.dta"],
+            "\"raceday\",\"12-26-2026\"\r\n\"monthend\",\"12-01-2026\"\r\n"
+            "\"contest\",\"11-28-2026\"\r\n\"confirmed\",\"12-27-2026\"\r\n");
+  const RaceDates back = LoadRaceDates(w.game.store);
+  EXPECT_EQ(back.LastRaceDay, d.LastRaceDay);
+  EXPECT_EQ(back.LastMonthEnd, d.LastMonthEnd);
+  EXPECT_EQ(back.ContestStart, d.ContestStart);
+  EXPECT_EQ(back.Confirmed, d.Confirmed);
+  // Damaged lines, a date that is none, a key of a later version: passed
+  // over; LF line ends read as well.
+  const RaceDates odd = ParseRaceDates(
+      "garbage\n\"raceday\",\"02-30-2026\"\n\"monthend\"\n\"later\",\"12-01-2026\"\n"
+      "\"contest\",\"11-28-2026\"\n");
+  EXPECT_TRUE(odd.LastRaceDay.empty());
+  EXPECT_TRUE(odd.LastMonthEnd.empty());
+  EXPECT_EQ(odd.ContestStart, "11-28-2026");
+}
+
+TEST(RaceDatesFile, ARaceDayRecordsItsDateAndForgetsDatesAfterIt) {
+  struct Case {
+    const char* what;
+    RaceDates before;
+    bool month_end;
+    RaceDates after;
+  };
+  const Case cases[] = {
+      {"a race day",
+       {"12-24-2026", "12-01-2026", "", ""},
+       false,
+       {"12-26-2026", "12-01-2026", "", ""}},
+      {"a month end",
+       {"12-24-2026", "12-01-2026", "11-02-2026", ""},
+       true,
+       {"12-26-2026", "12-26-2026", "11-02-2026", ""}},
+      {"dates a wrong clock left, overruled by the sysop",
+       {"06-20-2027", "06-01-2027", "11-02-2026", "12-26-2026"},
+       false,
+       {"12-26-2026", "", "11-02-2026", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RaceDates d = AfterRaceDay(c.before, "12-26-2026", c.month_end);
+    EXPECT_EQ(d.LastRaceDay, c.after.LastRaceDay);
+    EXPECT_EQ(d.LastMonthEnd, c.after.LastMonthEnd);
+    EXPECT_EQ(d.ContestStart, c.after.ContestStart);
+    EXPECT_EQ(d.Confirmed, c.after.Confirmed);
+  }
+  const RaceDates fresh =
+      AfterNewContest({"06-20-2027", "12-01-2026", "", "12-20-2026"}, "12-26-2026");
+  EXPECT_TRUE(fresh.LastRaceDay.empty());
+  EXPECT_EQ(fresh.LastMonthEnd, "12-01-2026");
+  EXPECT_EQ(fresh.ContestStart, "12-26-2026");
+  EXPECT_TRUE(fresh.Confirmed.empty());
 }
 
 }  // namespace

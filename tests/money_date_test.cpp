@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fakes/fake_clock.h"
 #include "platform/clock.h"
 
@@ -84,6 +86,33 @@ TEST(FakeClock, CalendarAndTimeOfDay) {
   clock.Set(2100, 2, 28, 12, 0, 0);
   clock.AdvanceMs(86400000LL);
   EXPECT_EQ(clock.DateText(), "03-01-2100");
+}
+
+// The day count against the fake clock's own calendar, day after day over
+// two century ends (2000 a leap year, 1900 and 2100 not): one more each
+// day, and its text the clock's date again.
+TEST(CalendarDay, CountsEveryDayOnceAndGivesItsDateBack) {
+  FakeClock clock(1899, 12, 20, 12, 0, 0);
+  std::optional<int64_t> before = CalendarDay(clock.DateText());
+  ASSERT_TRUE(before);
+  for (int i = 0; i < 365 * 202; ++i) {
+    clock.AdvanceMs(86400000LL);
+    const std::string date = clock.DateText();
+    const std::optional<int64_t> day = CalendarDay(date);
+    ASSERT_TRUE(day) << date;
+    ASSERT_EQ(*day, *before + 1) << date;
+    ASSERT_EQ(CalendarDate(*day), date);
+    before = day;
+  }
+  EXPECT_EQ(CalendarDay("01-01-1970"), 0);
+  EXPECT_EQ(CalendarDate(-1), "12-31-1969");
+}
+
+TEST(CalendarDay, ATextThatIsNoDateIsNone) {
+  for (const char* text : {"02-29-2026", "02-30-2024", "04-31-2026", "13-01-2026", "00-10-2026",
+                           "12-00-2026", "12-26-26", "12/26/2026", "1a-26-2026", ""})
+    EXPECT_FALSE(CalendarDay(text)) << text;
+  EXPECT_TRUE(CalendarDay("02-29-2024"));
 }
 
 TEST(SystemClock, TextsHaveTheirForms) {

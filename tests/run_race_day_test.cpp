@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "base/money_date.h"
 #include "data/game_files.h"
+#include "data/race_dates.h"
 #include "raceday/race_day_work.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
@@ -270,6 +271,28 @@ TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
             std::string::npos);
   EXPECT_EQ(w.game.players.Standings.size(), 1u);
   EXPECT_EQ(TrimRight(w.game.players.Standings[0].Name), "Jim Mack");
+}
+
+// The game's own dates: every race day records the date it ran, with the
+// year, and a month end its date too; an earlier month end stays.
+TEST(RunRaceDay, RecordsTheDateItRanAndAMonthEndsWithTheYear) {
+  struct Case {
+    int month_end_flag;
+    const char* month_end_after;
+  };
+  for (const Case c : {Case{0, "11-01-2026"}, Case{2, "12-22-2026"}}) {
+    SCOPED_TRACE(c.month_end_flag);
+    RaceDayWorld w;
+    w.clock.Set(2026, 12, 22, 12, 0, 30);
+    SaveRaceDates(w.game.store, {"12-21-2026", "11-01-2026", "", ""});
+    w.game.book.RaceDay.MonthEndFlag = c.month_end_flag;
+    w.SaveSetup();
+    w.SavePlayers({Player("Jim Mack", 500)});
+    w.Run();
+    const RaceDates d = LoadRaceDates(w.game.store);
+    EXPECT_EQ(d.LastRaceDay, "12-22-2026");
+    EXPECT_EQ(d.LastMonthEnd, c.month_end_after);
+  }
 }
 
 // A player file of more records than one chunk of the race day's pass

@@ -7,6 +7,7 @@
 
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "data/race_dates.h"
 #include "data/web_files.h"
 #include "fakes/fake_console.h"
 #include "raceday/raceday.h"
@@ -86,6 +87,7 @@ TEST_F(Setup, NewAnswersAreSavedEvenWhenTheInitialisationIsDeclined) {
       "Night Owl, West\r\nAda\r\nSysop\r\nbbs/top.ans\r\nbbs/top.avt\r\nbbs/top.asc\r\nports/\r\n"
       "kept as read\r\n3\r\n");
   EXPECT_EQ(ReadAllPlayers(w.game.store)[0].BetAmount[1], 30);
+  EXPECT_FALSE(w.files.files.count("tvdates.dta")) << "no new contest, no new date";
 }
 
 TEST_F(Setup, BadPathsAndDaysAreAskedAgain) {
@@ -163,6 +165,8 @@ TEST_F(Setup, AConfirmedSetupStartsAFreshContest) {
   EXPECT_EQ(w.game.book.RaceDay.NextRaceDay, 1224);  // 22 December + 2 days
   EXPECT_EQ(w.game.book.RaceDay.LeaderName, "Ada Sysop");
   EXPECT_EQ(w.game.book.RaceDay.LeaderPurseText, "$ 5000");
+  // The contest's first day, with its year, for the clock check.
+  EXPECT_EQ(LoadRaceDates(w.game.store).ContestStart, "12-22-2026");
   EXPECT_NE(w.console.local_only.find("Initializing bbs/top.ans, bbs/top.avt and bbs/top.asc\r\n"),
             std::string::npos);
   // The drawing's stages and the date, on the local screen only.

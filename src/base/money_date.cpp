@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace tv {
@@ -54,6 +55,48 @@ int32_t DayNumber(const std::string& date) {
   const double l_real = ym1 / 4.0 - ym1 / 100.0 + ym1 / 400.0;
   const auto l = static_cast<int32_t>(RoundHalfEven(l_real));
   return 365 * y + l + day_of_year;
+}
+
+namespace {
+// Days from 01-01-1970 of a date in the proleptic Gregorian calendar, years
+// counted from March so that the leap day ends a year.
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+}  // namespace
+
+std::optional<int64_t> CalendarDay(const std::string& date) {
+  if (date.size() != 10 || date[2] != '-' || date[5] != '-') return std::nullopt;
+  for (size_t i : {0, 1, 3, 4, 6, 7, 8, 9})
+    if (date[i] < '0' || date[i] > '9') return std::nullopt;
+  const int m = std::stoi(date.substr(0, 2));
+  const int d = std::stoi(date.substr(3, 2));
+  const int y = std::stoi(date.substr(6, 4));
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return std::nullopt;
+  if (d > kDays[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0)) return std::nullopt;
+  return DaysFromCivil(y, m, d);
+}
+
+std::string CalendarDate(int64_t day) {
+  const int64_t z = day + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", static_cast<int>(m), static_cast<int>(d),
+                static_cast<int>(y));
+  return text;
 }
 
 std::string NumberText(int64_t value) {

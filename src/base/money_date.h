@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tv {
@@ -15,6 +16,12 @@ std::string FormatCount(int16_t value);
 // 365 x y + L + day of year, with L the rounded leap-day term.
 int32_t DayNumber(const std::string& date_mm_dd_yyyy);
 bool IsLeapYear(int year);
+// A date as a count of days (01-01-1970 is 0, the calendar's own months and
+// leap years), so that dates of different years compare and subtract;
+// empty for a text that is no valid MM-DD-YYYY date.
+std::optional<int64_t> CalendarDay(const std::string& date_mm_dd_yyyy);
+// The MM-DD-YYYY text of such a count.
+std::string CalendarDate(int64_t day);
 
 // A number text: decimal with a leading blank when zero or positive
 // (5 gives " 5"), a minus sign when negative.

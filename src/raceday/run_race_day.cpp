@@ -47,6 +47,7 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
+#include "data/race_dates.h"
 #include "data/web_files.h"
 #include "door/call_info.h"
 #include "door/caller_line.h"
@@ -222,6 +223,10 @@ void WriteTheRest(GameStore& store, RaceBook& book, const RaceDayJournal& j,
   book.RaceDay = j.next;
   book.RaceDay.LeaderName = j.leader_name;
   book.RaceDay.LeaderPurseText = j.leader_purse;
+  // Its date with the year, before the race day is marked run: a start that
+  // finishes it after a crash writes it again.
+  SaveRaceDates(store,
+                AfterRaceDay(LoadRaceDates(store), store.clock.DateText(), j.month_end_flag > 0));
   SaveRaceDaySetup(store, book);
   RemoveJournal(store);
 }

@@ -10,6 +10,7 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
+#include "data/race_dates.h"
 #include "data/web_files.h"
 #include "door/caller_line.h"
 #include "door/port.h"
@@ -196,6 +197,7 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
   WriteWebPages(store, book, book.RaceDay, {}, {}, book.RaceDay.LeaderName,
                 book.RaceDay.LeaderPurseText, "");
   RemoveIfPresent(store, kPlayerFile);
+  SaveRaceDates(store, AfterNewContest(LoadRaceDates(store), store.clock.DateText()));
   // A race day journal left from the old contest must not be taken up.
   RemoveIfPresent(store, "tvrace.jnl");
 }
