@@ -75,6 +75,8 @@ TEST(RunModeTest, ParsedOnceFromTheTail) {
       {{}, RunKind::kUsage, ""},
       {{"SETUP"}, RunKind::kSetup, "SETUP"},
       {{"setup", "--cp437"}, RunKind::kSetup, "setup"},
+      {{"setup", "league"}, RunKind::kSetup, "setup league"},
+      {{"SETUP", "LEAGUES"}, RunKind::kUsage, "SETUP LEAGUES"},
       {{" Local"}, RunKind::kLocal, "Local"},
       {{"LOCAL", "X"}, RunKind::kUsage, "LOCAL X"},
       {{"raceday"}, RunKind::kRaceDay, "raceday"},

@@ -37,6 +37,8 @@ constexpr ModeRow kModes[] = {
     // The sysop's first setup is what makes the game directory.
     {RunKind::kSetup, "SETUP", false,
      "    or: TROTVANE SETUP --answers=FILE   (the setup's answers from FILE)\r\n", RunCallerVisit},
+    // The setup with the league's questions (docs/league.md).
+    {RunKind::kSetup, "SETUP LEAGUE", false, nullptr, RunCallerVisit},
     {RunKind::kLocal, "LOCAL", true, nullptr, RunCallerVisit},
     {RunKind::kRaceDay, "RACEDAY", true,
      "    or: TROTVANE RACEDAY   (runs a race day that is due, without a caller)\r\n",

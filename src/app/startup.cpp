@@ -24,6 +24,7 @@
 #include "door/setup_answers.h"
 #include "door/terminal.h"
 #include "league/league_file.h"
+#include "league/league_setup.h"
 #include "platform/descriptors.h"
 #include "platform/entropy.h"
 #include "platform/environment.h"
@@ -44,15 +45,23 @@ constexpr int kInternalError = 51;
 // The sysop setup: asked at the console, or with `--answers=FILE` taking
 // every answer from the file (for scripts), checked before anything is
 // written.
+// The league's questions come with `SETUP LEAGUE` at the console, and
+// with an answers file that names a league.
 [[noreturn]] void RunSetup(Session& s) {
   const std::string file = AnswersFileName(s.mode.args);
-  if (file.empty()) SysopSetup(s.line, s.store, s.book, s.players);
+  LeagueSetup league;
+  const MoreSetupQuestions more = LeagueSetupQuestions(league);
+  if (file.empty()) {
+    ConsoleAnswers console;
+    const bool asks_league = Upper(TrimBlanks(s.mode.tail)) == "SETUP LEAGUE";
+    SysopSetup(s.line, s.store, s.book, s.players, console, asks_league ? &more : nullptr);
+  }
   EnterPhase(s.trap.marks, Phase::kSetup);
   s.trap.marks.LastFileName = file;
   std::string text;
   s.store.WithFile(file, [&] { text = s.store.files.ReadAll(file); });
   FileAnswers answers(s.store, file, text, WriteStandardError);
-  SysopSetup(s.line, s.store, s.book, s.players, answers);
+  SysopSetup(s.line, s.store, s.book, s.players, answers, &more);
 }
 
 // Step 20: who the caller is.

@@ -70,6 +70,8 @@ bool Dte(const std::string& v) {
 bool Driver(const std::string& v) { return OneOf(v, {"fossil", "internal"}); }
 bool TrueFalse(const std::string& v) { return OneOf(v, {"true", "false"}); }
 bool Flow(const std::string& v) { return OneOf(v, {"cts", "xonxoff"}); }
+bool OneWord(const std::string& v) { return v.find_first_of(" \t") == std::string::npos; }
+bool BoardNumber(const std::string& v) { return NumberOf(v) >= 1 && NumberOf(v) <= 255; }
 
 // The setup's questions, in the order it asks them. A new question is one
 // row here and its name at the question.
@@ -82,6 +84,19 @@ constexpr NameRule kSetupNames[] = {
     {"ascii_bulletin", "the path of a file in a directory that exists", AnyText, false},
     {"doorctrl_dir", "a directory that exists", AnyText, false},
     {"days_between_races", "1, 2 or 3", Days, true},
+    // The league's (SETUP LEAGUE at the console), asked when a league is named.
+    {"league_name", "the league's name, one word", OneWord, false},
+    {"league_board", "this board's number in the league, 1 to 255", BoardNumber, false},
+    {"league_coordinator", "the coordinator's board number, 1 to 255 (this board's own founds it)",
+     BoardNumber, false},
+    {"league_address", "this board's FTN address, such as 2:5020/2", AnyText, false},
+    {"league_inbound", "the mailer's secure inbound, a directory that exists", AnyText, false},
+    {"league_outbound", "the packets' outbound, a directory that exists", AnyText, false},
+    {"league_flow", "the mailer's BSO outbound, a directory that exists, or - for none", AnyText,
+     false},
+    {"league_coordinator_address", "the coordinator's FTN address (on a member)", AnyText, false},
+    {"league_coordinator_key", "the coordinator's public key, 64 hexadecimal digits (on a member)",
+     AnyText, false},
     {"web_dir", "a directory that exists, or - for no web pages", AnyText, false},
     {"new_contest", "yes or no", YesNo, true},
 };

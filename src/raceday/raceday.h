@@ -75,10 +75,23 @@ void DrawTopFifteen(const TopFifteen& top, ScreenSink& out);
 void DrawPlainTopFifteen(const TopFifteen& top, ScreenSink& out);
 void MonthEndRollover(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players);
 
+// Questions a floor above adds to the setup (the league's): `ask` takes
+// and checks their answers after the days between race days, writing
+// nothing; `save` writes what they set once the game's settings are saved.
+struct MoreSetupQuestions {
+  std::function<void(CallerLine&, GameStore&, SetupAnswers&)> ask;
+  std::function<void(CallerLine&, GameStore&)> save;
+};
+
 // The sysop setup, its answers from the console or from an answers file;
 // never returns.
 [[noreturn]] void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book,
-                             PlayerBook& players, SetupAnswers& answers);
+                             PlayerBook& players, SetupAnswers& answers,
+                             const MoreSetupQuestions* more = nullptr);
+// A setup question: its prompt and `Default = [current]`, then the answer
+// (empty keeps `current`).
+std::string AskSetupItem(CallerLine& line, SetupAnswers& answers, const char* name,
+                         const std::string& prompt, const std::string& current);
 // The setup asked at the local console.
 [[noreturn]] void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book,
                              PlayerBook& players);

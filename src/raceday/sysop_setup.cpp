@@ -42,16 +42,9 @@ std::string BulletinList(const GameConfig& c) {
 // The drawing's stages and the next race day, in the console's plain grey.
 constexpr int kLocalGrey = 7;
 
-// Shows the question with its default and reads the answer; empty keeps it.
 std::string Ask(CallerLine& line, SetupAnswers& answers, const char* name,
                 const std::string& prompt, const std::string& current) {
-  answers.Say(line, prompt + "\r\n", kLocalGreen);
-  answers.Say(line, "Default = [", kLocalGreen);
-  answers.Say(line, current, kLocalWhite);
-  answers.Say(line, "] -> ", kLocalGreen);
-  answers.Say(line, "", kLocalYellow);
-  const std::string answer = answers.Item(line, name);
-  return answer.empty() ? current : answer;
+  return AskSetupItem(line, answers, name, prompt, current);
 }
 
 // What a path answer may be refused for that the sysop can put right: a
@@ -204,8 +197,19 @@ void InitialiseGame(CallerLine& line, GameStore& store, RaceBook& book, PlayerBo
 
 }  // namespace
 
+std::string AskSetupItem(CallerLine& line, SetupAnswers& answers, const char* name,
+                         const std::string& prompt, const std::string& current) {
+  answers.Say(line, prompt + "\r\n", kLocalGreen);
+  answers.Say(line, "Default = [", kLocalGreen);
+  answers.Say(line, current, kLocalWhite);
+  answers.Say(line, "] -> ", kLocalGreen);
+  answers.Say(line, "", kLocalYellow);
+  const std::string answer = answers.Item(line, name);
+  return answer.empty() ? current : answer;
+}
+
 void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players,
-                SetupAnswers& answers) {
+                SetupAnswers& answers, const MoreSetupQuestions* more) {
   EnterPhase(store.trap.marks, Phase::kSetup);
   line.console().Clear();
   answers.Say(line, "Trotvane Setup\r\n\r\n", kLocalYellow);
@@ -230,8 +234,10 @@ void SysopSetup(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& 
           c.AsciiBulletinPath);
   AskPortConfigDir(line, store, answers);
   AskDays(line, store, answers);
+  if (more != nullptr) more->ask(line, store, answers);
   AskWebDir(line, store, answers);
   SaveConfig(store);
+  if (more != nullptr) more->save(line, store);
 
   book.TodayMMDD = store.clock.TodayMMDD();
   if (ConfirmInitialisation(line, store, answers)) {
