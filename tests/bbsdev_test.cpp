@@ -194,6 +194,8 @@ TEST(BbsdevDrp, TakesTheTerminalAndTheLogOffTime) {
     EXPECT_EQ(call.EncodingKnown, c.encoding_known);
     EXPECT_EQ(call.Utf8, c.utf8);
     EXPECT_EQ(call.Cterm, c.cterm);
+    // The BBS asked the terminal: an empty line 10 is an answer too.
+    EXPECT_TRUE(call.CtermKnown);
     EXPECT_EQ(call.MinutesLeft, c.minutes);
   }
 }

@@ -48,7 +48,8 @@ std::vector<PlayerRecord> ManyBettors() {
 RemoteCall::Options Call(const GameDir& dir) {
   RemoteCall::Options o;
   o.cwd = dir.path();
-  o.args = {dir.Path("door.sys")};
+  // The pipes answer no question of the door's: it need not ask.
+  o.args = {dir.Path("door.sys"), "--noprobe"};
   o.env = FakeTimeEnv(kWhen, 10);
   // A sanitizer build must accept libfaketime preloaded before its runtime.
   o.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");

@@ -192,6 +192,43 @@ TEST_F(RemoteKeys, EveryTerminalKeySequenceIsOneKeyOnEveryTransport) {
   }
 }
 
+// Once the door has asked the terminal what it is, a position report and a
+// device-attributes answer are reports, kept apart from the keys typed
+// around them (which stay in order); F3 with a modifier stays a key. Before
+// that, a position report is what it always was.
+TEST_F(RemoteKeys, TheTerminalsAnswersAreReportsApartFromTheKeysOnEveryTransport) {
+  using Reports = std::vector<std::string>;
+  const struct {
+    std::string bytes;
+    Keys keys;
+    Reports reports;
+  } cases[] = {
+      {"\x1b[25;80R", {}, {"25;80R"}},
+      {"\x1b[=67;84;101;114;109;1;319c", {}, {"=67;84;101;114;109;1;319c"}},
+      {"\x1b[?1;2c", {}, {"?1;2c"}},
+      {"\x1b[>0;95;0c", {}, {">0;95;0c"}},
+      {"a\x1b[24;80Rb\x1b[24;1R\r", {"a", "b", "\r"}, {"24;80R", "24;1R"}},
+      {"\x1b[A\x1b[?62;22c\x1b[B", {Ext(72), Ext(80)}, {"?62;22c"}},
+      {"\x1b[1;2R", {Ext(61)}, {}},  // Shift-F3
+      {"\x1b[R\x1bOR", {Ext(61), Ext(61)}, {}},
+  };
+  for (size_t t = 0; t < std::size(kTransports); ++t) {
+    SCOPED_TRACE(kTransportNames[t]);
+    auto transport = kTransports[t]();
+    transport->Type("\x1b[25;80R");
+    EXPECT_EQ(transport->Read(), Keys{Ext(61)});
+    EXPECT_EQ(transport->port().TakeReport(), "");
+    transport->port().ExpectReports();
+    for (const auto& c : cases) {
+      transport->Type(c.bytes);
+      EXPECT_EQ(transport->Read(), c.keys) << testing::PrintToString(c.bytes);
+      Reports reports;
+      for (std::string r; !(r = transport->port().TakeReport()).empty();) reports.push_back(r);
+      EXPECT_EQ(reports, c.reports) << testing::PrintToString(c.bytes);
+    }
+  }
+}
+
 TEST_F(RemoteKeys, ASequenceSplitBetweenReadsIsStillOneKey) {
   // Each packet is one read: the decoder waits for the rest.
   FossilTransport line("socket", SOCK_SEQPACKET);

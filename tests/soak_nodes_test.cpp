@@ -79,7 +79,8 @@ NodeResult Visit(const GameDir& dir, int node, const std::string& when, int race
   NodeResult r;
   RemoteCall::Options o;
   o.cwd = dir.path();
-  o.args = {dir.Path("node" + std::to_string(node) + "/DOOR.SYS")};
+  // The pipes answer no question of the door's: it need not ask.
+  o.args = {dir.Path("node" + std::to_string(node) + "/DOOR.SYS"), "--noprobe"};
   // Time runs three times as fast: the pauses cost less, and another node's
   // lock is still retried for over three seconds of real time (at ten times,
   // sixteen nodes waiting on one node's race day could miss the window).

@@ -23,6 +23,7 @@
 #include "door/port.h"
 #include "door/setup_answers.h"
 #include "door/terminal.h"
+#include "door/terminal_probe.h"
 #include "league/league_file.h"
 #include "league/league_setup.h"
 #include "platform/descriptors.h"
@@ -102,6 +103,8 @@ void OpenCallerLine(Session& s) {
   OpenPort(s.call, s.line, s.store, path);
   // From here the line speaks for the call: its mode, minutes and status.
   Attach(s.line, s.call);
+  // What the drop file and the switches left open, the terminal may tell.
+  if (ProbeWanted(s.call)) ProbeTerminal(s.line, s.call);
 }
 
 void StartupMarks(Session& s) {

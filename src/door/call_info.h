@@ -29,6 +29,7 @@ struct CallInfo {
   int ScreenRows = 0;
   bool EncodingKnown = false;  // Utf8 says which: given by a switch, a file or an answer
   bool Cterm = false;          // a CTerm-compatible terminal (it plays ANSI music)
+  bool CtermKnown = false;     // Cterm says which: the drop file or an answer told
 
   // Call values.
   std::string CallerName = std::string(NameWidth, ' ');

@@ -79,7 +79,8 @@ void CallerLine::Attach(const CallInfo& call) {
 
 void CallerLine::SetScreenRows(int rows) {
   rows_ = rows;
-  screen_.SetRows(rows == kLastGameRow ? kLastGameRow : ShownScreen::kRows);
+  // A screen smaller still is kept to 24 rows as well.
+  screen_.SetRows(FitsIn24Rows() ? kLastGameRow : ShownScreen::kRows);
 }
 
 std::string UpperKey(std::string key) { return Upper(std::move(key)); }
@@ -123,7 +124,7 @@ void CallerLine::SendFileLine(const std::string& line) {
   colours_.Take(text);
   screen_.Take(text);
   // The line end after a screen's last row would scroll a 24-row screen.
-  const bool scrolls = rows_ == kLastGameRow && screen_.CursorRow() == kLastGameRow;
+  const bool scrolls = FitsIn24Rows() && screen_.CursorRow() == kLastGameRow;
   if (!scrolls) screen_.Take(Terminal::CrLf());
   if (local_ || !port_) return;
   if (scrolls)
@@ -146,7 +147,7 @@ void CallerLine::SendOutOfTurn(const std::string& text) {
   std::string line = text;
   int row = 25;
   // A screen reader has no rows to cover: it hears the line.
-  if (rows_ == kLastGameRow && !terminal_.ForReader()) {
+  if (FitsIn24Rows() && !terminal_.ForReader()) {
     // Over the game's last row, blanked to its end but for the bottom-right
     // cell, which would scroll some terminals.
     row = kLastGameRow;
@@ -160,7 +161,7 @@ void CallerLine::SendOutOfTurn(const std::string& text) {
 }
 
 void CallerLine::ClearBottomRow() {
-  if (rows_ != kLastGameRow || terminal_.ForReader()) {
+  if (!FitsIn24Rows() || terminal_.ForReader()) {
     SendOutOfTurn(terminal_.ClearEol());
   } else if (!covered_.empty()) {
     Send(Terminal::SaveCursor() + std::exchange(covered_, std::string()) +

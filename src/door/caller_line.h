@@ -118,6 +118,8 @@ class CallerLine {
 
  private:
   [[noreturn]] void TimeUp();
+  // The caller's screen is known to have 24 rows (or fewer): no row 25.
+  bool FitsIn24Rows() const { return rows_ > 0 && rows_ <= 24; }
   // Out to the caller and the local screen, as the terminal's form has it.
   void Emit(const std::string& text);
   void CheckSignals() const;

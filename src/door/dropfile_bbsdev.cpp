@@ -161,7 +161,9 @@ void TakeTerminal(CallInfo& call, const std::string& ansi, const std::string& ct
     call.TerminalMode = TerminalKind::kAnsi;
   else if (call.TerminalMode != TerminalKind::kAvatar)
     call.TerminalMode = TerminalKind::kNotChosen;
-  if (!TrimBlanks(cterm).empty()) call.Cterm = true;
+  // The BBS asked the terminal: an empty line is its answer too.
+  call.Cterm = !TrimBlanks(cterm).empty();
+  call.CtermKnown = true;
 }
 
 // Read alone or over an older drop file (its values go over the older

@@ -29,6 +29,8 @@ class FossilPort final : public RemotePort {
   char ReadChar() override;
   int WaitFd() const override { return fossil_->WaitFd(); }
   void SetUtf8Output(bool avatar) override { fossil_->SetUtf8Output(avatar); }
+  void ExpectReports() override { fossil_->ExpectReports(); }
+  std::string TakeReport() override { return fossil_->TakeReport(); }
   void Close() override;
   bool LineUp() override;
 

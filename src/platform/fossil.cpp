@@ -206,6 +206,11 @@ size_t StdioFossil::ReadChunk() {
   return data.size();
 }
 
+std::string StdioFossil::TakeReport() {
+  if (!decoder_.HasReport() && !lost_) RefreshInput(0);
+  return decoder_.HasReport() ? decoder_.PopReport() : std::string();
+}
+
 void StdioFossil::Purge() {
   rx_.clear();
   rx_pos_ = 0;

@@ -58,6 +58,11 @@ class Fossil {
   // From here on, output leaves as UTF-8 and received UTF-8 is read back
   // as CP437 (--utf8); `avatar`: the output is an AVATAR stream.
   virtual void SetUtf8Output(bool avatar) = 0;
+  // The terminal's reports once the door has asked it what it is (see
+  // KeyDecoder::ExpectReports), one at a time, "" when none has come: a
+  // FOSSIL that cannot tell them from keys reports none.
+  virtual void ExpectReports() {}
+  virtual std::string TakeReport() { return {}; }
 };
 
 // The emulation over file descriptors. `in_fd` and `out_fd` are the
@@ -113,6 +118,8 @@ class StdioFossil final : public Fossil {
   }
   void Close() override;
   void SetUtf8Output(bool avatar) override;
+  void ExpectReports() override { decoder_.ExpectReports(true); }
+  std::string TakeReport() override;
 
   // Write system calls made so far (for the benchmark).
   int64_t writes() const { return writes_; }

@@ -9,6 +9,9 @@ namespace tv {
 namespace {
 constexpr unsigned char kEsc = 0x1b;
 constexpr size_t kMaxParams = 16;
+// A device-attributes answer carries the terminal's name and version.
+constexpr size_t kMaxReportParams = 64;
+constexpr size_t kMaxReports = 8;
 
 // Final letter of CSI and SS3 sequences (modifier parameters ignored):
 // xterm and VT keys, and ANSI-BBS terminals' End, PgUp, PgDn and Ins.
@@ -175,6 +178,9 @@ void KeyDecoder::CsiByte(unsigned char byte) {
     Final(TildeScan(params_));
   } else if (byte >= 0x20 && byte <= 0x3F) {
     Param(byte);
+  } else if (byte >= 0x40 && byte <= 0x7E && IsReport(byte)) {
+    state_ = State::kGround;
+    if (reports_.size() < kMaxReports) reports_.push_back(params_ + static_cast<char>(byte));
   } else if (byte >= 0x40 && byte <= 0x7E) {
     Final(LetterScan(kCsiLetterKeys, static_cast<char>(byte)));
   } else {
@@ -196,8 +202,24 @@ void KeyDecoder::Ss3Byte(unsigned char byte) {
   }
 }
 
+bool KeyDecoder::IsReport(unsigned char final) const {
+  if (!expect_reports_ || params_overflow_ || params_.empty()) return false;
+  if (final == 'c') return params_[0] == '?' || params_[0] == '=' || params_[0] == '>';
+  if (final != 'R') return false;
+  const size_t semi = params_.find(';');
+  return semi != std::string::npos && params_.find(';', semi + 1) == std::string::npos &&
+         params_.find_first_not_of("0123456789;") == std::string::npos &&
+         params_.substr(0, semi) != "1";
+}
+
+std::string KeyDecoder::PopReport() {
+  std::string r = std::move(reports_.front());
+  reports_.pop_front();
+  return r;
+}
+
 void KeyDecoder::Param(unsigned char byte) {
-  if (params_.size() < kMaxParams)
+  if (params_.size() < (expect_reports_ ? kMaxReportParams : kMaxParams))
     params_ += static_cast<char>(byte);
   else
     params_overflow_ = true;

@@ -40,6 +40,17 @@ class KeyDecoder {
   // Drops every key and any sequence under way.
   void Clear();
 
+  // Once the door has asked the terminal what it is: a cursor-position
+  // report (CSI row ; column R) and a device-attributes answer (CSI ? ... c,
+  // CSI = ... c, CSI > ... c) are the terminal's reports, kept apart from
+  // the keys in the order they came ("25;80R", "=67;84;101;114;109;1;319c").
+  // An answer that comes late is a report too, never a key. CSI 1 ; m R
+  // stays F3 with a modifier (Shift-F3 is CSI 1;2R): a report of row 1 would
+  // come from a screen of one row. Off, a report is what it always was.
+  void ExpectReports(bool on) { expect_reports_ = on; }
+  bool HasReport() const { return !reports_.empty(); }
+  std::string PopReport();
+
  private:
   enum class State { kGround, kEsc, kCsi, kCsiBracket, kSs3, kUtf8 };
 
@@ -52,6 +63,7 @@ class KeyDecoder {
   void Extended(int scan);
   void Alt(unsigned char byte);
   void Char(unsigned char c) { keys_.emplace_back(1, static_cast<char>(c)); }
+  bool IsReport(unsigned char final) const;
 
   bool utf8_;
   State state_ = State::kGround;
@@ -60,6 +72,8 @@ class KeyDecoder {
   char32_t code_ = 0;  // UTF-8 character being assembled
   int need_ = 0;       // continuation bytes still expected
   std::deque<std::string> keys_;
+  bool expect_reports_ = false;
+  std::deque<std::string> reports_;  // bounded: nobody asks that often
 };
 
 }  // namespace tv

@@ -43,6 +43,11 @@ class RemotePort {
   // implement it (the FOSSIL one through Fossil::SetUtf8Output); a test
   // double may ignore it.
   virtual void SetUtf8Output(bool /*avatar*/) {}
+  // From the door's questions to the terminal on: its reports kept apart
+  // from the keys (which stay in order), taken one at a time, "" when none
+  // has come. A driver that cannot tell them apart reports none.
+  virtual void ExpectReports() {}
+  virtual std::string TakeReport() { return {}; }
 };
 
 }  // namespace tv

@@ -305,6 +305,11 @@ bool SerialPort::ReadAvailable() {
   return true;
 }
 
+std::string SerialPort::TakeReport() {
+  if (!decoder_.HasReport()) ReadAvailable();
+  return decoder_.HasReport() ? decoder_.PopReport() : std::string();
+}
+
 bool SerialPort::CharWaiting() {
   if (rx_pos_ < rx_.size()) return true;
   ReadAvailable();

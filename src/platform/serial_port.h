@@ -59,6 +59,8 @@ class SerialPort final : public RemotePort {
   int WaitFd() const override { return fd_; }
   void Close() override;
   void SetUtf8Output(bool avatar) override;
+  void ExpectReports() override { decoder_.ExpectReports(true); }
+  std::string TakeReport() override;
 
  private:
   SerialPort(Clock& clock, int fd, const SerialOptions& options);
