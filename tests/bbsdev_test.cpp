@@ -200,6 +200,31 @@ TEST(BbsdevDrp, TakesTheTerminalAndTheLogOffTime) {
   }
 }
 
+// Line 12 chooses how the screens go out: UTF-8, CP437, or plain ASCII as
+// with --ascii (a terminal that shows nothing above 0x7F).
+TEST(BbsdevDrp, TheEncodingChoosesUtf8Cp437OrPlainAscii) {
+  struct Case {
+    const char* encoding;
+    bool known, utf8, ascii;
+  };
+  const Case cases[] = {
+      {"UTF-8", true, true, false},     {"utf8", true, true, false},
+      {"IBM437", true, false, false},   {"cp437", true, false, false},
+      {"437", true, false, false},      {"US-ASCII", true, false, true},
+      {"ascii", true, false, true},     {"ANSI_X3.4-1968", true, false, true},
+      {"iso646-us", true, false, true}, {"", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    LineWorld w;
+    w.files.files["/run/node3/BBSDEV.DRP"] = Sample({{12, c.encoding}});
+    ReadBbsdevDrp(w.game.call, w.game.store, "/run/node3/BBSDEV.DRP");
+    EXPECT_EQ(w.game.call.EncodingKnown, c.known);
+    EXPECT_EQ(w.game.call.Utf8, c.utf8);
+    EXPECT_EQ(w.game.call.Ascii, c.ascii);
+  }
+}
+
 // Read over an older drop file of the same call, the newer file's values
 // win wherever it gives one; where it gives none the older file's stay.
 TEST(BbsdevDrp, GoesOverAnOlderDropFile) {

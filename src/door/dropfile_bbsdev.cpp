@@ -44,15 +44,18 @@ int DescriptorValue(const std::string& text) {
 
 bool YesValue(const std::string& text) { return Upper(TrimBlanks(text)) == "Y"; }
 
+enum class Charset { kUtf8, kCp437, kAscii };
+
 // The charsets of line 12 the door tells apart, by their common names in
-// any letter case: true for UTF-8, false for the PC code page and ASCII,
-// nothing for an empty line.
-std::optional<bool> Utf8Charset(const std::string& text) {
+// any letter case; nothing for an empty line.
+std::optional<Charset> CharsetNamed(const std::string& text) {
   const std::string name = Upper(TrimBlanks(text));
   if (name.empty()) return std::nullopt;
-  if (name == "UTF-8" || name == "UTF8") return true;
-  for (const char* cp437 : {"IBM437", "CP437", "437", "IBM-437", "US-ASCII", "ASCII"})
-    if (name == cp437) return false;
+  if (name == "UTF-8" || name == "UTF8") return Charset::kUtf8;
+  for (const char* cp437 : {"IBM437", "CP437", "437", "IBM-437"})
+    if (name == cp437) return Charset::kCp437;
+  for (const char* ascii : {"US-ASCII", "ASCII", "ANSI_X3.4-1968", "ISO646-US", "US"})
+    if (name == ascii) return Charset::kAscii;
   Refuse(12, "unknown character encoding \"" + TrimBlanks(text) + "\"");
 }
 
@@ -176,7 +179,7 @@ void TakeBbsdevLines(CallInfo& call, GameStore& store, const std::string& path) 
   const std::string name = dropfile::CleanName(TrimBlanks(f.Line(4)));
   const int columns = ScreenSize(f.Line(6), 6, kLeastColumns);
   const int rows = ScreenSize(f.Line(7), 7, kLeastRows);
-  const std::optional<bool> utf8 = Utf8Charset(f.Line(12));
+  const std::optional<Charset> charset = CharsetNamed(f.Line(12));
   const std::optional<int64_t> to_log_off = MinutesToLogOff(f.Line(11), store.clock.UtcSeconds());
   // Every value is checked before any is taken.
   TakeConnection(call, f.Line(2), f.Line(3));
@@ -184,9 +187,11 @@ void TakeBbsdevLines(CallInfo& call, GameStore& store, const std::string& path) 
   TakeTerminal(call, f.Line(8), f.Line(10));
   if (columns != 0) call.ScreenColumns = columns;
   if (rows != 0) call.ScreenRows = rows;
-  if (utf8) {
+  if (charset) {
     call.EncodingKnown = true;
-    if (*utf8) call.Utf8 = true;  // --utf8 given by the sysop stays
+    if (*charset == Charset::kUtf8) call.Utf8 = true;  // --utf8 given by the sysop stays
+    // A terminal of plain ASCII cannot show one CP437 character: as --ascii.
+    if (*charset == Charset::kAscii) call.Ascii = true;
   }
   // An older file's minutes, or an hour; never past the forced log-off.
   // The idle limit still ends an absent caller's visit.
