@@ -108,7 +108,9 @@ class CallerUtf8 : public testing::Test {
 
     RemoteCall::Options o;
     o.cwd = dir.path();
-    o.args = {dir.Path("door.sys")};
+    // Not asked what it is: --utf8 settles the encoding, so the questions
+    // differ between the two visits compared byte for byte.
+    o.args = {dir.Path("door.sys"), "--noprobe"};
     if (utf8) o.args.push_back("--utf8");
     o.env = FakeTimeEnv("2026-12-22 12:00:00", 2);
     RemoteCall c(o);
