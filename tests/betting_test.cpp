@@ -100,12 +100,27 @@ class BettingTest : public ::testing::Test {
     g.players.Player = me;
     g.players.MyRecordNumber = 2;
     g.players.PlayerCount = 2;
+    g.players.Removed = false;
     SaveRaceDaySetup(g.store, g.book);  // the race day on offer, on file
   }
   void Store(int n, const PlayerRecord& r) {
     std::string& f = w.files.files["tvplayer.dta"];
     f.resize(std::max<size_t>(f.size(), static_cast<size_t>(n) * 128));
     f.replace(static_cast<size_t>(n - 1) * 128, 128, EncodePlayer(r));
+  }
+  // The caller's record as the sysop's rename leaves it.
+  PlayerRecord Renamed(const std::string& to) const {
+    PlayerRecord r = me;
+    KeepFormerName(r, r.Name);
+    r.Name = NameField(to);
+    return r;
+  }
+  // The caller's record as the sysop's delete leaves it.
+  PlayerRecord Vacant() const {
+    PlayerRecord r;
+    r.Purse = 0;
+    KeepFormerName(r, me.Name);
+    return r;
   }
   PlayerRecord Stored(int n) {
     return DecodePlayer(std::string_view(w.files.files["tvplayer.dta"]).substr((n - 1) * 128, 128));
@@ -281,6 +296,7 @@ TEST_F(BettingTest, AnotherNodeChangesTheRecordMeanwhile) {
     int stored_at;  // record holding the caller afterwards
     int purse;
     int bet_on_2;
+    size_t records;  // in the file afterwards
   };
   const Case cases[] = {
       {"race day paid the caller",
@@ -292,14 +308,30 @@ TEST_F(BettingTest, AnotherNodeChangesTheRecordMeanwhile) {
          r.LastBetHorse[3] = 5;
          t.Store(2, r);
        },
-       2, 800, 100},
+       2, 800, 100, 2},
       {"month end moved the caller to record 1",
        [](BettingTest& t) {
          PlayerRecord r = t.me;
          r.Purse = 500;
          t.w.files.files["tvplayer.dta"] = EncodePlayer(r);
        },
-       1, 400, 100},
+       1, 400, 100, 1},
+      // The sysop's rename: the caller goes on under the new name, with
+      // no second record under the old one.
+      {"the sysop renamed the caller in place",
+       [](BettingTest& t) { t.Store(2, t.Renamed("James Mack")); }, 2, 400, 100, 2},
+      {"renamed, and a new caller took the old name",
+       [](BettingTest& t) {
+         t.Store(2, t.Renamed("James Mack"));
+         PlayerRecord newcomer;
+         newcomer.Name = NameField("Jim Mack");
+         newcomer.ActiveFlag = 1;
+         t.Store(3, newcomer);
+       },
+       2, 400, 100, 3},
+      {"renamed, then a month end moved the record",
+       [](BettingTest& t) { t.w.files.files["tvplayer.dta"] = EncodePlayer(t.Renamed("Jim M")); },
+       1, 400, 100, 1},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -312,6 +344,8 @@ TEST_F(BettingTest, AnotherNodeChangesTheRecordMeanwhile) {
     EXPECT_EQ(stored.BetHorse[2], 9) << c.what;
     EXPECT_EQ(w.game.players.MyRecordNumber, c.stored_at) << c.what;
     EXPECT_EQ(EncodePlayer(w.game.players.Player), EncodePlayer(stored)) << c.what;
+    EXPECT_EQ(w.files.files["tvplayer.dta"].size(), c.records * PlayerRecordSize)
+        << c.what << ": a record appended";
   }
   // The payout's last-bet fields survive the bet.
   SetUp();
@@ -320,6 +354,35 @@ TEST_F(BettingTest, AnotherNodeChangesTheRecordMeanwhile) {
   Run("23y100\ryq");
   EXPECT_EQ(Stored(2).LastBetAmount[3], 40);
   EXPECT_EQ(Stored(2).LastBetAmount[1], 0);
+}
+
+// The sysop deletes the caller's record while the caller is in the window:
+// the bet is refused and the caller told, in place or after a month end
+// moved the vacant record; no record is made under the old name, then or
+// at the next visit to the window.
+TEST_F(BettingTest, ACallerTheSysopDeletedMeanwhileBetsNoMore) {
+  const std::string told = W + At(12, 25) + "The sysop has deleted your player: no more bets.";
+  const std::function<void(BettingTest&)> deletes[] = {
+      [](BettingTest& t) { t.Store(2, t.Vacant()); },
+      [](BettingTest& t) { t.w.files.files["tvplayer.dta"] = EncodePlayer(t.Vacant()); },
+  };
+  for (const auto& del : deletes) {
+    SetUp();
+    std::string deleted;  // the file as the sysop's change left it
+    port->hook_at = 8;    // at the stake's confirmation
+    port->hook = [&] {
+      del(*this);
+      deleted = w.files.files["tvplayer.dta"];
+    };
+    std::string sent = Run("23y100\ry");
+    EXPECT_EQ(w.files.files["tvplayer.dta"], deleted);
+    EXPECT_NE(sent.find(StakeConfirm("100") + Clear(11) + told), std::string::npos);
+    EXPECT_TRUE(w.game.players.Removed);
+    // Back in the window: told again, no race offered.
+    sent = Run("");
+    EXPECT_EQ(sent, Clear(11) + told);
+    EXPECT_EQ(w.files.files["tvplayer.dta"], deleted);
+  }
 }
 
 TEST_F(BettingTest, AnotherNodeMakesTheBetImpossible) {

@@ -132,5 +132,51 @@ TEST_F(PlayersWhileCallersPlay, RenamesAndAPurseBetweenTheirBetsLeaveEveryRecord
       << log;
 }
 
+// A caller the sysop renames between two bets goes on under the new name:
+// one record, the money taken once. A caller deleted between two bets has
+// the second refused and is told, and no record comes back under the old
+// name.
+TEST_F(PlayersWhileCallersPlay, ACallerRenamedOrDeletedInTheGameHasOneRecordAndItsMoneyOnce) {
+  std::unique_ptr<TmuxGame> cy = SignIn("cy long");
+  std::unique_ptr<TmuxGame> dee = SignIn("dee park");
+  if (HasFatalFailure()) return;
+
+  std::string out;
+  Bet(*cy, "1", "100");
+  Bet(*dee, "1", "60");
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Sysop("PLAYERS rename 'Cy Long' 'Cy Lang'", out), 0) << out;
+  Bet(*cy, "2", "25");
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(OfferBet(*dee, "2", "3", "40"));
+  EXPECT_EQ(Sysop("PLAYERS delete 'Dee Park'", out), 0) << out;
+  dee->SendText("y");
+  EXPECT_TRUE(dee->WaitFor("The sysop has deleted your player: no more bets.")) << dee->Screen();
+  EXPECT_TRUE(dee->WaitFor("Main Menu")) << dee->Screen();
+  // Back to the window: told again, no race offered.
+  dee->SendText("b");
+  EXPECT_TRUE(dee->WaitFor("The sysop has deleted your player: no more bets.")) << dee->Screen();
+  EXPECT_TRUE(dee->WaitFor("Main Menu")) << dee->Screen();
+
+  for (TmuxGame* t : {cy.get(), dee.get()}) {
+    t->Terminate();
+    EXPECT_TRUE(t->WaitExit());
+    EXPECT_EQ(t->ExitStatus(), 0);
+  }
+
+  const std::vector<PlayerRecord> p = Players();
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(TrimRight(p[2].Name), "Cy Lang");
+  EXPECT_EQ(p[2].Purse, 375);
+  EXPECT_EQ(p[2].BetAmount[1], 100);
+  EXPECT_EQ(p[2].BetAmount[2], 25);
+  EXPECT_EQ(TrimRight(p[3].Name), "");
+  EXPECT_EQ(p[3].Purse, 0);
+  EXPECT_EQ(p[3].BetAmount[1], 0);
+  EXPECT_EQ(p[3].BetAmount[2], 0);
+  EXPECT_EQ(Sysop("CHECK", out), 0) << out;
+}
+
 }  // namespace
 }  // namespace tv::test

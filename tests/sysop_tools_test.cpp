@@ -511,6 +511,7 @@ TEST(SysopPlayers, RenameDeleteAndPurseChangeOneRecordAndNoteIt) {
       {{"PLAYERS", "rename", "Jim Mack", "James Mack"},
        3,
        [](PlayerRecord p) {
+         KeepFormerName(p, "Jim Mack");
          p.Name = NameField("James Mack");
          return p;
        },
@@ -521,6 +522,7 @@ TEST(SysopPlayers, RenameDeleteAndPurseChangeOneRecordAndNoteIt) {
        [](PlayerRecord) {
          PlayerRecord v;
          v.Purse = 0;
+         KeepFormerName(v, "Bob Ray");
          return v;
        },
        "Deleted Bob Ray: record 2 is vacant now.\n",

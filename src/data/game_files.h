@@ -98,6 +98,12 @@ class LastBetFingerprint {
   uint64_t hash_;
   uint64_t records_ = 0;
 };
+// The name a record had before the sysop renamed it or made it vacant,
+// kept in the first 25 bytes of its reserved field (blanks otherwise): a
+// caller in the game under the old name still knows the record as theirs,
+// after a race day or a month end rewrote the file too.
+std::string_view RecordFormerName(std::string_view rec);
+void KeepFormerName(PlayerRecord& r, const std::string& name_field);
 // The 25-character field: cut or blank-filled.
 std::string NameField(const std::string& name);
 // The name field that holds `name` exactly; "" (which no field equals)
@@ -122,11 +128,16 @@ void ConvertLegacyPlayerFile(GameStore& store);
 // A new caller past players.PlayerLimit is turned away (GameFull).
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 PlayerRecord ReadPlayer(GameStore& store, int n);
+// Where the caller's record went: still there (under a new name if the
+// sysop renamed it), made vacant by the sysop, or gone from the file (a
+// month end run elsewhere dropped it).
+enum class CallerOnFile { kFound, kRemoved, kGone };
 // The caller's record (players.Player.Name) as the file holds it now, for
 // use under a lock the caller holds: at MyRecordNumber, or found by name
-// when a month end run by another node moved it. Sets MyRecordNumber and
-// PlayerCount; false when the file no longer holds the caller.
-bool LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec);
+// when a month end run by another node moved it; a record that had the
+// caller's name before the sysop renamed or deleted it is the caller's.
+// Sets MyRecordNumber and PlayerCount.
+CallerOnFile LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec);
 // players.Player as the file holds it now (under the shared lock): what
 // every screen of the caller's purse and wagers shows, since another node
 // may have run a race day or a month end meanwhile.

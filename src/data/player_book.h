@@ -28,6 +28,9 @@ struct PlayerBook {
   // signed in, and to be told so.
   bool GameFull = false;
   int PlayerLimit = kPlayerLimit;  // smaller in tests
+  // The sysop deleted the caller's record during the visit: no bet is
+  // taken any more (a new record would pay the caller twice).
+  bool Removed = false;
   int MyRecordNumber = 0;
   int PlayerCount = 0;
   std::vector<StandingEntry> Standings;  // [0..PlayerCount-1], sorted

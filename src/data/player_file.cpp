@@ -472,6 +472,12 @@ uint64_t LastBetPrint(std::string_view records, size_t count,
 }
 
 std::string_view RecordName(std::string_view rec) { return rec.substr(kOffName, NameWidth); }
+std::string_view RecordFormerName(std::string_view rec) {
+  return rec.substr(kOffReserved, NameWidth);
+}
+void KeepFormerName(PlayerRecord& r, const std::string& name_field) {
+  r.Reserved = NameField(name_field) + std::string(kReservedWidth - NameWidth, ' ');
+}
 int32_t RecordPurse(std::string_view rec) { return GetInt32(rec, kOffPurse); }
 bool RecordActive(std::string_view rec) { return Byte(rec, kOffActive) == 1; }
 
@@ -546,20 +552,28 @@ PlayerRecord ReadPlayer(GameStore& store, int n) {
   return r;
 }
 
-bool LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec) {
-  const std::string me = TrimRight(players.Player.Name);
-  if (players.MyRecordNumber >= 1) {
-    rec = ReadPlayer(store, players.MyRecordNumber);
-    if (TrimRight(rec.Name) == me) return true;
-  }
-  // Moved by a month end elsewhere: the names compared in chunks, only the
-  // record found decoded.
+namespace {
+
+// The record once held `field` (a name field that is not blank): the
+// sysop renamed it or made it vacant.
+bool FormerlyNamed(std::string_view former, const std::string& field) {
+  return former == field && former.find_first_not_of(' ') != std::string_view::npos;
+}
+
+CallerOnFile FoundAs(const PlayerRecord& rec) {
+  return TrimRight(rec.Name).empty() ? CallerOnFile::kRemoved : CallerOnFile::kFound;
+}
+
+// The first record (from 1) of the file that `matches`, decoded into
+// `rec`; 0 when none does. `records` becomes the number the file holds.
+int FindRecord(GameStore& store, const std::function<int(std::string_view chunk)>& matches,
+               PlayerRecord& rec, int64_t& records) {
   const PlayerFileState state = PlayerFileNow(store);
-  int64_t records = state.count;
+  records = state.count;
   int found = 0;
   ForEachPlayerChunk(store, state, [&](std::string& chunk, int64_t first) {
     records = std::max(records, first + static_cast<int64_t>(chunk.size() / PlayerRecordSize) - 1);
-    const int at = FindName(chunk, me);
+    const int at = matches(chunk);
     if (at == 0) return false;
     found = static_cast<int>(first) + at - 1;
     DecodePlayerInto(std::string_view(chunk).substr(static_cast<size_t>(at - 1) * PlayerRecordSize,
@@ -567,13 +581,48 @@ bool LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec) {
                      rec);
     return true;
   });
+  return found;
+}
+
+// The record (from 1) of whole records whose former name is `field`.
+int FindFormerName(std::string_view records, const std::string& field) {
+  for (size_t at = 0; at + PlayerRecordSize <= records.size(); at += PlayerRecordSize)
+    if (FormerlyNamed(RecordFormerName(records.substr(at, PlayerRecordSize)), field))
+      return static_cast<int>(at / PlayerRecordSize) + 1;
+  return 0;
+}
+
+}  // namespace
+
+CallerOnFile LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& rec) {
+  const std::string me = TrimRight(players.Player.Name);
+  const std::string field = NameField(me);
+  if (players.MyRecordNumber >= 1) {
+    rec = ReadPlayer(store, players.MyRecordNumber);
+    if (TrimRight(rec.Name) == me) return CallerOnFile::kFound;
+    // Renamed or deleted in place.
+    if (FormerlyNamed(std::string_view(rec.Reserved).substr(0, NameWidth), field))
+      return FoundAs(rec);
+  }
+  // Moved by a month end elsewhere: the names compared in chunks, only the
+  // record found decoded; then the names records had before the sysop
+  // changed them (renamed, and moved since).
+  int64_t records = 0;
+  CallerOnFile how = CallerOnFile::kFound;
+  int found = FindRecord(
+      store, [&](std::string_view chunk) { return FindName(chunk, me); }, rec, records);
+  if (found == 0) {
+    found = FindRecord(
+        store, [&](std::string_view chunk) { return FindFormerName(chunk, field); }, rec, records);
+    if (found > 0) how = FoundAs(rec);
+  }
   players.PlayerCount = std::max(players.PlayerCount, static_cast<int>(records));
   if (found > 0) {
     players.MyRecordNumber = found;
-    return true;
+    return how;
   }
   players.MyRecordNumber = static_cast<int>(records) + 1;  // where it would go
-  return false;
+  return CallerOnFile::kGone;
 }
 
 void RefreshPlayer(GameStore& store, PlayerBook& players) {
@@ -581,12 +630,19 @@ void RefreshPlayer(GameStore& store, PlayerBook& players) {
   store.WithLock(kPlayerFile, LockMode::kShared, [&] {
     PlayerRecord rec;
     const int at = players.MyRecordNumber;
-    // Dropped by a month end elsewhere: the record as the caller last saw
-    // it stands until the next bet writes it back.
-    if (LocateCaller(store, players, rec))
-      players.Player = rec;
-    else
-      players.MyRecordNumber = at;
+    switch (LocateCaller(store, players, rec)) {
+      case CallerOnFile::kFound:
+        players.Player = rec;
+        break;
+      case CallerOnFile::kRemoved:
+        players.Removed = true;
+        break;
+      case CallerOnFile::kGone:
+        // Dropped by a month end elsewhere: the record as the caller last
+        // saw it stands until the next bet writes it back.
+        players.MyRecordNumber = at;
+        break;
+    }
   });
 }
 

@@ -153,6 +153,17 @@ void ShowRacesRun(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook
   PauseSeconds(store.clock, 3);
 }
 
+// The sysop deleted the caller's record during the visit.
+void ShowRemoved(CallerLine& line, GameStore& store) {
+  ClearRows(line, 11);
+  CallerScreen(line)
+      .Bright(pc::kWhite)
+      .At(12, 25)
+      .Text("The sysop has deleted your player: no more bets.")
+      .Flush();
+  PauseSeconds(store.clock, 3);
+}
+
 void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players,
                    int race, int horse) {
   CallerScreen out(line);
@@ -177,6 +188,10 @@ void StakeAndStore(CallerLine& line, GameStore& store, RaceBook& book, PlayerBoo
     const BetStore stored = StoreBet(store, book, players, race, horse, stake);
     if (stored == BetStore::kRaceDayRun) {
       ShowRacesRun(line, store, book, players);
+      return;
+    }
+    if (stored == BetStore::kPlayerRemoved) {
+      ShowRemoved(line, store);
       return;
     }
     PlayerBox(line, book, players);
@@ -229,8 +244,15 @@ BetStore StoreBet(GameStore& store, const RaceBook& book, PlayerBook& players, i
       return;
     }
     PlayerRecord rec;
+    const CallerOnFile on_file =
+        players.Removed ? CallerOnFile::kRemoved : LocateCaller(store, players, rec);
+    if (on_file == CallerOnFile::kRemoved) {
+      players.Removed = true;
+      outcome = BetStore::kPlayerRemoved;
+      return;
+    }
     // A month end run elsewhere may have dropped the caller: a new record.
-    const bool appended = !LocateCaller(store, players, rec);
+    const bool appended = on_file == CallerOnFile::kGone;
     if (appended) {
       rec = PlayerRecord{};
       rec.Name = NameField(players.Player.Name);
@@ -269,6 +291,10 @@ void PlayerBox(CallerLine& line, RaceBook& book, PlayerBook& players) {
 void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBook& players) {
   // The purse and wagers, and the race day on offer, as the files hold them.
   TakeUpOtherNodes(store, book, players);
+  if (players.Removed) {
+    ShowRemoved(line, store);
+    return;
+  }
   // A league's race day past its date is being run at the coordinator: no
   // bet is taken on it any more, and its results are on their way.
   if (InLeague(store) && IsRaceDayDue(store.clock.TodayMMDD(), book.RaceDay.NextRaceDay)) {
@@ -281,8 +307,9 @@ void BettingWindow(CallerLine& line, GameStore& store, RaceBook& book, PlayerBoo
   }
   const int race_day = book.SetupLoads;
   for (;;) {
-    // The races were run while the caller chose: the menu shows the new day.
-    if (book.SetupLoads != race_day) return;
+    // The races were run while the caller chose (the menu shows the new
+    // day), or the sysop deleted the caller.
+    if (book.SetupLoads != race_day || players.Removed) return;
     const std::array<int16_t, 6> bets = players.Player.BetAmount;
     ClearRows(line, 3);
     CallerScreen(line).Bright(pc::kGreen).At(3, 42).Text("Betting Window").Flush();

@@ -189,6 +189,8 @@ ToolResult RenamePlayer(GameStore& store, const std::string& from, const std::st
       r.Refuse("another player is named " + TrimRight(to) + " already");
       return false;
     }
+    // A caller in the game under the old name goes on under the new one.
+    KeepFormerName(p, p.Name);
     p.Name = NameField(*new_field);
     return true;
   });
@@ -203,8 +205,11 @@ ToolResult RenamePlayer(GameStore& store, const std::string& from, const std::st
 ToolResult DeletePlayer(GameStore& store, const std::string& name) {
   ToolResult r;
   const int n = ChangeRecord(store, r, name, [](const std::string&, PlayerRecord& p) {
+    const std::string was = p.Name;
     p = PlayerRecord{};
     p.Purse = 0;
+    // A caller in the game under that name bets no more.
+    KeepFormerName(p, was);
     return true;
   });
   if (n == 0) return r;
