@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "data/redo_slot.h"
+#include "league/league_file.h"
 #include "support/fault_countdown.h"
 #include "support/startup_world.h"
 #include "upkeep/game_status.h"
@@ -462,8 +464,8 @@ TEST(SysopStatus, TheBetsOfEachRaceAreThePlayerFilesOwn) {
   EXPECT_TRUE(Holds(o.out,
                     "Bets on the book:\n"
                     "  race 1: 2 bets, $125\n"
-                    "  race 2: 1 bets, $50\n"
-                    "  race 3: 1 bets, $400\n"
+                    "  race 2: 1 bet, $50\n"
+                    "  race 3: 1 bet, $400\n"
                     "Players: 4 (4 active)\n"))
       << o.out;
   EXPECT_TRUE(Holds(o.out, "Next race day: Dec. 23 (not yet due), weather: Sunny\n")) << o.out;
@@ -475,6 +477,78 @@ TEST(SysopStatus, TheBetsOfEachRaceAreThePlayerFilesOwn) {
       << json.out;
   EXPECT_EQ(o.out.find('\r'), std::string::npos);
   EXPECT_EQ(o.out.find('\x1b'), std::string::npos);
+}
+
+// The last race day and month end as tvdates.dta records them, and the
+// league's state: the board, its coordinator, the last packet applied or
+// the coordinator's silence (the clock says 12-22-2026; three quiet days).
+TEST(SysopStatus, TheDatesAndTheLeagueAsTheGameFilesHoldThem) {
+  const auto league = [](int this_board) {
+    LeagueFile f;
+    f.name = "WESTRING";
+    f.coordinator = 1;
+    f.this_board = this_board;
+    f.inbound = "in";
+    f.outbound = "out";
+    for (int n = 1; n <= 3; ++n)
+      f.boards.push_back({n, "2:5020/" + std::to_string(n), {}, std::string(32, 'k')});
+    return LeagueFileText(f);
+  };
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+    const char* text;  // the lines, in order
+    const char* json;
+  };
+  const Case cases[] = {
+      {"nothing recorded, no league",
+       {},
+       "Last race day: not recorded yet\nLast month end: not recorded yet\nLeague: none\n",
+       "\"last_race_day\":null,\"last_month_end\":null,\"league\":null,"},
+      {"the dates recorded",
+       {{"tvdates.dta", "\"raceday\",\"12-21-2026\"\r\n\"monthend\",\"11-30-2026\"\r\n"}},
+       "Last race day: 12-21-2026\nLast month end: 11-30-2026\n",
+       "\"last_race_day\":\"12-21-2026\",\"last_month_end\":\"11-30-2026\","},
+      {"a month end before the dates were kept, from its listing",
+       {{"tvdates.dta", "\"raceday\",\"12-21-2026\"\r\n"},
+        {"tvfinal.txt", "Month Ending 10-31-2026\r\n"}},
+       "Last month end: 10-31-2026\n",
+       "\"last_month_end\":\"10-31-2026\","},
+      {"a member that heard the coordinator",
+       {{"tvleague.ini", league(2)}, {"league/state", "heard 1 12-20-2026\nheard 3 12-22-2026\n"}},
+       "League: WESTRING, this board 2 is a member, the coordinator board 1; last packet applied "
+       "12-20-2026 from board 1\n",
+       "\"league\":{\"name\":\"WESTRING\",\"board\":2,\"coordinator\":1,\"last_packet\":"
+       "\"12-20-2026\",\"from\":1,\"coordinator_silent\":false}"},
+      {"a member the coordinator left without word",
+       {{"tvleague.ini", league(2)}, {"league/state", "heard 1 12-18-2026\n"}},
+       "League: WESTRING, this board 2 is a member, the coordinator board 1; no word from the "
+       "coordinator since 12-18-2026\n",
+       "\"coordinator_silent\":true"},
+      {"a member that has applied nothing yet",
+       {{"tvleague.ini", league(3)}},
+       "League: WESTRING, this board 3 is a member, the coordinator board 1; no packet applied "
+       "yet\n",
+       "\"last_packet\":null,\"from\":null,\"coordinator_silent\":false"},
+      {"the coordinator",
+       {{"tvleague.ini", league(1)}, {"league/state", "heard 2 12-19-2026\nheard 3 12-21-2026\n"}},
+       "League: WESTRING, this board 1 is the coordinator; last packet applied 12-21-2026 from "
+       "board 3\n",
+       "\"board\":1,\"coordinator\":1,\"last_packet\":\"12-21-2026\",\"from\":3"},
+      {"a league file that does not load",
+       {{"tvleague.ini", "name = WESTRING\n"}},
+       "League: tvleague.ini does not load (",
+       "\"league\":{\"fault\":"},
+  };
+  for (const Case& c : cases) {
+    FileMap files = WholeGame();
+    for (const auto& [name, text] : c.files) files[name] = text;
+    const Outcome o = Command(files, {"STATUS"});
+    EXPECT_EQ(o.status, 0) << c.what << "\n" << o.out;
+    EXPECT_TRUE(Holds(o.out, c.text)) << c.what << "\n" << o.out;
+    const Outcome json = Command(files, {"STATUS", "--json"});
+    EXPECT_TRUE(Holds(json.out, c.json)) << c.what << "\n" << json.out;
+  }
 }
 
 TEST(SysopPlayers, ListFindAndShowReadTheFileAsItIs) {

@@ -9,8 +9,10 @@
 #include "base/text.h"
 #include "data/game_files.h"
 #include "data/game_lock.h"
+#include "data/race_dates.h"
 #include "data/text_file.h"
 #include "data/web_files.h"
+#include "league/league_run.h"
 #include "raceday/race_day_journal.h"
 #include "upkeep/tool_store.h"
 
@@ -310,6 +312,20 @@ void ReadPlayers(GameSnapshot& g, GameStore& store) {
 
 // Everything read under one shared hold: the files as no node is changing
 // them.
+// The league's file and state, for STATUS: the league's own run checks
+// them and says what is wrong.
+void ReadLeague(GameSnapshot& g, GameStore& store) {
+  g.in_league = InLeague(store);
+  if (!g.in_league) return;
+  try {
+    g.league = LoadLeagueFile(store);
+    g.league_state = LoadLeagueState(store);
+  } catch (const GameError& e) {
+    g.league.reset();
+    g.league_fault = ErrorWords(e);
+  }
+}
+
 void ReadEverything(GameSnapshot& g, GameStore& store) {
   g.config_read = Loads(g, "tvconfig.dta", "run trotvane SETUP (N at its warning keeps the game)",
                         [&] { LoadConfig(store); });
@@ -345,6 +361,8 @@ void ReadEverything(GameSnapshot& g, GameStore& store) {
     if (store.files.Exists(kFinalFile))
       g.final_listing_date = FinalListingDate(store.files.ReadAll(kFinalFile));
   });
+  Loads(g, kRaceDatesFile, "", [&] { g.dates = LoadRaceDates(store); });
+  ReadLeague(g, store);
   CheckRedoSlot(g, store.files);
   Loads(g, ".", "", [&] { CheckSharing(g, store.files); });
 }
@@ -381,6 +399,7 @@ std::vector<std::string> RecordFaults(std::string_view rec, int horse_count) {
 GameSnapshot ReadAndCheckGame(FileSystem& files, Clock& clock) {
   ReadingStore rs(files, clock);
   GameSnapshot g;
+  g.today = clock.DateText();
   {
     LockGuard held(rs.store.lock, LockMode::kShared);
     ReadEverything(g, rs.store);

@@ -10,8 +10,11 @@
 
 #include "data/game_store.h"
 #include "data/race_book.h"
+#include "data/race_dates.h"
 #include "data/records.h"
 #include "data/redo_slot.h"
+#include "league/league_file.h"
+#include "league/league_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "upkeep/tool_result.h"
@@ -41,6 +44,14 @@ struct GameSnapshot {
   bool journal_exists = false;
   bool journal_to_finish = false;  // the journal of the race day on offer
   std::string final_listing_date;  // of tvfinal.txt, or empty
+  RaceDates dates;                 // tvdates.dta: none recorded, empty
+  std::string today;               // the clock's date at the reading, MM-DD-YYYY
+  // The league's file and state, when the game is a league board's; why
+  // they would not load, when they would not.
+  bool in_league = false;
+  std::optional<LeagueFile> league;
+  LeagueState league_state;
+  std::string league_fault;
   std::vector<Finding> findings;
 };
 

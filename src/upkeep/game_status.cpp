@@ -32,6 +32,67 @@ PlayerCounts CountOf(std::string_view records) {
 
 std::string Dollars(int64_t v) { return "$" + std::to_string(v); }
 
+// "1 bet", "2 bets".
+std::string Counted(int64_t n, const std::string& one) {
+  return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+}
+
+std::string DateOrNot(const std::string& date) { return date.empty() ? "not recorded yet" : date; }
+
+// A game from before the dates were recorded has its last month end's
+// date in the listing that month end wrote.
+std::string LastMonthEnd(const GameSnapshot& g) {
+  return g.dates.LastMonthEnd.empty() ? g.final_listing_date : g.dates.LastMonthEnd;
+}
+
+std::string JsonDate(const std::string& date) { return date.empty() ? "null" : JsonUtf8(date); }
+
+// The league as this board last heard of it: the newest packet applied
+// from the coordinator (a member) or from any board (the coordinator).
+struct LeagueWord {
+  int from = 0;         // 0: none applied yet
+  std::string date;     // MM-DD-YYYY
+  bool silent = false;  // a member past the league's quiet days
+};
+
+LeagueWord LastWord(const GameSnapshot& g) {
+  LeagueWord w;
+  const LeagueFile& league = *g.league;
+  for (const auto& [board, date] : g.league_state.heard) {
+    if (!league.Coordinating() && board != league.coordinator) continue;
+    if (w.from == 0 || DayIndex(date) > DayIndex(w.date)) w = {board, date, false};
+  }
+  w.silent = w.from != 0 && !league.Coordinating() && league.quiet_days > 0 &&
+             DayIndex(g.today) - DayIndex(w.date) > league.quiet_days;
+  return w;
+}
+
+std::string LeagueText(const GameSnapshot& g) {
+  if (!g.in_league) return "none";
+  if (!g.league) return std::string(kLeagueFile) + " does not load (" + g.league_fault + ")";
+  const LeagueFile& league = *g.league;
+  std::string t = league.name + ", this board " + std::to_string(league.this_board);
+  t += league.Coordinating()
+           ? " is the coordinator"
+           : " is a member, the coordinator board " + std::to_string(league.coordinator);
+  const LeagueWord w = LastWord(g);
+  if (w.from == 0) return t + "; no packet applied yet";
+  if (w.silent) return t + "; no word from the coordinator since " + w.date;
+  return t + "; last packet applied " + w.date + " from board " + std::to_string(w.from);
+}
+
+std::string LeagueJson(const GameSnapshot& g) {
+  if (!g.in_league) return "null";
+  if (!g.league) return "{\"fault\":" + JsonUtf8(g.league_fault) + "}";
+  const LeagueFile& league = *g.league;
+  const LeagueWord w = LastWord(g);
+  return "{\"name\":" + JsonUtf8(league.name) + ",\"board\":" + std::to_string(league.this_board) +
+         ",\"coordinator\":" + std::to_string(league.coordinator) +
+         ",\"last_packet\":" + JsonDate(w.date) +
+         ",\"from\":" + (w.from == 0 ? std::string("null") : std::to_string(w.from)) +
+         ",\"coordinator_silent\":" + (w.silent ? "true" : "false") + "}";
+}
+
 std::string HorseName(const GameSnapshot& g, int index) {
   return HasHorse(g.book, index) ? ShownName(HorseOf(g.book, index).Name)
                                  : "horse " + std::to_string(index);
@@ -69,21 +130,24 @@ void TextReport(ToolResult& r, const GameSnapshot& g, int today_mmdd) {
   const auto bets = BetsOnTheBook(g.players);
   r.Line("Bets on the book:");
   for (int race = 1; race <= RaceCountConst; ++race)
-    r.Line("  race " + std::to_string(race) + ": " + std::to_string(bets[race].count) + " bets, " +
+    r.Line("  race " + std::to_string(race) + ": " + Counted(bets[race].count, "bet") + ", " +
            Dollars(bets[race].money));
   const PlayerCounts c = CountOf(g.players);
   r.Line("Players: " + std::to_string(c.players) + " (" + std::to_string(c.active) + " active)");
   if (g.setup_read)
     r.Line("Leader of last month: " + ShownName(g.book.RaceDay.LeaderName) + " (" +
            TrimRight(g.book.RaceDay.LeaderPurseText) + ")");
-  r.Line("Last month end: " + (g.final_listing_date.empty() ? "none" : g.final_listing_date));
+  r.Line("Last race day: " + DateOrNot(g.dates.LastRaceDay));
+  r.Line("Last month end: " + DateOrNot(LastMonthEnd(g)));
+  r.Line("League: " + LeagueText(g));
   r.Line(std::string("Race day journal: ") + (!g.journal_exists     ? "none"
                                               : g.journal_to_finish ? "a race day to finish"
                                                                     : "stale"));
   if (g.findings.empty()) {
     r.Line("Check: all game files are whole");
   } else {
-    r.Line("Check: " + std::to_string(g.findings.size()) + " findings; trotvane CHECK lists them");
+    r.Line("Check: " + Counted(static_cast<int64_t>(g.findings.size()), "finding") +
+           "; trotvane CHECK lists them");
   }
 }
 
@@ -119,7 +183,9 @@ void JsonReport(ToolResult& r, const GameSnapshot& g, int today_mmdd) {
            ",\"money\":" + std::to_string(bets[race].money) + "}";
   const PlayerCounts c = CountOf(g.players);
   out += "],\"players\":" + std::to_string(c.players) + ",\"active\":" + std::to_string(c.active) +
-         ",\"last_month_end\":" + JsonUtf8(g.final_listing_date) + ",\"journal\":" +
+         ",\"last_race_day\":" + JsonDate(g.dates.LastRaceDay) +
+         ",\"last_month_end\":" + JsonDate(LastMonthEnd(g)) + ",\"league\":" + LeagueJson(g) +
+         ",\"journal\":" +
          JsonUtf8(!g.journal_exists     ? "none"
                   : g.journal_to_finish ? "to finish"
                                         : "stale") +

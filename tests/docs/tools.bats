@@ -39,8 +39,9 @@ setup() {
 @test "STATUS prints each race's bets as the player file holds them" {
   example docs/tools.md tools-status
   [ "$status" -eq 0 ]
-  output_has $'Bets on the book:\n  race 1: 2 bets, $125\n  race 2: 1 bets, $50\n  race 3: 1 bets, $400'
+  output_has $'Bets on the book:\n  race 1: 2 bets, $125\n  race 2: 1 bet, $50\n  race 3: 1 bet, $400'
   output_has "Players: 4 (4 active)"
+  output_has $'Last race day: not recorded yet\nLast month end: not recorded yet\nLeague: none'
   output_has "Check: all game files are whole"
   [[ $output != *$'\r'* && $output != *$'\e'* ]]
 }
