@@ -1,6 +1,7 @@
 // Watching races through the real program: a local game under tmux at 80 by
 // 25 in a game directory with a known last race day.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -322,6 +323,65 @@ TEST_F(RaceViewerEndToEnd, AScreenReaderHearsLinesAndTheRaceToldInSentences) {
   for (const char* prompt : {"Press a key...", "View the races now? (Y/n)",
                              "You want to quit? (y/N)", "[Q]uit to Main Menu"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), prompt), lines.end()) << prompt << "\n" << got;
+}
+
+// A terminal that answers the door's questions as CTerm hears the bugle,
+// CTerm's ANSI music (CSI |), once as each race it watches starts; one that
+// answers as another terminal never gets the bytes. The clock runs twice as
+// fast: the answers still go well within the door's wait.
+TEST_F(RaceViewerEndToEnd, TheBugleReachesACtermTerminalOncePerRaceAndNoOther) {
+  const std::string questions =
+      "\x1b[s\x1b[255;255H\x1b[6n\x1b[255;1H\xe2\x80\x8b\x1b[6n\x1b[255;1H   \x1b[u\x1b[c";
+  struct Case {
+    const char* terminal;
+    std::string attributes;  // its device-attributes answer
+    size_t bugles;
+  };
+  const Case cases[] = {
+      {"CTerm", "\x1b[=67;84;101;114;109;1;319c", 2},
+      {"another terminal", "\x1b[?1;2c", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.terminal);
+    Player({0, 5, 0, 3}, {0, 2, 0, 12});
+    dir_.Write("door.sys", DoorSysFor("JIM BOND"));
+    PtyCall c(dir_.path(), {dir_.Path("door.sys")}, FakeTimeEnv("2026-12-22 12:00:00", 2));
+    ASSERT_TRUE(c.WaitFor(questions)) << c.Received();
+    c.Send("\x1b[25;80R\x1b[25;4R" + k.attributes);  // 80 by 25, CP437
+    // Each step waits for its text in what came after the step before.
+    size_t mark = 0;
+    const auto step = [&](const std::string& text, const std::string& keys) {
+      for (int i = 0; i < 3000; ++i) {  // a deadline of 30 s, not a measurement
+        const size_t at = c.Received().find(text, mark);
+        if (at != std::string::npos) {
+          mark = at + text.size();
+          c.Send(keys);
+          return true;
+        }
+        ::usleep(10000);
+      }
+      return false;
+    };
+    // Each race is stopped with Esc once it is off: the bugle has sounded.
+    const std::pair<const char*, const char*> steps[] = {
+        {"Press a key...", " "}, {"View the races now?", "Y"}, {"Race Results", "1"},
+        {"OFF!", "\x1b"},        {"Press a key...", " "},      {"uit to Main Menu", "3"},
+        {"OFF!", "\x1b"},        {"Press a key...", " "},      {"uit to Main Menu", "Q"},
+        {"Main Menu", "Q"},      {"You want to quit?", "Y"},
+    };
+    for (const auto& [text, keys] : steps) ASSERT_TRUE(step(text, keys)) << text << c.Received();
+    EXPECT_EQ(c.WaitExit(15000), 0);
+    const std::string& got = c.received();
+    size_t bugles = 0;
+    for (size_t at = got.find("\x1b[|"); at != std::string::npos; at = got.find("\x1b[|", at + 1))
+      ++bugles;
+    EXPECT_EQ(bugles, k.bugles);
+    // Each before its race's start.
+    if (k.bugles > 0) {
+      const size_t first = got.find("\x1b[|");
+      EXPECT_LT(first, got.find("OFF!")) << got;
+    }
+  }
 }
 
 }  // namespace
