@@ -1,20 +1,31 @@
 // The league's run modes: LEAGUE (for the BBS's nightly event or cron),
-// LEAGUE STATUS and LEAGUE KEYGEN. Each prints plain lines for the sysop.
+// LEAGUE STATUS, LEAGUE KEYGEN and LEAGUE DROP. Each prints plain lines for
+// the sysop.
+#include <charconv>
+
 #include "app/error_trap.h"
 #include "app/session.h"
 #include "app/startup_steps.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "data/game_files.h"
 #include "league/league_file.h"
 #include "league/league_run.h"
+#include "platform/descriptors.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/raceday.h"
+#include "upkeep/tool_result.h"
 
 namespace tv {
 
-namespace {}  // namespace
-
 void RunLeagueEvent(Session& s) {
+  // A board dropped from its league races on its own: the nightly LEAGUE
+  // line its sysop has in cron runs its race days as RACEDAY would.
+  if (LeftLeague(s.store)) {
+    s.line.StopLocalDisplay();
+    s.console.Write("This board has left its league: its race days are its own.\r\n");
+    RunRaceDayEvent(s);
+  }
   PrepareUnwatchedRun(s);
   const LeagueRunReport r = RunLeague(s.call, s.store, s.book, s.players);
   for (const std::string& line : r.lines) s.console.Write(line + "\r\n");
@@ -46,6 +57,23 @@ void RunLeagueKeys(Session& s) {
                        : "This board has its key already, in ") +
       kLeagueKeyFile +
       ".\r\nIts public key, for the league file's entry of this board:\r\nkey = " + key + "\r\n");
+  throw EndVisit{};
+}
+
+void RunLeagueDrop(Session& s) {
+  s.line.StopLocalDisplay();
+  const std::string word = TrimBlanks(s.mode.tail.substr(std::string("LEAGUE DROP").size()));
+  int board = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), board);
+  std::string why = "LEAGUE DROP takes a board's number";
+  if (ec == std::errc() && end == word.data() + word.size()) why = DropLeagueBoard(s.store, board);
+  if (!why.empty()) {
+    WriteStandardError("Trotvane: " + why + "\n");
+    s.ExitStatus = kExitRefused;
+    throw EndVisit{};
+  }
+  s.console.Write("Board " + word +
+                  " is dropped from the league: the next LEAGUE run tells the boards.\r\n");
   throw EndVisit{};
 }
 

@@ -59,11 +59,14 @@ constexpr ModeRow kModes[] = {
     {RunKind::kLeague, "LEAGUE", true, nullptr, RunLeagueEvent},
     {RunKind::kLeagueStatus, "LEAGUE STATUS", true, nullptr, RunLeagueStatus},
     {RunKind::kLeagueKeys, "LEAGUE KEYGEN", true, nullptr, RunLeagueKeys},
+    {RunKind::kLeagueDrop, "LEAGUE DROP", true, nullptr, RunLeagueDrop, true},
     {RunKind::kDropFile, nullptr, true, nullptr, RunCallerVisit},
 };
 
-// The tail's first word.
-std::string FirstWord(const std::string& upper) { return upper.substr(0, upper.find(' ')); }
+// The tail starts with the row's word, and its own words follow.
+bool LeadsTail(const std::string& upper, const char* word) {
+  return upper.rfind(std::string(word) + " ", 0) == 0;
+}
 
 const ModeRow& RowOf(RunKind kind) {
   const auto* row = std::find_if(std::begin(kModes), std::end(kModes),
@@ -91,7 +94,7 @@ RunMode ParseRunMode(std::vector<std::string> args, const std::string& bbsdev_pa
   mode.tail = SkipLeadingBlanks(CommandTail(mode.args));
   const std::string upper = Upper(mode.tail);
   for (const ModeRow& r : kModes)
-    if (r.word != nullptr && (upper == r.word || (r.takes_words && FirstWord(upper) == r.word)))
+    if (r.word != nullptr && (upper == r.word || (r.takes_words && LeadsTail(upper, r.word))))
       mode.kind = r.kind;
   if (mode.kind == RunKind::kUsage && NamesDropFile(mode.tail)) mode.kind = RunKind::kDropFile;
   const bool bare = TrimBlanks(mode.tail).empty();

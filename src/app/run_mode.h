@@ -22,6 +22,7 @@ enum class RunKind {
   kLeague,        // LEAGUE: the league's packets in and out, what is due run
   kLeagueStatus,  // LEAGUE STATUS: the league as this board sees it
   kLeagueKeys,    // LEAGUE KEYGEN: this board's key pair
+  kLeagueDrop,    // LEAGUE DROP N: the coordinator drops board N from the league
 };
 
 struct RunMode {
@@ -56,7 +57,7 @@ struct RunMode {
   // The league's runs (LEAGUE and its words).
   bool League() const {
     return kind == RunKind::kLeague || kind == RunKind::kLeagueStatus ||
-           kind == RunKind::kLeagueKeys;
+           kind == RunKind::kLeagueKeys || kind == RunKind::kLeagueDrop;
   }
   // No caller's visit: standard error is the sysop's (the maintenance runs
   // and the usage).

@@ -31,5 +31,6 @@ void PrepareUnwatchedRun(Session& s);
 // `trotvane LEAGUE STATUS` and `trotvane LEAGUE KEYGEN`.
 [[noreturn]] void RunLeagueStatus(Session& s);
 [[noreturn]] void RunLeagueKeys(Session& s);
+[[noreturn]] void RunLeagueDrop(Session& s);
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "base/errors.h"
 #include "base/text.h"
@@ -64,6 +65,10 @@ void SetBoard(LeagueBoard& b, const std::string& key, const std::string& v, int 
   } else if (key == "key") {
     if (!BytesOfHex(v, b.public_key) || b.public_key.size() != kPublicKeyBytes)
       Bad(line, "a key is 64 hexadecimal digits");
+  } else if (key == "left") {
+    const std::string yes = Lower(v);
+    if (yes != "yes" && yes != "no") Bad(line, "left is yes or no");
+    b.left = yes == "yes";
   } else {
     Bad(line, "no board setting " + key);
   }
@@ -72,11 +77,44 @@ void SetBoard(LeagueBoard& b, const std::string& key, const std::string& v, int 
 void CheckWhole(const LeagueFile& f) {
   if (f.name.empty()) Bad(0, "no league name");
   if (f.Board(f.coordinator) == nullptr) Bad(0, "the coordinator is not among the boards");
+  if (f.Board(f.coordinator)->left) Bad(0, "the coordinator cannot leave its own league");
   if (f.Board(f.this_board) == nullptr) Bad(0, "this board is not among the boards");
   if (f.inbound.empty() || f.outbound.empty()) Bad(0, "no inbound or outbound");
   for (const LeagueBoard& b : f.boards)
     if (b.address.empty() || b.public_key.empty())
       Bad(0, "board " + std::to_string(b.number) + " lacks its address or key");
+}
+
+// The section a "[...]" line opens, lower case; "" for any other line.
+std::string SectionOf(const std::string& trimmed) {
+  if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return {};
+  return Lower(Trimmed(trimmed.substr(1, trimmed.size() - 2)));
+}
+
+// The board a section is for; 0 when it is no board's.
+int SectionBoard(const std::string& section) {
+  if (section.rfind("board ", 0) != 0) return 0;
+  const std::string n = Trimmed(section.substr(6));
+  char* end = nullptr;
+  const long v = std::strtol(n.c_str(), &end, 10);
+  return n.empty() || *end != '\0' || v < 1 || v > 255 ? 0 : static_cast<int>(v);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::string BoardSection(const LeagueBoard& b) {
+  return "\n[board " + std::to_string(b.number) + "]\naddress = " + b.address +
+         "\nkey = " + HexOf(b.public_key) + "\n" + (b.left ? "left = yes\n" : "");
 }
 
 }  // namespace
@@ -95,6 +133,11 @@ bool ParseFtnAddress(const std::string& text, FtnAddress& out) {
     return false;
   out = a;
   return true;
+}
+
+bool LeagueFile::Member(int number) const {
+  const LeagueBoard* b = Board(number);
+  return b != nullptr && !b->left;
 }
 
 const LeagueBoard* LeagueFile::Board(int number) const {
@@ -157,10 +200,64 @@ std::string LeagueFileText(const LeagueFile& f) {
     t += "flow = " + f.flow + "\nflow zone = " + std::to_string(f.flow_zone) + "\n";
   t += "quiet days = " + std::to_string(f.quiet_days) + "\n";
   if (!f.bulletin.empty()) t += "bulletin = " + f.bulletin + "\n";
-  for (const LeagueBoard& b : f.boards)
-    t += "\n[board " + std::to_string(b.number) + "]\naddress = " + b.address +
-         "\nkey = " + HexOf(b.public_key) + "\n";
+  for (const LeagueBoard& b : f.boards) t += BoardSection(b);
   return t;
+}
+
+std::string MembersText(const std::vector<LeagueBoard>& boards) {
+  std::string t;
+  for (const LeagueBoard& b : boards)
+    t += "board " + std::to_string(b.number) + " " + b.address + " " + HexOf(b.public_key) +
+         (b.left ? " left" : "") + "\n";
+  return t;
+}
+
+std::optional<std::vector<LeagueBoard>> ParseMembers(const std::string& text) {
+  std::vector<LeagueBoard> boards;
+  for (const std::string& line : Lines(text)) {
+    std::istringstream in(line);
+    std::string word, hex, left, rest;
+    LeagueBoard b;
+    if (!(in >> word >> b.number >> b.address >> hex) || word != "board" || b.number < 1 ||
+        b.number > 255 || !ParseFtnAddress(b.address, b.ftn) || !BytesOfHex(hex, b.public_key) ||
+        b.public_key.size() != kPublicKeyBytes)
+      return std::nullopt;
+    if (in >> left && (left != "left" || in >> rest)) return std::nullopt;
+    b.left = left == "left";
+    for (const LeagueBoard& o : boards)
+      if (o.number == b.number) return std::nullopt;
+    boards.push_back(b);
+  }
+  return boards;
+}
+
+std::string WithBoards(const std::string& text, const std::vector<LeagueBoard>& boards) {
+  std::string kept;
+  bool in_board = false;
+  for (const std::string& line : Lines(text)) {
+    const std::string section = SectionOf(Trimmed(line));
+    if (!section.empty()) in_board = section.rfind("board ", 0) == 0;
+    if (!in_board) kept += line + "\n";
+  }
+  while (kept.size() >= 2 && kept[kept.size() - 2] == '\n') kept.pop_back();
+  for (const LeagueBoard& b : boards) kept += BoardSection(b);
+  return kept;
+}
+
+std::string WithBoardLeft(const std::string& text, int number) {
+  std::string out;
+  bool in_it = false;
+  for (const std::string& line : Lines(text)) {
+    const std::string trimmed = Trimmed(line);
+    const std::string section = SectionOf(trimmed);
+    if (!section.empty()) in_it = SectionBoard(section) == number;
+    // An earlier "left = no" in the section would be read after ours.
+    if (in_it && section.empty() && Lower(Trimmed(trimmed.substr(0, trimmed.find('=')))) == "left")
+      continue;
+    out += line + "\n";
+    if (in_it && !section.empty()) out += "left = yes\n";
+  }
+  return out;
 }
 
 bool InLeague(GameStore& store) {
@@ -172,6 +269,13 @@ bool InLeague(GameStore& store) {
   store.trap.marks.LastFileName = before.LastFileName;
   store.trap.marks.RetryCount = before.RetryCount;
   return in;
+}
+
+bool LeftLeague(GameStore& store) {
+  if (InLeague(store)) return false;
+  bool left = false;
+  store.WithFile(kLeftLeagueFile, [&] { left = store.files.Exists(kLeftLeagueFile); });
+  return left;
 }
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/signing.h"
 
@@ -9,7 +10,8 @@ namespace tv {
 
 namespace {
 
-constexpr const char* kKindWords[] = {"card", "result", "standings", "league"};
+constexpr const char* kKindWords[] = {"card",   "result",  "standings",
+                                      "league", "members", "request"};
 
 bool ParseNumber(std::string_view text, int64_t& out) {
   if (text.empty() || text.size() > 18) return false;
@@ -45,7 +47,7 @@ bool NumberField(std::string_view line, std::string_view word, int64_t& out) {
 }
 
 bool ParseKind(std::string_view word, PacketKind& kind) {
-  for (int k = 0; k < 4; ++k)
+  for (int k = 0; k < static_cast<int>(std::size(kKindWords)); ++k)
     if (word == kKindWords[k]) {
       kind = static_cast<PacketKind>(k);
       return true;
@@ -78,7 +80,9 @@ bool ParseHeader(std::string_view bytes, size_t& pos, PacketHeader& h, int64_t& 
 
 const char* PacketKindWord(PacketKind kind) { return kKindWords[static_cast<int>(kind)]; }
 
-bool CoordinatorsKind(PacketKind kind) { return kind != PacketKind::kStandings; }
+bool CoordinatorsKind(PacketKind kind) {
+  return kind != PacketKind::kStandings && kind != PacketKind::kRequest;
+}
 
 std::string EncodePacket(const PacketHeader& h, std::string_view payload,
                          std::string_view secret_key) {

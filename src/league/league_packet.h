@@ -5,7 +5,7 @@
 //   league WESTRING\r\n          the league's name
 //   from 1\r\n                   the sending board
 //   to 2\r\n                     the board it is for
-//   kind result\r\n              card, result, standings or league
+//   kind result\r\n              card, result, standings, league, members, request
 //   serial 17\r\n                the sender's count of packets, rising
 //   raceday 5\r\n                the league's race day it is about
 //   length 1234\r\n              the payload's bytes
@@ -27,10 +27,13 @@ inline constexpr std::string_view kPacketMagic = "TVLEAGUE";
 // Far above any real packet (three horse files and a card are a few KiB).
 inline constexpr size_t kPacketReadLimit = size_t{4} << 20;
 
-enum class PacketKind { kCard, kResult, kStandings, kLeague };
+// members: the coordinator's list of the league's boards; request: a
+// member asking for what it lacks (a result lost on the way).
+enum class PacketKind { kCard, kResult, kStandings, kLeague, kMembers, kRequest };
 const char* PacketKindWord(PacketKind kind);
 // The kinds only the coordinator may send (cards, results, league
-// standings); a member sends its own standings alone.
+// standings, the member list); a member sends its own standings and its
+// requests alone.
 bool CoordinatorsKind(PacketKind kind);
 
 struct PacketHeader {

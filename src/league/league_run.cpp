@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kRefusedDir = "league/refused";
 constexpr const char* kHeldDir = "league/held";
 constexpr const char* kRunningFile = "league/running";
+// The results of every race day run, as sent: a member that lost one
+// asks, and is sent it again.
+constexpr const char* kResultsDir = "league/results";
 constexpr const char* kHorseFile = "tvhorses.dta";
 constexpr const char* kJockeyFile = "tvjocks.dta";
 
@@ -71,6 +74,8 @@ struct Run {
   bool results_applied = false;
   bool standings_in = false;
   bool across_filesystems = false;  // league/outgoing cannot be renamed into the outbound
+  int lacking = -1;                 // member: the race day whose results it waits for (0: its card)
+  std::string unfit = {};  // why the packet being applied was refused, when not its race days
 };
 
 void Say(Run& run, const std::string& line) { run.report.lines.push_back(line); }
@@ -128,7 +133,7 @@ void HandToMailer(Run& run) {
 
 void SendToMembers(Run& run, PacketKind kind, int raceday, const std::string& payload) {
   for (const LeagueBoard& b : run.league.boards)
-    if (b.number != run.league.this_board) Send(run, b.number, kind, raceday, payload);
+    if (b.number != run.league.this_board && !b.left) Send(run, b.number, kind, raceday, payload);
 }
 
 // ---- Reading the inbound.
@@ -311,6 +316,84 @@ Applied ApplyStandings(Run& run, const Packet& p) {
   return Applied::kDone;
 }
 
+// Why this board cannot take a member list; empty when it can. The
+// coordinator's key stays the one this board trusts: a list cannot hand
+// the league to another key.
+std::string MembersUnfit(const LeagueFile& league,
+                         const std::optional<std::vector<LeagueBoard>>& boards) {
+  constexpr const char* kUnfit = "a member list that does not fit this league";
+  if (!boards) return kUnfit;
+  const auto listed = [&](int n) {
+    return std::find_if(boards->begin(), boards->end(),
+                        [&](const LeagueBoard& b) { return b.number == n; });
+  };
+  const auto c = listed(league.coordinator);
+  if (c == boards->end() || c->left || listed(league.this_board) == boards->end()) return kUnfit;
+  if (c->public_key != league.Board(league.coordinator)->public_key)
+    return "a member list that changes the coordinator's key";
+  return {};
+}
+
+// The coordinator's member list, written over this board's [board N]
+// sections (its own settings kept).
+Applied ApplyMembers(Run& run, const Packet& p) {
+  const auto boards = ParseMembers(p.payload);
+  run.unfit = MembersUnfit(run.league, boards);
+  if (!run.unfit.empty()) return Applied::kRefused;
+  if (MembersText(run.league.boards) == MembersText(*boards)) return Applied::kDone;
+  std::string text;
+  run.store.WithFile(kLeagueFile, [&] { text = run.store.files.ReadAll(kLeagueFile, 1 << 20); });
+  const std::string updated = WithBoards(text, *boards);
+  run.league = ParseLeagueFile(updated);  // whole: the list was checked against it
+  run.store.WithFile(kLeagueFile, [&] { run.store.files.WriteWhole(kLeagueFile, updated); });
+  Say(run, "The league's member list is now " + std::to_string(boards->size()) + " boards.");
+  return Applied::kDone;
+}
+
+// What tells two member lists apart.
+std::string ListDigest(const LeagueFile& league) {
+  return HexOf(Sha256(MembersText(league.boards)));
+}
+
+std::string ResultFile(int raceday) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s/%06d", kResultsDir, raceday);
+  return name;
+}
+
+// A member lacks race day N's results (0: the card). What it lacks goes
+// again under new serials, so nothing it applied is replayed; a result it
+// has already finds its race day spent and is only marked.
+Applied ApplyRequest(Run& run, const Packet& p) {
+  const auto fields = FieldsOf(p);
+  if (!run.league.Coordinating() || !fields) return Applied::kRefused;
+  const int from = p.header.from;
+  const int day = p.header.raceday;
+  // A member whose list is not this one's lost one: the list pass sends it
+  // again.
+  if (fields->count("list") && fields->at("list") != ListDigest(run.league))
+    run.state.list_sent.erase(from);
+  if (day == 0) {
+    run.state.card_sent.erase(from);  // the card pass sends it
+    Say(run, "Board " + std::to_string(from) + " asked for its card.");
+    return Applied::kDone;
+  }
+  int again = 0;
+  for (int d = day; d < run.state.raceday; ++d) {
+    const std::string file = ResultFile(d);
+    std::string payload;
+    run.store.WithFile(file, [&] {
+      if (run.store.files.Exists(file)) payload = run.store.files.ReadAll(file, kPacketReadLimit);
+    });
+    if (payload.empty()) continue;  // run before results were kept
+    Send(run, from, PacketKind::kResult, d, payload);
+    ++again;
+  }
+  Say(run, "Board " + std::to_string(from) + " asked for race day " + std::to_string(day) + ": " +
+               std::to_string(again) + " result(s) sent again.");
+  return Applied::kDone;
+}
+
 Applied ApplyOne(Run& run, const Packet& p) {
   switch (p.header.kind) {
     case PacketKind::kCard:
@@ -320,13 +403,20 @@ Applied ApplyOne(Run& run, const Packet& p) {
     case PacketKind::kStandings:
     case PacketKind::kLeague:
       return ApplyStandings(run, p);
+    case PacketKind::kMembers:
+      return run.league.Coordinating() ? Applied::kDone : ApplyMembers(run, p);
+    case PacketKind::kRequest:
+      return ApplyRequest(run, p);
   }
   return Applied::kRefused;
 }
 
 void MarkApplied(Run& run, Inbound& w) {
   const PacketHeader& h = w.packet.header;
-  run.state.applied[{h.from, static_cast<int>(h.kind)}] = {h.serial, w.digest};
+  // A result sent again comes under a later serial than one it unblocks:
+  // the mark keeps the highest, so the older is still refused as a replay.
+  AppliedMark& mark = run.state.applied[{h.from, static_cast<int>(h.kind)}];
+  if (h.serial > mark.serial) mark = {h.serial, w.digest};
   run.state.heard[h.from] = run.store.clock.DateText();
   SaveLeagueState(run.store, run.state);
   run.store.WithFile(w.path, [&] { run.store.files.Remove(w.path); });
@@ -340,12 +430,14 @@ void ApplyInbound(Run& run, std::vector<Inbound>& work) {
   for (bool progress = true; progress;) {
     progress = false;
     for (Inbound& w : work) {
-      if (w.done) continue;
+      if (w.done || run.league.ThisBoardLeft()) continue;
       const Applied a = ApplyOne(run, w.packet);
       if (a == Applied::kNotYet) continue;
       if (a == Applied::kRefused) {
         KeepAside(run, w.path, w.name, w.packet.signed_bytes + w.packet.signature);
-        Fault(run, "refused " + w.name + ": it does not fit this board's race days");
+        Fault(run, "refused " + w.name + ": " +
+                       (run.unfit.empty() ? "it does not fit this board's race days" : run.unfit));
+        run.unfit.clear();
         w.done = true;
         continue;
       }
@@ -355,6 +447,8 @@ void ApplyInbound(Run& run, std::vector<Inbound>& work) {
   }
   for (Inbound& w : work) {
     if (w.done) continue;
+    const PacketKind kind = w.packet.header.kind;
+    if (kind == PacketKind::kCard || kind == PacketKind::kResult) run.lacking = run.state.raceday;
     ++run.report.held;
     if (w.path == Join(kHeldDir, w.name)) continue;
     const std::string to = Join(kHeldDir, w.name);
@@ -385,10 +479,14 @@ void SendCardsToNewMembers(Run& run) {
   }
   LoadRaceDaySetup(run.store, run.book);
   for (const LeagueBoard& b : run.league.boards) {
-    if (b.number == run.league.this_board || run.state.card_sent.count(b.number)) continue;
+    if (b.number == run.league.this_board || b.left || run.state.card_sent.count(b.number))
+      continue;
     Send(run, b.number, PacketKind::kCard, run.state.raceday,
          CardPayload(run.store, run.book.RaceDay));
     run.state.card_sent[b.number] = run.state.raceday;
+    // A board joins with the league file its sysop was handed: the list
+    // goes to it when the list changes.
+    run.state.list_sent[b.number] = {run.state.serial, ListDigest(run.league)};
     SaveLeagueState(run.store, run.state);
   }
 }
@@ -444,7 +542,12 @@ void RunDueRaceDay(Run& run) {
                                        {"flag", running["flag"]},
                                        {"outcome", EncodeOutcome(OutcomeFromResults(run.store))},
                                        {"next", EncodeCard(run.book.RaceDay)}};
-  SendToMembers(run, PacketKind::kResult, day, EncodeFields(f));
+  const std::string result = EncodeFields(f);
+  run.store.WithFile(ResultFile(day), [&] {
+    files.MakeDirectory(kResultsDir);
+    files.WriteWhole(ResultFile(day), result);
+  });
+  SendToMembers(run, PacketKind::kResult, day, result);
   run.state.raceday = day + 1;
   for (auto& [board, sent] : run.state.card_sent) sent = day + 1;
   SaveLeagueState(run.store, run.state);
@@ -452,8 +555,28 @@ void RunDueRaceDay(Run& run) {
   Say(run, "Race day " + std::to_string(day) + " run; results sent.");
 }
 
+// The member list goes to every board that has not had this one; a board
+// dropped is told once, and hears nothing after.
+void SendMemberList(Run& run) {
+  const std::string text = MembersText(run.league.boards);
+  const std::string digest = ListDigest(run.league);
+  for (const LeagueBoard& b : run.league.boards) {
+    if (b.number == run.league.this_board) continue;
+    ListSent& sent = run.state.list_sent[b.number];
+    if (sent.digest == "left" || (!b.left && sent.digest == digest)) continue;
+    Send(run, b.number, PacketKind::kMembers, run.state.raceday, text);
+    sent = {run.state.serial, b.left ? "left" : digest};
+    SaveLeagueState(run.store, run.state);
+    if (!b.left) continue;
+    // The league's standings lose the board from this merge on.
+    run.standings_in = true;
+    Say(run, "Board " + std::to_string(b.number) + " told it has left the league.");
+  }
+}
+
 void Coordinate(Run& run) {
   SendCardsToNewMembers(run);
+  SendMemberList(run);
   const int before = run.report.racedays;
   RunDueRaceDay(run);
   if (!run.standings_in && run.report.racedays == before) return;
@@ -467,7 +590,39 @@ void Coordinate(Run& run) {
   SendToMembers(run, PacketKind::kLeague, run.state.raceday - 1, merged);
 }
 
+// A member that holds results (or a card) it cannot apply for want of an
+// earlier one asks the coordinator for it: once, and again only when the
+// quiet days have passed without it.
+void AskForWhatIsLacking(Run& run) {
+  if (run.lacking < 0) return;
+  const std::string today = run.store.clock.DateText();
+  if (run.state.asked_day == run.lacking &&
+      DayIndex(today) - DayIndex(run.state.asked_on) <= run.league.quiet_days)
+    return;
+  Send(run, run.league.coordinator, PacketKind::kRequest, run.lacking,
+       EncodeFields({{"list", ListDigest(run.league)}}));
+  run.state.asked_day = run.lacking;
+  run.state.asked_on = today;
+  SaveLeagueState(run.store, run.state);
+  Say(run, run.lacking == 0 ? std::string("Asked the coordinator for its card.")
+                            : "Asked the coordinator for race day " + std::to_string(run.lacking) +
+                                  "'s results.");
+}
+
+// Dropped by the coordinator: the league file goes aside and the board is
+// one on its own again. The card on offer, with the bets on it, becomes its
+// own next race day: nobody's money is lost.
+void Leave(Run& run) {
+  SaveLeagueState(run.store, run.state);
+  run.store.WithFile(kLeagueFile, [&] { run.store.files.Rename(kLeagueFile, kLeftLeagueFile); });
+  const std::string said =
+      "This board has left league " + run.league.name + ": its race days are its own again.";
+  LogNotice(run.store, "League: " + said);
+  Say(run, said);
+}
+
 void Member(Run& run) {
+  AskForWhatIsLacking(run);
   if (run.results_applied)
     Send(run, run.league.coordinator, PacketKind::kStandings, run.state.raceday - 1,
          BoardStandingsText(run.store, run.state.raceday - 1));
@@ -496,8 +651,15 @@ LeagueRunReport RunLeague(const CallInfo& call, GameStore& store, RaceBook& book
   ExclusiveGameLock lock(store, kLeagueFile);
   run.state = LoadLeagueState(store);
   SendLeftovers(run);
-  std::vector<Inbound> work = ReadInbound(run);
-  ApplyInbound(run, work);
+  if (!run.league.ThisBoardLeft()) {
+    std::vector<Inbound> work = ReadInbound(run);
+    ApplyInbound(run, work);
+  }
+  if (run.league.ThisBoardLeft()) {
+    Leave(run);
+    HandToMailer(run);
+    return run.report;
+  }
   if (run.league.Coordinating()) {
     Coordinate(run);
   } else {
@@ -523,6 +685,21 @@ std::string MakeLeagueKeys(GameStore& store, bool& made) {
     made = true;
   });
   return hex;
+}
+
+std::string DropLeagueBoard(GameStore& store, int board) {
+  ExclusiveGameLock lock(store, kLeagueFile);
+  std::string text;
+  store.WithFile(kLeagueFile, [&] { text = store.files.ReadAll(kLeagueFile, 1 << 20); });
+  const LeagueFile league = ParseLeagueFile(text);
+  if (!league.Coordinating()) return "Only the coordinator drops a board from the league.";
+  if (board == league.coordinator) return "The coordinator cannot leave its own league.";
+  if (league.Board(board) == nullptr)
+    return "Board " + std::to_string(board) + " is not in the league file.";
+  if (!league.Member(board)) return {};
+  store.WithFile(kLeagueFile,
+                 [&] { store.files.WriteWhole(kLeagueFile, WithBoardLeft(text, board)); });
+  return {};
 }
 
 std::string LeagueSilenceText(GameStore& store) {
@@ -552,8 +729,8 @@ std::string LeagueStatusText(GameStore& store) {
   for (const LeagueBoard& b : league.boards) {
     const auto heard = s.heard.find(b.number);
     t += "  board " + std::to_string(b.number) + " " + b.address +
-         (b.number == league.coordinator ? " (coordinator)" : "") + ": last packet " +
-         (heard == s.heard.end() ? std::string("never") : heard->second) + "\n";
+         (b.number == league.coordinator ? " (coordinator)" : "") + (b.left ? " (left)" : "") +
+         ": last packet " + (heard == s.heard.end() ? std::string("never") : heard->second) + "\n";
   }
   std::vector<std::string> held, refused;
   // Folders a first run has not made yet hold nothing.

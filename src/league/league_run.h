@@ -40,6 +40,11 @@ std::string LeagueStatusText(GameStore& store);
 // key is kept (a second keygen would cut the board off its league).
 std::string MakeLeagueKeys(GameStore& store, bool& made);
 
+// The coordinator drops `board` from the league: "left = yes" in its
+// section of the league file; the next run tells every board. What stops
+// it, in words for the sysop; empty when it is done (or was already).
+std::string DropLeagueBoard(GameStore& store, int board);
+
 // The league file and this board's secret key, read; a GameError when
 // either is missing or broken.
 LeagueFile LoadLeagueFile(GameStore& store);

@@ -123,6 +123,7 @@ std::string MergeStandings(GameStore& store, const LeagueFile& league, int raced
   std::vector<LeagueEntry> top;
   std::string boards;
   for (const LeagueBoard& lb : league.boards) {
+    if (lb.left) continue;
     const std::string file = BoardStandingsFile(lb.number);
     std::string text;
     store.WithFile(file, [&] {

@@ -21,10 +21,12 @@ PacketCheck Refused(std::string why) {
 
 std::string WhoMaySend(const LeagueFile& league, const PacketHeader& h) {
   if (CoordinatorsKind(h.kind) && h.from != league.coordinator)
-    return std::string("a ") + PacketKindWord(h.kind) + " from board " + std::to_string(h.from) +
-           ", not the coordinator";
+    return (h.kind == PacketKind::kMembers ? std::string("a member list")
+                                           : std::string("a ") + PacketKindWord(h.kind)) +
+           " from board " + std::to_string(h.from) + ", not the coordinator";
   if (!CoordinatorsKind(h.kind) && h.from == league.coordinator)
-    return "standings from the coordinator";
+    return h.kind == PacketKind::kRequest ? "a request from the coordinator"
+                                          : "standings from the coordinator";
   if (h.to != league.this_board) return "for board " + std::to_string(h.to) + ", not this one";
   return {};
 }
@@ -41,6 +43,10 @@ std::string EncodeState(const LeagueState& s) {
     t += "heard " + std::to_string(board) + " " + date + "\n";
   for (const auto& [board, day] : s.card_sent)
     t += "card " + std::to_string(board) + " " + std::to_string(day) + "\n";
+  for (const auto& [board, sent] : s.list_sent)
+    t += "list " + std::to_string(board) + " " + std::to_string(sent.serial) + " " + sent.digest +
+         "\n";
+  if (s.asked_day >= 0) t += "asked " + std::to_string(s.asked_day) + " " + s.asked_on + "\n";
   return t;
 }
 
@@ -66,6 +72,13 @@ LeagueState DecodeState(const std::string& text) {
     } else if (word == "card") {
       int board = 0;
       in >> board >> s.card_sent[board];
+    } else if (word == "list") {
+      int board = 0;
+      ListSent sent;
+      in >> board >> sent.serial >> sent.digest;
+      s.list_sent[board] = sent;
+    } else if (word == "asked") {
+      in >> s.asked_day >> s.asked_on;
     } else {
       std::string rest;
       std::getline(in, rest);  // a word of a later door: skipped
@@ -99,6 +112,7 @@ PacketCheck CheckPacket(const LeagueFile& league, const LeagueState& state,
   if (sender == nullptr) return Refused("from board " + std::to_string(h.from) + ", unknown");
   if (!SignatureValid(read.packet->signed_bytes, read.packet->signature, sender->public_key))
     return Refused("bad signature (board " + std::to_string(h.from) + ")");
+  if (sender->left) return Refused("from board " + std::to_string(h.from) + ", which has left");
   if (const std::string why = WhoMaySend(league, h); !why.empty()) return Refused(why);
   PacketCheck c;
   c.digest = HexOf(Sha256(bytes));

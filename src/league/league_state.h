@@ -23,6 +23,13 @@ struct AppliedMark {
   std::string digest;  // SHA-256 of the packet's bytes, hex
 };
 
+// The member list last sent to a board: its packet's serial and the list's
+// digest ("left" once the board was told it has left).
+struct ListSent {
+  int64_t serial = 0;
+  std::string digest;
+};
+
 struct LeagueState {
   int64_t serial = 0;  // the last serial this board used
   int raceday = 0;     // the league's race day on offer here; 0: none yet
@@ -30,6 +37,9 @@ struct LeagueState {
   std::map<std::pair<int, int>, AppliedMark> applied;  // (from, kind)
   std::map<int, std::string> heard;                    // board, MM-DD-YYYY
   std::map<int, int> card_sent;                        // coordinator: board, raceday
+  std::map<int, ListSent> list_sent;                   // coordinator: board, the list
+  int asked_day = -1;    // member: the race day last asked for (0: the card)
+  std::string asked_on;  // and when, MM-DD-YYYY
 };
 
 std::string EncodeState(const LeagueState& s);
