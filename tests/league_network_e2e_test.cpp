@@ -3,7 +3,8 @@
 // Debian's binkd on its own address), visits with bets on every board, race
 // days and a month end carried by the mailers, and the faults a league
 // meets: a member cut off (nftables) for two race days, a duplicated and a
-// reordered packet, a forged one, an old one replayed.
+// reordered packet, a forged one, an old one replayed, a result lost for
+// good and asked for again, a member dropped from the league.
 //
 // Needs root for the namespaces; without them the test says why and skips.
 #include <gtest/gtest.h>
@@ -284,7 +285,8 @@ class LeagueNetwork : public testing::Test {
   }
 
   // A packet of `from`'s in `to`'s inbound, signed by board `signer`.
-  void Forge(int signer, int from, int to, int64_t serial, const std::string& payload) {
+  void Forge(int signer, int from, int to, int64_t serial, const std::string& payload,
+             PacketKind kind = PacketKind::kResult) {
     std::string secret;
     const std::string hex = M(signer).dir->Read("tvleague.key");
     ASSERT_TRUE(BytesOfHex(hex.substr(0, 128), secret));
@@ -292,7 +294,7 @@ class LeagueNetwork : public testing::Test {
     h.league = "WESTRING";
     h.from = from;
     h.to = to;
-    h.kind = PacketKind::kResult;
+    h.kind = kind;
     h.serial = serial;
     h.raceday = 99;
     M(to).dir->Write("in/" + PacketFileName(from, to, serial), EncodePacket(h, payload, secret));
@@ -301,7 +303,8 @@ class LeagueNetwork : public testing::Test {
   std::vector<Host> hosts_;
   std::vector<std::string> made_ns_;
   int binkd_pid_ = 0;
-  int runs_ = 0, applied_ = 0, duplicates_ = 0, refused_ = 0, sent_ = 0, bets_ = 0, checked_ = 0;
+  int runs_ = 0, applied_ = 0, duplicates_ = 0, refused_ = 0, sent_ = 0, bets_ = 0, checked_ = 0,
+      lost_ = 0;
   std::map<int, int> racedays_;
 };
 
@@ -383,12 +386,51 @@ TEST_F(LeagueNetwork, RaceDaysAMonthEndAndTheFaultsOverBinkd) {
   EXPECT_EQ(M(2).dir->Read("tvsetup.dta"), setup);
   EXPECT_NE(M(2).dir->Read("tverror.log").find("bad signature (board 1)"), std::string::npos);
 
+  // Race day 4's results reach member 2's inbound and are lost there for
+  // good; with race day 5's, held for want of them, it asks the
+  // coordinator, which sends both again: each race day run once.
+  League(C(), "2027-01-03 23:00:00");
+  ASSERT_TRUE(Poll(2));
+  for (const auto& e : fs::directory_iterator(M(2).Path("in"))) fs::remove(e.path());
+  ++lost_;
+  ASSERT_TRUE(Poll(3));
+  EXPECT_EQ(League(M(3), "2027-01-03 23:10:00").status, 0);
+  const int member2_before = racedays_[2];
+  Round("2027-01-04 23:00:00");
+  EXPECT_EQ(racedays_[1], 5);
+  EXPECT_EQ(racedays_[2], member2_before + 2);
+  EXPECT_EQ(racedays_[3], 5);
+  ExpectSameRaceFiles({2, 3});
+
+  // Member 3 leaves: the coordinator drops it; it races on its own with
+  // its callers' money as it was; the league's standings lose it; a
+  // packet of its own that comes late is refused.
+  const Shell drop = Game(C(), "2027-01-04 23:20:00", "LEAGUE DROP 3");
+  ASSERT_EQ(drop.status, 0) << drop.out;
+  const std::string purses3 = M(3).dir->Read("tvplayer.dta");
+  Round("2027-01-04 23:30:00");
+  EXPECT_FALSE(M(3).dir->Exists("tvleague.ini"));
+  EXPECT_TRUE(M(3).dir->Exists("league/left.ini"));
+  EXPECT_EQ(M(3).dir->Read("tvplayer.dta"), purses3);
+  const std::string after = C().dir->Read("league/standings");
+  EXPECT_EQ(after.find("board 3 "), std::string::npos) << after;
+  EXPECT_EQ(M(2).dir->Read("league/standings"), after);
+  const Shell own = Game(M(3), "2027-01-05 23:00:00", "LEAGUE");
+  EXPECT_EQ(own.status, 0) << own.out;
+  EXPECT_NE(own.out.find("This board has left its league"), std::string::npos) << own.out;
+  EXPECT_NE(own.out.find("Race day run."), std::string::npos) << own.out;
+  Forge(3, 3, 1, 9000, "raceday 5\nplayers 0\ntotal 0\n", PacketKind::kStandings);
+  const Shell late = League(C(), "2027-01-05 23:00:00");
+  EXPECT_EQ(late.status, 7) << late.out;
+  EXPECT_NE(late.out.find("from board 3, which has left"), std::string::npos) << late.out;
+
   std::printf(
       "league network: %d league runs, race days run %d/%d/%d (coordinator/members), "
-      "%d packets sent, %d applied, %d duplicates dropped, %d refused (forged and "
-      "replayed), %d bets placed, %d bettors' purses checked on every board\n",
+      "%d packets sent, %d applied, %d duplicates dropped, %d refused (forged, replayed, "
+      "from a board that left), %d result lost and asked for again, 1 member dropped, "
+      "%d bets placed, %d bettors' purses checked on every board\n",
       runs_, racedays_[1], racedays_[2], racedays_[3], sent_, applied_, duplicates_, refused_,
-      bets_, checked_);
+      lost_, bets_, checked_);
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ void RunLeagueEvent(Session& s) {
 
 void RunLeagueStatus(Session& s) {
   s.line.StopLocalDisplay();
+  if (LeftLeague(s.store)) {
+    s.console.Write(std::string("This board has left its league (") + kLeftLeagueFile +
+                    "): its race days are its own.\r\n");
+    throw EndVisit{};
+  }
   std::string text = LeagueStatusText(s.store);
   std::string out;
   for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
