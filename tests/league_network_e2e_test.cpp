@@ -405,6 +405,9 @@ TEST_F(LeagueNetwork, RaceDaysAMonthEndAndTheFaultsOverBinkd) {
   // Member 3 leaves: the coordinator drops it; it races on its own with
   // its callers' money as it was; the league's standings lose it; a
   // packet of its own that comes late is refused.
+  const Shell unknown = Game(C(), "2027-01-04 23:20:00", "LEAGUE DROP 9");
+  EXPECT_EQ(unknown.status, 6) << unknown.out;
+  EXPECT_NE(unknown.out.find("Board 9 is not in the league file."), std::string::npos);
   const Shell drop = Game(C(), "2027-01-04 23:20:00", "LEAGUE DROP 3");
   ASSERT_EQ(drop.status, 0) << drop.out;
   const std::string purses3 = M(3).dir->Read("tvplayer.dta");
@@ -419,6 +422,8 @@ TEST_F(LeagueNetwork, RaceDaysAMonthEndAndTheFaultsOverBinkd) {
   EXPECT_EQ(own.status, 0) << own.out;
   EXPECT_NE(own.out.find("This board has left its league"), std::string::npos) << own.out;
   EXPECT_NE(own.out.find("Race day run."), std::string::npos) << own.out;
+  const Shell status = Game(M(3), "2027-01-05 23:30:00", "LEAGUE STATUS");
+  EXPECT_NE(status.out.find("This board has left its league"), std::string::npos) << status.out;
   Forge(3, 3, 1, 9000, "raceday 5\nplayers 0\ntotal 0\n", PacketKind::kStandings);
   const Shell late = League(C(), "2027-01-05 23:00:00");
   EXPECT_EQ(late.status, 7) << late.out;
