@@ -1,7 +1,8 @@
 #!/usr/bin/env bats
 # docs/bbs/: the wrapper scripts of the common page and the launch lines of
 # Mystic, Talisman, Magicka and Maximus, run as each page writes them, with
-# the drop file the page says that BBS writes, where it writes it.
+# the drop file the page says that BBS writes, where it writes it; and each
+# page's league settings, read by the game as its league file.
 
 load docs
 
@@ -104,4 +105,27 @@ node_wrapper_visit() {  # node_wrapper_visit BBS NAME
   "$GAME/trotvane-max.sh" x 45 Max < /dev/null > out.txt 2> err.txt
   [ ! -s out.txt ] && [ ! -s err.txt ]
   [ ! -e "$GAME/tverror.log" ]
+}
+
+@test "each page's league lines make a league file LEAGUE STATUS reads: a secure inbound, a BSO outbound" {
+  cd "$GAME"
+  key=$(printf 'ab%.0s' $(seq 32))
+  for example in synchronet-league mystic-league enigma-league wwiv-league talisman-league \
+    magicka-league maximus-league
+  do
+    bbs=${example%-league}
+    lines=$(example_text "docs/bbs/$bbs.md" "$example")
+    [ -n "$lines" ]
+    # The three settings, each once, and the inbound never the unsecure one.
+    for name in inbound outbound flow; do
+      [ "$(printf '%s\n' "$lines" | grep -c "^$name = /")" -eq 1 ] || { echo "$bbs: $name"; false; }
+    done
+    [[ $lines != *nonsecure* && $lines != *unsecure* ]]
+    { printf '[league]\nname = WESTRING\ncoordinator = 1\nboard = 2\n%s\n' "$lines"
+      printf '[board %s]\naddress = 2:5020/%s\nkey = %s\n' 1 1 "$key" 2 2 "$key"; } > tvleague.ini
+    run bin/trotvane LEAGUE STATUS
+    [ "$status" -eq 0 ] || { echo "$bbs: $output"; false; }
+    output_has "League WESTRING: this board is 2, a member."
+  done
+  [ ! -e tverror.log ]
 }
