@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "data/game_files.h"
 #include "features/features.h"
 #include "league/league_file.h"
@@ -16,8 +17,10 @@
 #include "league/league_run.h"
 #include "league/league_standings.h"
 #include "league/league_state.h"
+#include "league/league_web.h"
 #include "league_world.h"
 #include "platform/signing.h"
+#include "raceday/web_pages.h"
 #include "support/fault_countdown.h"
 
 namespace tv::test {
@@ -405,6 +408,74 @@ TEST_F(League, PacketsComeIntoTheOutboundOnlyWhole) {
       EXPECT_EQ(At(n).files.files["tvsetup.dta"], co.files.files["tvsetup.dta"]) << c.what;
     }
   }
+}
+
+// With a web directory, each league run writes league.html in the site's
+// look: the league's standings as the coordinator last sent them, each
+// player with its board, and the race day on offer. A board without one
+// writes no page.
+TEST_F(League, TheLeaguePageShowsTheLeaguesStandingsAndTheCardOnOffer) {
+  for (int n = 1; n <= 2; ++n) {
+    At(n).files.dirs.insert("www");
+    At(n).files.files["tvweb.ini"] = "webdir=www\r\n";
+    At(n).files.files["tvwebtop.htm"] = "<header>@BBS@</header>\n";
+  }
+  std::vector<PlayerRecord> p = At(2).Players();
+  p.push_back(Player("<b>Bold</b> & \"Co\"", 5000));
+  At(2).SavePlayers(p);
+  Found();
+  EXPECT_NE(At(2).files.files["www/league.html"].find("No league standings have come yet."),
+            std::string::npos);
+  DateAll(12, 22);
+  At(1).RunLeagueHere();
+  CarryAll();
+  At(2).RunLeagueHere();
+  At(3).RunLeagueHere();
+  CarryAll();
+  At(1).RunLeagueHere();
+  CarryAll();
+  At(2).RunLeagueHere();
+
+  Board& m = At(2);
+  const std::string& page = m.files.files["www/league.html"];
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find("<header>Test BBS</header>"), std::string::npos);
+  EXPECT_EQ(page.find("<b>Bold"), std::string::npos);
+  const LeagueStandings s = ParseLeagueStandings(m.files.files[kLeagueStandingsFile]);
+  ASSERT_EQ(s.top.size(), 7u);  // every board's players
+  EXPECT_EQ(s.top[0].board, 2);
+  size_t at = page.find("The league's wealthiest players after race day 1");
+  ASSERT_NE(at, std::string::npos);
+  for (const LeagueEntry& e : s.top) {
+    const std::string row = "<th scope=\"row\">" + HtmlText(e.name) + "</th><td>board " +
+                            std::to_string(e.board) + " (2:5020/" + std::to_string(e.board) +
+                            ")</td>";
+    const size_t next = page.find(row, at);
+    ASSERT_NE(next, std::string::npos) << row;
+    at = next;
+  }
+  EXPECT_NE(page.find("&lt;b&gt;Bold&lt;/b&gt; &amp; &quot;Co&quot;</th><td>board 2 "
+                      "(2:5020/2)</td><td class=\"num\">$5,000</td>"),
+            std::string::npos);
+  // The card on offer: race day 2, the coordinator's next.
+  LoadRaceDaySetup(m.game.store, m.game.book);
+  at = page.find("League race day 2, to be run on 12-23.");
+  ASSERT_NE(at, std::string::npos);
+  for (int r = 1; r <= 3; ++r)
+    for (int g = 1; g <= 5; ++g) {
+      const std::string horse = HtmlText(
+          TrimRight(HorseOf(m.game.book, m.game.book.RaceDay.Gates[r][g].HorseIndex).Name));
+      const size_t next = page.find(horse, at);
+      ASSERT_NE(next, std::string::npos) << r << " " << g;
+      at = next;
+    }
+  EXPECT_EQ(At(3).files.files.count("www/league.html"), 0u);
+  // The race day's pages link to it, as it links to them.
+  for (const char* other : {"www/index.html", "www/results.html"})
+    EXPECT_NE(m.files.files[other].find("<li><a href=\"league.html\">League</a></li>"),
+              std::string::npos)
+        << other;
+  EXPECT_NE(page.find("<li><a href=\"results.html\">Race results</a></li>"), std::string::npos);
 }
 
 TEST_F(League, KeygenKeepsTheSecretToItsOwner) {

@@ -9,7 +9,9 @@ the text it shows is checked against the game's files (the standings
 against tvplayer.dta, the results against tvresult.rc1-rc3); the JSON
 parses and equals the bulletin's figures; a month end writes its listing;
 a footer the sysop edited survives an install and shows on the next pages;
-at 100,000 players the standings are paged and each page loads.
+at 100,000 players the standings are paged and each page loads; a board
+that founds a league writes league.html, checked against the league's
+standings file and the card on offer.
 Screenshots are kept in the artefact directory.
 
   web_pages_browser.py <build dir> <source dir> <artefact dir>
@@ -424,6 +426,58 @@ def run(root):
     page = open(os.path.join(www, "index.html"), encoding="utf-8").read()
     check("Our own footer, The Rusty &lt;Anchor&gt; &amp; Co." in page,
           "the edited footer is not on the next pages")
+
+    league(root)
+
+
+def league(root):
+    # A board founding a league through the setup's answers: its LEAGUE run
+    # runs the race day and writes league.html beside the race day's pages.
+    base = os.path.join(root, "league")
+    box = os.path.join(base, "box")
+    os.makedirs(box)
+    game = make_game(base)
+    www = os.path.join(game, "www")
+    write_setup(game, mmdd(datetime.date.today() - datetime.timedelta(days=1)))
+    answers = os.path.join(base, "answers.txt")
+    open(answers, "w").write(
+        "league_name = WESTRING\nleague_board = 1\nleague_coordinator = 1\n"
+        "league_address = 2:5020/1\nleague_inbound = %s\nleague_outbound = %s\n" % (box, box))
+    program = os.path.join(game, "bin", "trotvane")
+    for args in (["SETUP", "--answers=" + answers], ["LEAGUE"]):
+        r = subprocess.run([program] + args, cwd=game, stdin=subprocess.DEVNULL,
+                           capture_output=True)
+        check(r.returncode == 0 and r.stderr == b"", "%s: exit %d, %r" % (args, r.returncode, r.stderr))
+    check(os.path.exists(os.path.join(www, "league.html")), "no league.html")
+    tidy(os.path.join(www, "league.html"))
+
+    players = dict(read_players(os.path.join(game, "tvplayer.dta")))
+    top = []
+    for line in open(os.path.join(game, "league", "standings"), encoding="cp437").read().splitlines():
+        if line.startswith("top "):
+            _, board, worth, name = line.split(" ", 3)
+            top.append([str(len(top) + 1), name, "board %s (2:5020/1)" % board, money(int(worth))])
+    check(len(top) == min(15, len(players)), "league standings %s" % top)
+    check(all(players.get(row[1]) is not None and money(players[row[1]]) == row[3] for row in top),
+          "league standings %s, the player file %s" % (top, players))
+    horses = [line.split('"')[1] for line in
+              open(os.path.join(game, "tvhorses.dta"), encoding="cp437").read().splitlines()]
+    card = [line.split(",") for line in
+            open(os.path.join(game, "tvsetup.dta")).read().splitlines()[1:16]]
+    browser = Browser(os.path.join(root, "profile4"))
+    try:
+        visit(browser, www, "league.html", [(1280, 2400, False, "desktop"), (390, 2400, True, "phone")])
+        shown = table(browser, "The league's wealthiest players")
+        check(shown == top, "league.html standings %s, league/standings %s" % (shown, top))
+        check(BOLD in browser.evaluate("document.body.innerText"), "the bold name not shown as text")
+        for r in (1, 2, 3):
+            field = table(browser, "Race %d: the field" % r)
+            want = [[str(g + 1), horses[int(c[0]) - 1], None, "%s:1" % c[2]]
+                    for g, c in enumerate(card[5 * (r - 1):5 * r])]
+            check(field and [[row[0], row[1], None, row[3]] for row in field] == want,
+                  "league.html race %d field %s, tvsetup.dta %s" % (r, field, want))
+    finally:
+        browser.close()
 
 
 if __name__ == "__main__":

@@ -103,6 +103,7 @@ TEST(WebPages, RaceDayWritesEveryPageFromTheGamesFiles) {
   EXPECT_EQ(index.find("<script>"), std::string::npos);
   EXPECT_NE(index.find("<header>The &lt;Rusty&gt; Anchor</header>"), std::string::npos);
   EXPECT_NE(index.find("<footer>the sysop's footer</footer>"), std::string::npos);
+  EXPECT_EQ(index.find("league.html"), std::string::npos);  // no league here
   EXPECT_NE(w.Page("standings.json").find("\"name\": \"\\u003cscript\\u003ex\\u003c/script"),
             std::string::npos);
 

@@ -20,6 +20,7 @@
 #include "data/race_book.h"
 #include "league/league_outbound.h"
 #include "league/league_standings.h"
+#include "league/league_web.h"
 #include "platform/signing.h"
 #include "raceday/race_day_work.h"
 #include "raceday/raceday.h"
@@ -666,6 +667,7 @@ LeagueRunReport RunLeague(const CallInfo& call, GameStore& store, RaceBook& book
     Member(run);
   }
   if (run.standings_in || run.report.racedays > 0) WriteLeagueBulletin(store, run.league);
+  WriteLeagueWebPage(store, run.league, book, run.state.raceday);
   SaveLeagueState(store, run.state);
   HandToMailer(run);
   return run.report;

@@ -103,6 +103,7 @@ void PageHead(std::string& t, const WebPageData& d, const std::string& title) {
   t += "<nav aria-label=\"Trotvane pages\">\n<ul>\n";
   for (const Link& l : kNav)
     t += std::string("<li><a href=\"") + l.href + "\">" + l.text + "</a></li>\n";
+  if (d.league_page) t += std::string("<li><a href=\"") + kLeagueWebPage + "\">League</a></li>\n";
   t += "</ul>\n</nav>\n<main>\n<h1>" + title + "</h1>\n";
 }
 
@@ -679,6 +680,14 @@ std::string JsonText(std::string_view cp437) {
     }
   }
   return out + "\"";
+}
+
+std::string WebPageText(const WebPageData& d, const std::string& title, const std::string& body) {
+  std::string t;
+  PageHead(t, d, title);
+  t += body;
+  PageFoot(t, d);
+  return t;
 }
 
 void RenderWebPages(const WebPageData& d, const WebSink& sink) {

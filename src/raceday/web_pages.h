@@ -33,7 +33,11 @@ struct WebPageData {
   std::string header;        // the sysop's, HTML as it stands
   std::string footer;
   bool style_sheet = false;  // a trotvane.css goes beside the pages
+  bool league_page = false;  // a league board's league.html: the pages link to it
 };
+
+// The league's page, written by a league board's runs.
+inline constexpr const char* kLeagueWebPage = "league.html";
 
 // Each file by its name in the web directory, and its bytes.
 using WebSink = std::function<void(const std::string& name, const std::string& text)>;
@@ -50,6 +54,12 @@ std::string MonthPageName(const std::string& date, int page);
 // Every page and JSON file, one at a time (a sink that writes each may let
 // it go at once: nothing holds them all).
 void RenderWebPages(const WebPageData& d, const WebSink& sink);
+
+// One more page in the site's look (the pages' links, the sysop's header
+// and footer, the date written) around `body`, HTML the caller made; for
+// the pages of the floors above (the league's). Only the data's BBS name,
+// date, header, footer and style sheet are used.
+std::string WebPageText(const WebPageData& d, const std::string& title, const std::string& body);
 
 // Text from the game's files (CP437) as HTML text, and as a JSON string
 // with its quotes.
@@ -81,6 +91,11 @@ void WriteWebPages(GameStore& store, const RaceBook& book, const RaceDaySetup& r
                    const std::array<RaceLines, RaceCountConst + 1>& results,
                    std::string_view records, const std::string& leader_name,
                    const std::string& leader_purse, const std::string& month_closed);
+// Writes the page `name` (WebPageText of `title` and `body`) into the web
+// directory when tvweb.ini names one, as the race day's pages are written
+// (a page that cannot be written is noted in the error log).
+void WriteWebPage(GameStore& store, const std::string& name, const std::string& title,
+                  const std::string& body);
 // The setup's fresh contest: the month's days forgotten.
 void ForgetWebMonth(GameStore& store);
 

@@ -65,7 +65,51 @@ std::vector<std::pair<int, int32_t>> Leaders(std::string_view records) {
   return top;
 }
 
+// What every page shares: the BBS's name, the date, the sysop's header
+// and footer (the style sheet is the caller's).
+WebPageData SiteLook(GameStore& store) {
+  WebPageData d;
+  d.bbs_name = store.Config.BBSName;
+  d.written = store.clock.DateText();
+  d.header = SuppliedText(store, kWebHeaderFile).value_or("");
+  d.footer = SuppliedText(store, kWebFooterFile).value_or("");
+  return d;
+}
+
+// A league board's runs write its league page: every page links to it.
+// A directory that cannot be looked in has none (its pages fail alike).
+bool HasLeaguePage(GameStore& store, const std::string& dir) {
+  try {
+    return store.files.Exists(Joined(dir, kLeagueWebPage));
+  } catch (const GameError&) {
+    return false;
+  }
+}
+
+void NoteNotWritten(GameStore& store, const PageNotWritten& e) {
+  LogNotice(store, "Web page not written: " + e.path + ": " + ErrorText(e.number) + " error #" +
+                       std::to_string(e.number));
+}
+
 }  // namespace
+
+void WriteWebPage(GameStore& store, const std::string& name, const std::string& title,
+                  const std::string& body) {
+  const WebSettings settings = LoadWebSettings(store);
+  if (settings.Dir.empty()) return;
+  const std::string path = Joined(settings.Dir, name);
+  WebPageData d = SiteLook(store);
+  d.league_page = true;
+  // The race day's pages put trotvane.css beside them.
+  store.WithLock(kWebStyleFile, LockMode::kShared,
+                 [&] { d.style_sheet = store.files.Exists(kWebStyleFile); });
+  const std::string text = WebPageText(d, title, body);
+  try {
+    store.files.WriteWholeThroughLink(path, text);
+  } catch (const GameError& e) {
+    NoteNotWritten(store, PageNotWritten{path, e.number()});
+  }
+}
 
 void WriteWebPages(GameStore& store, const RaceBook& book, const RaceDaySetup& run,
                    const std::array<RaceLines, RaceCountConst + 1>& results,
@@ -87,9 +131,7 @@ void WriteWebPages(GameStore& store, const RaceBook& book, const RaceDaySetup& r
   if (!month_closed.empty()) AddMonth(history, month_closed, run.NextRaceDay);
   SaveHistory(store, history);
 
-  WebPageData d;
-  d.bbs_name = store.Config.BBSName;
-  d.written = store.clock.DateText();
+  WebPageData d = SiteLook(store);
   d.leader_name = leader_name;
   d.leader_purse = leader_purse;
   d.book = &book;
@@ -98,10 +140,9 @@ void WriteWebPages(GameStore& store, const RaceBook& book, const RaceDaySetup& r
   d.records = records;
   d.history = &history;
   d.month_closed = month_closed;
-  d.header = SuppliedText(store, kWebHeaderFile).value_or("");
-  d.footer = SuppliedText(store, kWebFooterFile).value_or("");
   const std::optional<std::string> style = SuppliedText(store, kWebStyleFile);
   d.style_sheet = style.has_value();
+  d.league_page = HasLeaguePage(store, settings.Dir);
 
   const auto write = [&](const std::string& name, const std::string& text) {
     const std::string path = Joined(settings.Dir, name);
@@ -122,8 +163,7 @@ void WriteWebPages(GameStore& store, const RaceBook& book, const RaceDaySetup& r
       store.files.Remove(path, false);
     }
   } catch (const PageNotWritten& e) {
-    LogNotice(store, "Web page not written: " + e.path + ": " + ErrorText(e.number) + " error #" +
-                         std::to_string(e.number));
+    NoteNotWritten(store, e);
   } catch (const GameError& e) {
     LogNotice(store, "Web page not removed in " + settings.Dir + ": " + ErrorText(e.number()) +
                          " error #" + std::to_string(e.number()));
