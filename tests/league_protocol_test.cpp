@@ -217,6 +217,30 @@ TEST_F(LeagueProtocol, ADroppedBoardRacesOnItsOwnAndIsHeardNoMore) {
   EXPECT_EQ(gone.Players()[0].BetAmount[1], 0);
 }
 
+// The list that tells board 3 it was dropped is lost: silent past its
+// quiet days, board 3 asks; the coordinator refuses that as any packet of
+// a dropped board, and tells it again.
+TEST_F(LeagueProtocol, ADroppedBoardThatLostTheWordIsToldAgain) {
+  Found();
+  EXPECT_EQ(DropLeagueBoard(At(1).game.store, 3), "");
+  At(1).RunLeagueHere();
+  LoseFor(3);
+  At(3).clock.Set(2026, 12, 24, 23, 0, 0);  // three quiet days: no word yet
+  At(3).RunLeagueHere();
+  EXPECT_EQ(KindsOut(3, 1), std::vector<PacketKind>{});
+  At(3).clock.Set(2026, 12, 25, 23, 0, 0);
+  At(3).RunLeagueHere();
+  EXPECT_TRUE(InLeague(At(3).game.store));
+  ASSERT_EQ(KindsOut(3, 1), std::vector<PacketKind>{PacketKind::kRequest});
+  Carry(3, 1);
+  const LeagueRunReport r = At(1).RunLeagueHere();
+  EXPECT_EQ(r.refused, 1);
+  EXPECT_EQ(KindsOut(1, 3), std::vector<PacketKind>{PacketKind::kMembers});
+  Carry(1, 3);
+  At(3).RunLeagueHere();
+  EXPECT_TRUE(LeftLeague(At(3).game.store));
+}
+
 // A result lost for good: the member holds the next one, asks once for
 // what it lacks, and applies both, each once, on the coordinator's races.
 TEST_F(LeagueProtocol, AResultLostForGoodIsAskedForAndAppliedOnce) {

@@ -163,6 +163,9 @@ void ReadOne(Run& run, const std::string& dir, const std::string& name,
   if (c.verdict == Verdict::kRefused) {
     KeepAside(run, path, name, bytes);
     Fault(run, "refused " + name + ": " + c.reason);
+    // A dropped board still sending lost the list that told it: the list
+    // pass tells it again.
+    if (c.left_board != 0 && run.league.Coordinating()) run.state.list_sent.erase(c.left_board);
     return;
   }
   if (c.verdict == Verdict::kDuplicate) {
@@ -623,11 +626,15 @@ void Leave(Run& run) {
 }
 
 void Member(Run& run) {
+  const std::string quiet = LeagueSilenceText(run.store);
+  // Silent past the quiet days: what the coordinator sent may be lost (the
+  // list that told this board it was dropped, too), so it asks.
+  if (!quiet.empty() && run.lacking < 0) run.lacking = run.state.raceday;
   AskForWhatIsLacking(run);
   if (run.results_applied)
     Send(run, run.league.coordinator, PacketKind::kStandings, run.state.raceday - 1,
          BoardStandingsText(run.store, run.state.raceday - 1));
-  if (const std::string quiet = LeagueSilenceText(run.store); !quiet.empty()) {
+  if (!quiet.empty()) {
     run.report.new_fault = true;
     LogNotice(run.store, "League: " + quiet);
     Say(run, quiet);

@@ -112,7 +112,11 @@ PacketCheck CheckPacket(const LeagueFile& league, const LeagueState& state,
   if (sender == nullptr) return Refused("from board " + std::to_string(h.from) + ", unknown");
   if (!SignatureValid(read.packet->signed_bytes, read.packet->signature, sender->public_key))
     return Refused("bad signature (board " + std::to_string(h.from) + ")");
-  if (sender->left) return Refused("from board " + std::to_string(h.from) + ", which has left");
+  if (sender->left) {
+    PacketCheck c = Refused("from board " + std::to_string(h.from) + ", which has left");
+    c.left_board = h.from;
+    return c;
+  }
   if (const std::string why = WhoMaySend(league, h); !why.empty()) return Refused(why);
   PacketCheck c;
   c.digest = HexOf(Sha256(bytes));

@@ -54,6 +54,7 @@ struct PacketCheck {
   std::string reason;  // why it was refused
   std::optional<Packet> packet;
   std::string digest;  // hex SHA-256 of the bytes
+  int left_board = 0;  // refused as from a board that has left: its number
 };
 // Every check before a packet is applied: its format and version, the
 // league, a known sender whose key signed it, a kind that sender may send,
