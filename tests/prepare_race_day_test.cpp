@@ -229,6 +229,66 @@ TEST(RaceDayTiming, AcrossTheYearEnd) {
   EXPECT_EQ(MonthEndFlagWhenRun(1, TimeRaceDay(101, 101)), 1);
 }
 
+// A node's date against the game's own: a day before the last thing done
+// passes (a node a little behind), more does not; up to the longest gap
+// past the race day on offer passes, one day more does not. With no
+// dates there is nothing to judge by. A confirmed date stands for the
+// clock it was made on and counts the race day on offer as due however
+// long ago it was; dates after it (a wrong clock's) no longer count.
+TEST(ClockJudgement, AgainstTheGamesOwnDates) {
+  const RaceDates played{"12-26-2026", "12-01-2026", "11-02-2026", ""};
+  RaceDates confirmed = played;
+  confirmed.Confirmed = "08-10-2027";
+  const RaceDates overruled{"06-20-2027", "06-01-2027", "11-02-2026", "12-26-2026"};
+  const RaceDates leap{"02-29-2028", "", "", ""};
+  const RaceDates none{};
+  struct Case {
+    const char* what;
+    const RaceDates& dates;
+    int next;
+    const char* today;
+    ClockVerdict verdict;
+    bool due, later_month, later_year;
+  };
+  const auto kAgrees = ClockVerdict::kAgrees;
+  const auto kBehind = ClockVerdict::kBehind;
+  const auto kAhead = ClockVerdict::kAhead;
+  const Case cases[] = {
+      {"the day of the last race day", played, 1228, "12-26-2026", kAgrees, false, false, false},
+      {"a day behind it", played, 1228, "12-25-2026", kAgrees, false, false, false},
+      {"two days behind", played, 1228, "12-24-2026", kBehind, false, false, false},
+      {"reset to 1970", played, 1228, "01-01-1970", kBehind, false, false, false},
+      {"the race day on offer", played, 1228, "12-28-2026", kAgrees, true, false, false},
+      {"the longest gap after it", played, 1228, "01-28-2027", kAgrees, true, true, true},
+      {"a day past the longest gap", played, 1228, "01-29-2027", kAhead, false, false, false},
+      {"six months ahead", played, 1228, "06-26-2027", kAhead, false, false, false},
+      {"nothing to judge by: the nearest year's rule", none, 1228, "01-01-1970", kAgrees, true,
+       true, true},
+      {"a long gap confirmed", confirmed, 1228, "08-10-2027", kAgrees, true, true, true},
+      {"before the confirmed day", confirmed, 1228, "08-08-2027", kBehind, false, false, false},
+      {"the longest gap after it", confirmed, 1228, "09-10-2027", kAgrees, true, true, true},
+      {"past that", confirmed, 1228, "09-11-2027", kAhead, false, false, false},
+      {"a wrong clock's dates overruled", overruled, 1228, "12-27-2026", kAgrees, false, false,
+       false},
+      {"a race day drawn past February's end", leap, 232, "03-03-2028", kAgrees, true, true, false},
+      {"not before its day", leap, 232, "03-02-2028", kAgrees, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ClockJudgement j = JudgeClock(c.today, c.dates, c.next);
+    EXPECT_EQ(j.verdict, c.verdict) << c.today;
+    const int mmdd = std::atoi(c.today) * 100 + std::atoi(c.today + 3);
+    const RaceDayTiming t = TimeRaceDay(j, mmdd, c.next);
+    EXPECT_EQ(t.due, c.due);
+    EXPECT_EQ(t.later_month, c.later_month);
+    EXPECT_EQ(t.later_year, c.later_year);
+  }
+  const ClockJudgement j = JudgeClock("06-26-2027", played, 1228);
+  EXPECT_EQ(j.earliest, "12-25-2026");
+  EXPECT_EQ(j.latest, "01-28-2027");
+  EXPECT_EQ(j.next, "12-28-2026");
+}
+
 // A month end's listing names the month it closes: the day it ran when the
 // race day ran in its own month, the race day's date when it ran late.
 TEST(Calendar, AMonthClosedLateIsTitledByTheMonthItCloses) {

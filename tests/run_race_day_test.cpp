@@ -502,6 +502,7 @@ TEST_F(RunFixture, AJournalLeftByTheRaceDayBeforeIsIgnoredByTheNext) {
     LoadRaceDaySetup(next.game.store, next.game.book);
     LoadHorsesAndJockeys(next.game.store, next.game.book);
     next.game.book.TodayMMDD = next.game.book.RaceDay.NextRaceDay;
+    next.clock.Set(2026, 12, 23, 12, 0, 30);
     next.game.book.Rng.Seed(4);
     next.Run();
     EXPECT_FALSE(next.files.files.count("tvrace.jnl"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "app/session.h"
 #include "base/errors.h"
 #include "data/game_files.h"
+#include "data/race_dates.h"
 #include "door/call_info.h"
 #include "door/caller_line.h"
 #include "door/dropfiles.h"
@@ -89,6 +92,9 @@ TEST(RunModeTest, ParsedOnceFromTheTail) {
       {{"CHECK", "x"}, RunKind::kUsage, "CHECK x"},
       {{"Repair", "--backup", "/backup/x"}, RunKind::kRepair, "Repair"},
       {{"STATUS"}, RunKind::kStatus, "STATUS"},
+      {{"clock"}, RunKind::kClock, "clock"},
+      {{"CLOCK", "confirm"}, RunKind::kClockConfirm, "CLOCK confirm"},
+      {{"CLOCK", "now"}, RunKind::kUsage, "CLOCK now"},
       {{"players", "rename", "Ann Lee", "Ann Ray"},
        RunKind::kPlayers,
        "players rename Ann Lee Ann Ray"},
@@ -433,6 +439,149 @@ TEST(RaceDayEvent, AFailureIsLoggedAtItsPhase) {
   RunVisitToEnd(w.game);
   const std::string& log = w.files.files["tverror.log"];
   EXPECT_EQ(log.substr(0, log.find("\r\n")), "Disk full error # 61 occured at program counter 100");
+}
+
+// ---- A node's clock against the game's own dates.
+
+// A game that ran a race day on 12-21-2026 and closed a month on 12-01,
+// with the race day on offer due on 12-22: Ann Lee's bet of 50 on it, and
+// Bo Broke, whom a sign-in would stake again.
+std::unique_ptr<StartWorld> DatedGame() {
+  auto w = std::make_unique<StartWorld>(1222);
+  SaveRaceDates(w->game.store, {"12-21-2026", "12-01-2026", "", ""});
+  PlayerRecord ann;
+  ann.Name = NameField("Ann Lee");
+  ann.Purse = 450;
+  ann.BetAmount[1] = 50;
+  ann.BetHorse[1] = 3;
+  ann.ActiveFlag = 1;
+  PlayerRecord bo;
+  bo.Name = NameField("Bo Broke");
+  bo.Purse = 10;
+  WriteAllPlayers(w->game.store, {ann, bo});
+  return w;
+}
+
+// The next run of the program on the files `from` left, on its own date.
+std::unique_ptr<StartWorld> NextRun(const StartWorld& from, int y, int m, int d) {
+  auto w = std::make_unique<StartWorld>();
+  w->files.files = from.files.files;
+  w->files.inodes = from.files.inodes;
+  w->clock.Set(y, m, d, 12, 0, 30);
+  return w;
+}
+
+std::map<std::string, std::string> WithoutLog(std::map<std::string, std::string> files) {
+  files.erase("tverror.log");
+  return files;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A node whose clock is reset to 1970, or six months ahead, while the
+// race day on offer is due by the nearest-year rule on either: its callers
+// look and are told (the notice on the main screen, again at B), and
+// nothing is written: no sign-in (no stake, no new record), no bet, no
+// race day, no month end. The log hears why once, however many callers
+// come. The first node with a sane clock then runs the race day as ever.
+TEST(ClockCheck, ACallerOnANodeWhoseClockTheDatesRefuseOnlyLooks) {
+  struct Case {
+    const char* what;
+    int y, m, d;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"reset to 1970", 1970, 1, 1,
+       "Clock refused: this node's date, 01-01-1970, is before what the game has done already "
+       "(the earliest date it takes is 12-20-2026)"},
+      {"six months ahead", 2027, 6, 26,
+       "Clock refused: this node's date, 06-26-2027, is more than 31 days after the race day on "
+       "offer (12-22-2026; the latest date the game takes is 01-22-2027)"},
+  };
+  const std::string notice = "Read-only: this node's clock is wrong, so no bets.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<StartWorld> w = DatedGame();
+    const std::map<std::string, std::string> before = w->files.files;
+    for (const char* caller : {"ann lee", "bo broke", "cy new"}) {
+      w = NextRun(*w, c.y, c.m, c.d);
+      w->game.menu = &kGameMenuRoutines;
+      // A bet of 10 on gate 1 of race 1, if the window opened.
+      w->LocalGame(caller, {"B", "1", "1", "Y", "1", "0", "\r", "Y", "Q", "Y"});
+      RunVisitToEnd(w->game);
+      EXPECT_EQ(Occurrences(w->console.output, notice), 2u) << caller;
+      EXPECT_EQ(w->console.output.find("Please wait while the race results"), std::string::npos);
+      EXPECT_EQ(WithoutLog(w->files.files), before) << caller;
+    }
+    const std::string& log = w->files.files["tverror.log"];
+    EXPECT_EQ(Occurrences(log, c.note), 1u) << log;
+
+    w = NextRun(*w, 2026, 12, 22);
+    w->LocalGame("ann lee", {"Q", "Y"});
+    RunVisitToEnd(w->game);
+    EXPECT_EQ(Occurrences(w->console.output, notice), 0u);
+    EXPECT_EQ(LoadRaceDates(w->game.store).LastRaceDay, "12-22-2026");
+    EXPECT_EQ(ReadAllPlayers(w->game.store)[0].LastBetAmount[1], 50);
+  }
+}
+
+// RACEDAY on a node the dates refuse runs nothing and exits 8 with the
+// reason; a board down for months (the race day on offer so long ago that
+// the nearest-year rule no longer finds it due) goes on once the sysop
+// confirms the date with CLOCK CONFIRM: the overdue race day is paid and
+// closes the month and the year, and the confirmation is spent.
+TEST(ClockCheck, RaceDayRefusesAClockUntilTheSysopConfirmsALongGap) {
+  std::unique_ptr<StartWorld> w = DatedGame();
+  const std::map<std::string, std::string> before = w->files.files;
+  auto run = [&](std::vector<std::string> args) {
+    w = NextRun(*w, 2027, 8, 10);
+    w->game.mode = ParseRunMode(std::move(args));
+    RunVisitToEnd(w->game);
+    return w->game.ExitStatus;
+  };
+  EXPECT_EQ(run({"RACEDAY"}), 8);
+  EXPECT_EQ(w->console.output,
+            "Clock refused: this node's date, 08-10-2027, is more than 31 days after the race day "
+            "on offer (12-22-2026; the latest date the game takes is 01-22-2027); no race day, "
+            "month end or bet runs on it (the game is read-only there). Set the node's clock "
+            "right, or, if the board was down that long, run trotvane CLOCK CONFIRM. No race day "
+            "run.\r\n");
+  EXPECT_EQ(WithoutLog(w->files.files), before);
+  EXPECT_NE(w->files.files["tverror.log"].find("Clock refused: this node's date, 08-10-2027"),
+            std::string::npos);
+
+  EXPECT_EQ(run({"CLOCK"}), 8);
+  EXPECT_NE(w->console.output.find("This node's date: 08-10-2027\r\nLast race day: "
+                                   "12-21-2026\r\nLast month end: 12-01-2026\r\n"
+                                   "Contest begun: not recorded\r\nRace day on offer: "
+                                   "12-22-2026\r\nDates the game takes: 12-20-2026 to "
+                                   "01-22-2027\r\nClock refused: "),
+            std::string::npos)
+      << w->console.output;
+  EXPECT_EQ(WithoutLog(w->files.files), before) << "CLOCK only looks";
+
+  EXPECT_EQ(run({"CLOCK", "CONFIRM"}), 0);
+  EXPECT_EQ(w->console.output,
+            "Confirmed: the game takes 08-10-2027 as today's date; the race day on offer "
+            "(12-22-2026) is run by the next caller or RACEDAY.\r\n");
+  EXPECT_EQ(run({"CLOCK", "CONFIRM"}), 0);
+  EXPECT_EQ(w->console.output,
+            "Nothing to confirm: this node's clock agrees with the game's dates.\r\n");
+
+  EXPECT_EQ(run({"RACEDAY"}), 0);
+  EXPECT_EQ(w->console.output, "Race day run. Next race day: Aug. 11\r\n");
+  const RaceDates d = LoadRaceDates(w->game.store);
+  EXPECT_EQ(d.LastRaceDay, "08-10-2027");
+  EXPECT_EQ(d.LastMonthEnd, "08-10-2027");
+  EXPECT_TRUE(d.Confirmed.empty());
+  const std::vector<PlayerRecord> players = ReadAllPlayers(w->game.store);
+  ASSERT_EQ(players.size(), 1u) << "the month closed: the bettor stays";
+  EXPECT_EQ(players[0].LastBetAmount[1], 50);
+  EXPECT_EQ(players[0].Purse, 500);
 }
 
 // The farewell after the line's time-up message, and its three seconds.

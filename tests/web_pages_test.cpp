@@ -176,6 +176,7 @@ TEST(WebPages, AMonthEndWritesItsListingAndStartsANewPurseRace) {
   // The next race day begins the new month's purse race.
   w.game.book.RaceDay.MonthEndFlag = 0;
   w.game.book.TodayMMDD = 1223;
+  w.clock.Set(2026, 12, 23, 12, 0, 30);
   w.game.book.RaceDay.NextRaceDay = 1223;
   w.SaveSetup();
   w.Run();

@@ -25,11 +25,12 @@ std::string ErrorLogEntry(Session& s, int number, int location);
 
 // The exit statuses of SETUP and RACEDAY (docs/errors.md lists them); a
 // caller's visit always exits 0.
-inline constexpr int kExitLogged = 1;       // failed; the entry is in tverror.log
-inline constexpr int kExitNotLogged = 2;    // failed; the log would not take the entry
-inline constexpr int kExitNoBulletin = 3;   // RACEDAY ran, but a bulletin was not written
-inline constexpr int kExitNoGame = 4;       // RACEDAY outside a game directory
-inline constexpr int kExitLeagueFault = 7;  // LEAGUE refused a packet or heard no word
+inline constexpr int kExitLogged = 1;        // failed; the entry is in tverror.log
+inline constexpr int kExitNotLogged = 2;     // failed; the log would not take the entry
+inline constexpr int kExitNoBulletin = 3;    // RACEDAY ran, but a bulletin was not written
+inline constexpr int kExitNoGame = 4;        // RACEDAY outside a game directory
+inline constexpr int kExitLeagueFault = 7;   // LEAGUE refused a packet or heard no word
+inline constexpr int kExitClockRefused = 8;  // RACEDAY, CLOCK: the game's dates refuse this clock
 
 // The log's real path: the game directory's tverror.log.
 std::string LogPath();

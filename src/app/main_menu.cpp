@@ -93,6 +93,15 @@ void ShowLeagueWord(Session& s) {
     CallerScreen(s.line).Bright(pc::kYellow).At(14, MenuColumn(s)).Text(word).Flush();
 }
 
+// A node whose clock the game refuses: the caller may look, not bet.
+void ShowReadOnlyNotice(Session& s) {
+  if (!s.ReadOnly) return;
+  const std::string notice = "Read-only: this node's clock is wrong, so no bets.";
+  // Centred in the work area, columns 20 to 80.
+  const int column = 20 + (61 - static_cast<int>(notice.size())) / 2;
+  CallerScreen(s.line).Bright(pc::kYellow).At(14, column).Text(notice).Flush();
+}
+
 Level DrawWholeScreen(Session& s) {
   // The race day, the purse and the wagers as the files hold them now.
   TakeUpOtherNodes(s.store, s.book, s.players);
@@ -110,6 +119,7 @@ Level DrawWholeScreen(Session& s) {
   }
   ShowPlayerPanel(s);
   ShowLeagueWord(s);
+  ShowReadOnlyNotice(s);
   return Level::kMenuText;
 }
 
@@ -143,6 +153,10 @@ Level Dispatch(Session& s) {
   };
   if (KeyIn == "Q") {
     ConfirmQuit(s);
+    return Level::kKey;
+  }
+  if (KeyIn == "B" && s.ReadOnly) {
+    ShowReadOnlyNotice(s);
     return Level::kKey;
   }
   if (KeyIn == "L" && InLeague(s.store)) {

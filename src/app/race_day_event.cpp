@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "league/league_file.h"
+#include "raceday/clock_check.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
@@ -36,9 +37,17 @@ void RunRaceDayEvent(Session& s) {
     s.console.Write("This board is in a league: TROTVANE LEAGUE runs its race days.\r\n");
     throw EndVisit{};
   }
+  const ClockJudgement clock = JudgeThisClock(s.store, s.book.RaceDay.NextRaceDay);
+  if (clock.Refused()) {
+    // Cron must hear of it: nothing runs until the clock or the sysop says.
+    NoteRefusedClock(s.store, clock);
+    s.console.Write(RefusedClockText(clock) + " No race day run.\r\n");
+    s.ExitStatus = kExitClockRefused;
+    throw EndVisit{};
+  }
   RedrawUnrunnableRaceDay(s.store, s.book);
   std::string said = "No race day due.";
-  if (IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
+  if (TimeRaceDay(clock, s.book.TodayMMDD, s.book.RaceDay.NextRaceDay).due) {
     // Checked again under the lock: a caller on another node may have run
     // it meanwhile, and then nothing is paid twice, and nothing was due
     // for this run.

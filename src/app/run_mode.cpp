@@ -60,6 +60,9 @@ constexpr ModeRow kModes[] = {
     {RunKind::kLeagueStatus, "LEAGUE STATUS", true, nullptr, RunLeagueStatus},
     {RunKind::kLeagueKeys, "LEAGUE KEYGEN", true, nullptr, RunLeagueKeys},
     {RunKind::kLeagueDrop, "LEAGUE DROP", true, nullptr, RunLeagueDrop, true},
+    // A clock the game's dates refuse (docs/errors.md): seen, and confirmed.
+    {RunKind::kClock, "CLOCK", true, nullptr, RunClockCommand},
+    {RunKind::kClockConfirm, "CLOCK CONFIRM", true, nullptr, RunClockConfirm},
     {RunKind::kDropFile, nullptr, true, nullptr, RunCallerVisit},
 };
 

@@ -23,6 +23,8 @@ enum class RunKind {
   kLeagueStatus,  // LEAGUE STATUS: the league as this board sees it
   kLeagueKeys,    // LEAGUE KEYGEN: this board's key pair
   kLeagueDrop,    // LEAGUE DROP N: the coordinator drops board N from the league
+  kClock,         // CLOCK: this node's date against the game's dates
+  kClockConfirm,  // CLOCK CONFIRM: the sysop's word that this node's date is right
 };
 
 struct RunMode {
@@ -42,7 +44,7 @@ struct RunMode {
   // output, no screen (src/upkeep).
   bool IsSysopCommand() const {
     return kind == RunKind::kCheck || kind == RunKind::kRepair || kind == RunKind::kPlayers ||
-           kind == RunKind::kStatus;
+           kind == RunKind::kStatus || kind == RunKind::kClock || kind == RunKind::kClockConfirm;
   }
   // Runs without a screen, its output plain lines for a log or a pipe.
   bool Unattended() const { return kind == RunKind::kRaceDay || IsSysopCommand() || League(); }

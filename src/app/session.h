@@ -67,6 +67,9 @@ struct Session {
   // reads a door's non-zero status as the door failing).
   int ExitStatus = 0;
   int ShownRaceDay = 0;  // the book's SetupLoads the main screen shows
+  // The node's clock is one the game's dates refuse: the caller looks, and
+  // nothing is written (no sign-in, no bet, no race day).
+  bool ReadOnly = false;
   // Where the race draws' seed comes from (tests fix it).
   uint32_t (*seed_source)() = EntropySeed;
   // The routines the main menu draws with and dispatches to (tests swap in

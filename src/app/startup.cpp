@@ -32,6 +32,7 @@
 #include "platform/linux_console.h"
 #include "platform/signals.h"
 #include "platform/working_dir.h"
+#include "raceday/clock_check.h"
 #include "raceday/race_rules.h"
 #include "raceday/raceday.h"
 
@@ -84,10 +85,21 @@ void IdentifyCaller(Session& s) {
   }
 }
 
-// Step 30.
+// Step 30. On a node whose clock the game's dates refuse the caller only
+// looks, and the log hears why. A league board's race days are the
+// league's: its own clock runs none.
 void SignIn(Session& s) {
   EnterPhase(s.trap.marks, Phase::kSignIn);
   ConvertLegacyPlayerFile(s.store);
+  if (!InLeague(s.store)) {
+    const ClockJudgement clock = JudgeThisClock(s.store);
+    s.ReadOnly = clock.Refused();
+    if (s.ReadOnly) {
+      NoteRefusedClock(s.store, clock);
+      LookUpPlayer(s.store, s.players, s.call.CallerName);
+      return;
+    }
+  }
   SignInPlayer(s.store, s.players, s.call.CallerName);
 }
 
@@ -181,9 +193,10 @@ void DecideRaceDay(Session& s) {
   // is then (stakes refunded, a race day run since).
   // A league board's race days are the league's: run by its LEAGUE run
   // when the coordinator's results come, never drawn or run here.
-  const bool own_race_days = !InLeague(s.store);
+  const bool own_race_days = !InLeague(s.store) && !s.ReadOnly;
   if (own_race_days && RedrawUnrunnableRaceDay(s.store, s.book)) RefreshPlayer(s.store, s.players);
-  if (own_race_days && IsRaceDayDue(s.book.TodayMMDD, s.book.RaceDay.NextRaceDay)) {
+  const int next = s.book.RaceDay.NextRaceDay;
+  if (own_race_days && TimeRaceDay(JudgeThisClock(s.store, next), s.book.TodayMMDD, next).due) {
     CallerScreen(s.line)
         .Bright(pc::kWhite)
         .At(22, 30)

@@ -25,6 +25,13 @@ void RunCallerVisit(Session& s);
 void PrepareUnwatchedRun(Session& s);
 [[noreturn]] void RunRaceDayEvent(Session& s);
 
+// `trotvane CLOCK`: this node's date against the game's own (the dates
+// recorded, the race day on offer, the dates the game takes); exits
+// kExitClockRefused when they refuse it. `trotvane CLOCK CONFIRM`: the
+// sysop's word that this node's date is right, for a clock refused.
+[[noreturn]] void RunClockCommand(Session& s);
+[[noreturn]] void RunClockConfirm(Session& s);
+
 // `trotvane LEAGUE`: the league run (league/league_run.h); one line for
 // each thing done or refused. Exits non-zero when it met a new fault.
 [[noreturn]] void RunLeagueEvent(Session& s);

@@ -127,6 +127,11 @@ void ConvertLegacyPlayerFile(GameStore& store);
 // and write. The standings are left to be made when a screen shows them.
 // A new caller past players.PlayerLimit is turned away (GameFull).
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
+// The caller's record found and read, nothing written, for a visit that
+// may only look (a node whose clock the game does not take): no stake for
+// a broke player, and a caller the file does not hold looks on as a new
+// player would begin, with nothing stored.
+void LookUpPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 PlayerRecord ReadPlayer(GameStore& store, int n);
 // Where the caller's record went: still there (under a new name if the
 // sysop renamed it), made vacant by the sysop, or gone from the file (a

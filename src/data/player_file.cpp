@@ -885,6 +885,27 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
   players.Standings.clear();
 }
 
+void LookUpPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
+  const std::string wanted = TrimRight(caller_name);
+  NameSearch seen;
+  std::string bytes;
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
+    seen = SearchName(store, wanted);
+    bytes.clear();
+    if (seen.found > 0)
+      bytes = store.files.ReadAt(kPlayerFile, RecordOffset(seen.found), PlayerRecordSize);
+  });
+  const bool found = seen.found > 0 && bytes.size() == PlayerRecordSize;
+  players.GameFull = false;
+  // A caller the file does not hold looks on as a new player would begin.
+  players.Player = found ? DecodePlayer(bytes) : SignedInRecord({}, wanted);
+  players.MyRecordNumber = found ? seen.found : 0;
+  players.PlayerCount = static_cast<int>(RecordCount(seen.length, PlayerRecordSize));
+  players.SignedIn = found;
+  players.StandingsDue = StandingsSource::kAtSignIn;
+  players.Standings.clear();
+}
+
 PlayerFileState PlayerFileNow(GameStore& store) {
   PlayerFileState s;
   s.exists = store.files.Exists(kPlayerFile);

@@ -332,6 +332,79 @@ int MonthEndFlagWhenRun(int drawn_flag, const RaceDayTiming& timing) {
   return drawn_flag;
 }
 
+// ---- The clock.
+
+namespace {
+
+// A month and day (MMDD) in `year` as days from 01-01-1970; a day past its
+// month's end (a 232 drawn on a 29 February) runs into the next month.
+std::optional<int64_t> MonthDayIn(int year, int mmdd) {
+  char first[32];
+  std::snprintf(first, sizeof first, "%02d-01-%04d", mmdd / 100, year);
+  const std::optional<int64_t> day = CalendarDay(first);
+  if (!day || mmdd % 100 < 1) return std::nullopt;
+  return *day + mmdd % 100 - 1;
+}
+
+int YearOf(int64_t day) { return std::atoi(CalendarDate(day).substr(6, 4).c_str()); }
+
+// The race day on offer, MMDD, in the year that puts it nearest `near`,
+// the day the game last did something: it is drawn then, a few days
+// ahead, and one a restore put back (a tvsetup.dta older than the dates)
+// still comes out overdue, not a year off.
+std::optional<int64_t> NextNear(int64_t near, int mmdd) {
+  std::optional<int64_t> best;
+  for (int year = YearOf(near) - 1; year <= YearOf(near) + 1; ++year) {
+    const std::optional<int64_t> day = MonthDayIn(year, mmdd);
+    if (day && (!best || std::llabs(*day - near) < std::llabs(*best - near))) best = day;
+  }
+  return best;
+}
+
+// The latest of the game's own dates, those after `confirmed` left out
+// (a clock the sysop overruled wrote them).
+std::optional<int64_t> LastDone(const RaceDates& dates, const std::optional<int64_t>& confirmed) {
+  std::optional<int64_t> last;
+  for (const std::string* text : {&dates.LastRaceDay, &dates.LastMonthEnd, &dates.ContestStart}) {
+    const std::optional<int64_t> day = CalendarDay(*text);
+    if (!day || (confirmed && *day > *confirmed)) continue;
+    if (!last || *day > *last) last = day;
+  }
+  return last;
+}
+
+}  // namespace
+
+ClockJudgement JudgeClock(const std::string& today, const RaceDates& dates, int next_race_day) {
+  ClockJudgement j;
+  j.today = today;
+  j.today_day = CalendarDay(today);
+  const std::optional<int64_t> confirmed = CalendarDay(dates.Confirmed);
+  const std::optional<int64_t> done = LastDone(dates, confirmed);
+  if (!j.today_day || (!done && !confirmed)) return j;
+  const int64_t floor = std::max(done.value_or(*confirmed), confirmed.value_or(*done));
+  if (next_race_day > 0) j.next_day = NextNear(done.value_or(*confirmed), next_race_day);
+  const int64_t last = std::max(j.next_day.value_or(floor), confirmed.value_or(floor));
+  j.earliest = CalendarDate(floor - 1);
+  j.latest = CalendarDate(last + kLongestGapDays);
+  if (j.next_day) j.next = CalendarDate(*j.next_day);
+  if (*j.today_day < floor - 1) j.verdict = ClockVerdict::kBehind;
+  if (*j.today_day > last + kLongestGapDays) j.verdict = ClockVerdict::kAhead;
+  return j;
+}
+
+RaceDayTiming TimeRaceDay(const ClockJudgement& clock, int today_mmdd, int next_race_day) {
+  if (clock.Refused()) return {};
+  if (!clock.next_day || !clock.today_day) return TimeRaceDay(today_mmdd, next_race_day);
+  RaceDayTiming t;
+  t.due = *clock.next_day <= *clock.today_day;
+  t.later_year = t.due && YearOf(*clock.today_day) > YearOf(*clock.next_day);
+  // By the month the race day was drawn for: one drawn past its month's
+  // end (232) still closes February when it runs in March.
+  t.later_month = t.due && (t.later_year || next_race_day / 100 != today_mmdd / 100);
+  return t;
+}
+
 // ---- The ranking.
 
 void RankHorses(RaceBook& book) {

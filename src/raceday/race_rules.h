@@ -7,8 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "data/race_dates.h"
 #include "data/records.h"
 
 namespace tv {
@@ -113,6 +115,42 @@ std::string MonthClosedDate(const std::string& today_text, int race_day_mmdd);
 // when it is run in a later month (a missed race day closes the month too)
 // or a later year (it closes the year).
 int MonthEndFlagWhenRun(int drawn_flag, const RaceDayTiming& timing);
+
+// ---- The clock against the game's own dates (data/race_dates.h).
+
+// How far past the race day on offer a node's date may be before the game
+// takes it for a clock set wrong rather than a board that was down: a
+// longer gap the sysop confirms (trotvane CLOCK CONFIRM).
+inline constexpr int kLongestGapDays = 31;
+
+enum class ClockVerdict {
+  kAgrees,  // or nothing to judge it by: a game from before the dates
+  kBehind,  // more than a day before what the game has done already
+  kAhead,   // more than kLongestGapDays past the race day on offer
+};
+
+struct ClockJudgement {
+  ClockVerdict verdict = ClockVerdict::kAgrees;
+  std::string today;     // the node's date, MM-DD-YYYY
+  std::string earliest;  // the first date the game takes, "" with no dates
+  std::string latest;    // the last one
+  std::string next;      // the race day on offer with its year, "" unknown
+  // The race day on offer as days from 01-01-1970, and today: with its
+  // year known, whether it is due is counted in days.
+  std::optional<int64_t> next_day, today_day;
+  bool Refused() const { return verdict != ClockVerdict::kAgrees; }
+};
+
+// `today` against the dates the game recorded and `next_race_day` (MMDD,
+// 0 for none): the dates after the sysop's last confirmation count, a
+// confirmed date stands for the clock it was made on.
+ClockJudgement JudgeClock(const std::string& today, const RaceDates& dates, int next_race_day);
+
+// The due test with the year known where the game's dates give it (the
+// race day on offer counted in days from today, so one overdue by more
+// than half a year after a confirmed gap is due), else the nearest-year
+// rule. A refused clock finds nothing due.
+RaceDayTiming TimeRaceDay(const ClockJudgement& clock, int today_mmdd, int next_race_day);
 
 // ---- The ranking.
 

@@ -53,6 +53,7 @@
 #include "door/caller_line.h"
 #include "door/terminal.h"
 #include "platform/files.h"
+#include "raceday/clock_check.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/race_day_journal.h"
 #include "raceday/race_day_pass.h"
@@ -344,10 +345,12 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   ExclusiveGameLock lock(store, kPlayerFile);
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
-  // A race day decided elsewhere is run when it comes, on its own flag.
+  // A race day decided elsewhere is run when it comes, on its own flag; one
+  // of our own never by a clock the game's dates refuse.
   const RaceDayTiming timing = given != nullptr
                                    ? RaceDayTiming{true, false, false}
-                                   : TimeRaceDay(book.TodayMMDD, book.RaceDay.NextRaceDay);
+                                   : TimeRaceDay(JudgeThisClock(store, book.RaceDay.NextRaceDay),
+                                                 book.TodayMMDD, book.RaceDay.NextRaceDay);
   // Decided once, with the race day: a replay takes it from the journal.
   book.RaceDay.MonthEndFlag = given != nullptr
                                   ? given->month_end_flag

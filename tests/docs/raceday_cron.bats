@@ -66,3 +66,31 @@ setup() { set_up_game; }
   [[ $output == *"no game in $ROOT/elsewhere (there is no tvconfig.dta; logged in $ROOT/elsewhere/tverror.log)"* ]]
   grep -q 'File not found error # 53 occured at program counter 10' tverror.log
 }
+
+@test "RACEDAY months after the race day on offer exits 8 until CLOCK CONFIRM, then runs it" {
+  example_runner=(at_offset +1d)
+  example docs/raceday-cron.md raceday-by-hand
+  [ "$status" -eq 0 ]
+  example_runner=(at_offset +200d)
+  before=$(cat "$GAME/tvsetup.dta")
+  example docs/raceday-cron.md raceday-by-hand
+  [ "$status" -eq 8 ]
+  output_has "Clock refused: this node's date, "
+  output_has "No race day run."
+  [ "$before" = "$(cat "$GAME/tvsetup.dta")" ]
+  grep -q "Clock refused: this node's date" "$GAME/tverror.log"
+  example docs/raceday-cron.md clock-check
+  [ "$status" -eq 8 ]
+  output_has "Race day on offer: "
+  output_has "Clock refused: "
+  example docs/raceday-cron.md clock-confirm
+  [ "$status" -eq 0 ]
+  output_has "Confirmed: the game takes "
+  example docs/raceday-cron.md raceday-by-hand
+  [ "$status" -eq 0 ]
+  [[ $output == "Race day run. Next race day: "* ]]
+  [ -e "$GAME/tvfinal.txt" ]
+  example docs/raceday-cron.md clock-check
+  [ "$status" -eq 0 ]
+  output_has "The clock agrees with the game's dates."
+}
