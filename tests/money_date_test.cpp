@@ -14,10 +14,17 @@ TEST(FormatMoney, RightAlignedInTenWithCommas) {
   struct {
     int32_t v;
     const char* want;
-  } cases[] = {{0, "         0"},        {7, "         7"},          {500, "       500"},
-               {1000, "     1,000"},     {999999, "   999,999"},     {1234567, " 1,234,567"},
-               {12345678, "12,345,678"}, {123456789, "123,456,789"}, {2147483647, "2,147,483,647"}};
-  for (const auto& c : cases) EXPECT_EQ(FormatMoney(c.v), c.want) << c.v;
+  } cases[] = {
+      {0, "         0"},        {7, "         7"},          {500, "       500"},
+      {1000, "     1,000"},     {999999, "   999,999"},     {1234567, " 1,234,567"},
+      {12345678, "12,345,678"}, {123456789, "123,456,789"}, {2147483647, "2,147,483,647"},
+      {-5, "        -5"},       {-1000, "    -1,000"},      {-2147483647 - 1, "-2,147,483,648"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatMoney(c.v), c.want) << c.v;
+    std::string after = "$";
+    AppendMoney(after, c.v);
+    EXPECT_EQ(after, std::string("$") + c.want) << c.v;
+  }
 }
 
 TEST(FormatCount, RightAlignedInFiveWithOneComma) {

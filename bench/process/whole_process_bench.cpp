@@ -21,7 +21,9 @@
 //             watch the races, whole (floor: the sign-in's and the
 //             rewrite's) and above a visit at one player (floor: the
 //             rewrite)
-//   month end the same with the month closing
+//   month end the same with the month closing; its floor also writes a
+//             file of the listing's size (tvfinal.txt) in the same way
+//             before the player file
 //   memory    the peak resident size of a sign-in, a race-day and a
 //             month-end visit and the nightly event, each started from a
 //             small launcher (bench/process/peak_launcher.cpp): a child of
@@ -602,9 +604,13 @@ double RaceDayVisit(const GameDir& dir, int flag, const fs::path& peak = {}) {
   return ms;
 }
 
-double RewriteFloor(const GameDir& dir) {
+// The rewrite's floor; a month end's also writes `listing` bytes to
+// tvfinal.txt first, as many as the game's listing holds.
+double RewriteFloor(const GameDir& dir, uintmax_t listing = 0) {
   dir.Reset(true, 0);
-  Process p(dir.path(), {kFloorDir + "/rewrite_floor", "tvplayer.dta"});
+  std::vector<std::string> argv = {kFloorDir + "/rewrite_floor", "tvplayer.dta"};
+  if (listing > 0) argv.insert(argv.end(), {"tvfinal.txt", std::to_string(listing)});
+  Process p(dir.path(), argv);
   return p.Wait();
 }
 
@@ -639,8 +645,9 @@ Row Above(const Row& raw, const std::string& name, double zero, const std::strin
 
 // The nightly event and a caller's visit running the race day (`flag` 0)
 // or the month end: whole, and above the same at one player (the visit)
-// or none (the event); the floor rewrites the player file (the visit's
-// floor signs in first).
+// or none (the event); the floor rewrites the player file, and at a month
+// end writes a listing of the game's size first (the visit's floor signs
+// in first).
 std::vector<Row> RaceDays(const GameDir& dir, const GameDir& one, const GameDir& empty, int flag,
                           int runs) {
   const std::string what = flag ? "month end" : "race day";
@@ -648,20 +655,25 @@ std::vector<Row> RaceDays(const GameDir& dir, const GameDir& one, const GameDir&
   std::vector<double> none, single;
   RaceDayGame(empty, flag);  // warm-ups
   RaceDayVisit(one, flag);
+  uintmax_t listing = 0;
+  if (flag) {
+    RaceDayGame(dir, flag);
+    listing = fs::file_size(dir.path() / "tvfinal.txt");
+  }
   for (int i = 0; i < std::max(3, runs / 2); ++i) {
     none.push_back(RaceDayGame(empty, flag));
     single.push_back(RaceDayVisit(one, flag));
   }
   const Row event = Paired(
       "RACEDAY " + what + ", " + n, runs, [&] { return RaceDayGame(dir, flag); },
-      [&] { return RewriteFloor(dir); });
+      [&] { return RewriteFloor(dir, listing); });
   std::vector<double> rewrites;  // the rewrite part of each visit's floor
   const Row visit = Paired(
       what + " visit, " + n, runs, [&] { return RaceDayVisit(dir, flag); },
       [&] {
         dir.Reset(true, flag);
         const double signin = SignInFloor(dir);
-        rewrites.push_back(RewriteFloor(dir));
+        rewrites.push_back(RewriteFloor(dir, listing));
         return signin + rewrites.back();
       });
   Row rewrite_only{visit.name, visit.game, {rewrites.begin() + 1, rewrites.end()}, {}, ""};

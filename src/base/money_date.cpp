@@ -32,9 +32,32 @@ std::string PadLeft(std::string s, size_t width) {
 }
 }  // namespace
 
+char* PutMoney(char* out, int32_t value) {
+  // Right to left in a buffer of its own: a month end's listing formats
+  // every player's purse.
+  char buf[16];
+  char* const end = buf + sizeof buf;
+  char* p = end;
+  uint32_t v = value < 0 ? 0U - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  for (int digits = 0; digits == 0 || v != 0; ++digits, v /= 10) {
+    if (digits > 0 && digits % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + v % 10);
+  }
+  if (value < 0) *--p = '-';
+  const auto len = static_cast<size_t>(end - p);
+  if (len < 10) out = std::fill_n(out, 10 - len, ' ');
+  return std::copy(p, end, out);
+}
+
+void AppendMoney(std::string& out, int32_t value) {
+  char text[kMoneyTextMax];
+  out.append(text, static_cast<size_t>(PutMoney(text, value) - text));
+}
+
 std::string FormatMoney(int32_t value) {
-  if (value == 0) return std::string(9, ' ') + "0";
-  return PadLeft(Grouped(value, 3), 10);
+  std::string out;
+  AppendMoney(out, value);
+  return out;
 }
 
 std::string FormatCount(int16_t value) {

@@ -2,6 +2,7 @@
 // bulletin, the day number behind the generator's seed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@ namespace tv {
 // Right-aligned in 10 columns with commas between groups of three;
 // 0 is nine blanks and "0". A longer text stays whole.
 std::string FormatMoney(int32_t value);
+// FormatMoney's text appended to `out`, or put at `out` (room for
+// kMoneyTextMax characters), giving its end.
+void AppendMoney(std::string& out, int32_t value);
+inline constexpr size_t kMoneyTextMax = 14;  // "-2,147,483,648"
+char* PutMoney(char* out, int32_t value);
 // Right-aligned in 5 columns with a comma before the last three digits.
 std::string FormatCount(int16_t value);
 // 365 x y + L + day of year, with L the rounded leap-day term.

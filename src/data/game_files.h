@@ -62,6 +62,9 @@ void DecodePlayerInto(std::string_view bytes, PlayerRecord& r);
 // record's 128 bytes (what a race day pays; the rest stays as it is).
 void DecodeMoneyInto(std::string_view bytes, PlayerRecord& r);
 void EncodeMoneyAt(std::string& out, size_t at, const PlayerRecord& r);
+// All but the texts (the name and the reserved bytes): the signature, the
+// purse and bet fields and the active flag (what a month end resets).
+void EncodeNumbersAt(std::string& out, size_t at, const PlayerRecord& r);
 // The record (from 1) of whole 128-byte records whose name field, blanks
 // cut, is `name`: the first such; 0 when none is.
 int FindName(std::string_view records, const std::string& name);

@@ -10,6 +10,8 @@
 // record write that failed part-way is never seen half done.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -61,17 +63,37 @@ constexpr size_t kLegLastBetHorse = 47;
 
 uint8_t Byte(std::string_view b, size_t at) { return static_cast<uint8_t>(b[at]); }
 
+// `N` bytes (up to eight) little-endian, in one load or store: a race day
+// reads and writes the money fields of every record.
+template <size_t N>
+uint64_t LoadLe(const char* p) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, N);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+template <size_t N>
+void StoreLe(char* p, uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  std::memcpy(p, &w, N);
+}
+
 int16_t GetInt16(std::string_view b, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(GetLe(b, at, 2)));
+  return static_cast<int16_t>(static_cast<uint16_t>(LoadLe<2>(b.data() + at)));
 }
 
 int32_t GetInt32(std::string_view b, size_t at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(GetLe(b, at, 4)));
+  return static_cast<int32_t>(static_cast<uint32_t>(LoadLe<4>(b.data() + at)));
 }
 
-void PutInt16(std::string& b, size_t at, int16_t v) { PutLe(b, at, static_cast<uint16_t>(v), 2); }
+void PutInt16(std::string& b, size_t at, int16_t v) {
+  StoreLe<2>(b.data() + at, static_cast<uint16_t>(v));
+}
 
-void PutInt32(std::string& b, size_t at, int32_t v) { PutLe(b, at, static_cast<uint32_t>(v), 4); }
+void PutInt32(std::string& b, size_t at, int32_t v) {
+  StoreLe<4>(b.data() + at, static_cast<uint32_t>(v));
+}
 
 // A record count from a file length: to the nearest whole number, a half
 // going to the even count (only a damaged file has a partial record).
@@ -344,6 +366,13 @@ void EncodePlayerAt(std::string& out, size_t at, const PlayerRecord& r) {
   put_text(kOffReserved, r.Reserved, kReservedWidth);
 }
 
+void EncodeNumbersAt(std::string& out, size_t at, const PlayerRecord& r) {
+  out[at] = static_cast<char>(r.Signature[0]);
+  out[at + 1] = static_cast<char>(r.Signature[1]);
+  EncodeMoneyAt(out, at, r);
+  out[at + kOffActive] = static_cast<char>(r.ActiveFlag);
+}
+
 std::string EncodePlayer(const PlayerRecord& r) {
   std::string b;
   AppendEncodedPlayer(b, r);
@@ -415,15 +444,23 @@ namespace {
 constexpr uint64_t kPrintMul1 = 0x87c37b91114253d5ULL;
 constexpr uint64_t kPrintMul2 = 0x4cf5ad432745937fULL;
 
-// Eight bytes of a record, little-endian; those past `end` as zero.
-uint64_t PrintWord(std::string_view rec, size_t at, size_t end) {
-  return end - at >= 8 ? GetLe(rec, at, 8) : GetLe(rec, at, static_cast<int>(end - at));
-}
-
 uint64_t PrintRound(uint64_t h, uint64_t w) {
   h ^= w * kPrintMul1;
   h = (h << 31) | (h >> 33);
   return h * kPrintMul2 + 0x52dce729;
+}
+
+// The field's bytes [At, End) of a record into `h`, eight at a time, the
+// last word's bytes past the field as zero; unrolled, as the field's place
+// is fixed.
+template <size_t At, size_t End>
+uint64_t PrintField(uint64_t h, const char* rec) {
+  if constexpr (At >= End) {
+    return h;
+  } else {
+    constexpr size_t kBytes = End - At < 8 ? End - At : 8;
+    return PrintField<At + 8, End>(PrintRound(h, LoadLe<kBytes>(rec + At)), rec);
+  }
 }
 
 // Every bit of the state reaches every bit of the value.
@@ -449,9 +486,9 @@ void LastBetFingerprint::Add(std::string_view rec) {
     hash_ = Fnv1a64(rec.substr(kOffLastBetAmount, kOffActive - kOffLastBetAmount), hash_);
     return;
   }
-  for (const auto& [from, end] : {std::pair{kOffName, kOffName + static_cast<size_t>(NameWidth)},
-                                  std::pair{kOffLastBetAmount, kOffActive}})
-    for (size_t at = from; at < end; at += 8) hash_ = PrintRound(hash_, PrintWord(rec, at, end));
+  const uint64_t h =
+      PrintField<kOffName, kOffName + static_cast<size_t>(NameWidth)>(hash_, rec.data());
+  hash_ = PrintField<kOffLastBetAmount, kOffActive>(h, rec.data());
 }
 
 uint64_t LastBetFingerprint::Value() const {

@@ -1,6 +1,7 @@
 // The close of a monthly contest: the purse listing, the players kept for
 // the new month (those who bet on the closing race day, and the caller),
 // and at the first race day of a year the horses' new season.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,12 +57,18 @@ void AppendListingLine(std::string& t, std::string_view rec) {
   const size_t end = name_field.find_last_not_of(' ');
   const std::string_view name =
       end == std::string_view::npos ? std::string_view() : name_field.substr(0, end + 1);
-  t.append(20, ' ');
-  t.append(name);
-  if (name.size() < 26) t.append(26 - name.size(), '.');
-  t += " $";
-  t += FormatMoney(RecordPurse(rec));
-  t += "\r\n";
+  // Built in one buffer and appended once: one line for every player.
+  static_assert(NameWidth <= 26);
+  char line[20 + 26 + 2 + kMoneyTextMax + 2];
+  char* p = std::fill_n(line, 20, ' ');
+  p = std::copy(name.begin(), name.end(), p);
+  if (name.size() < 26) p = std::fill_n(p, 26 - name.size(), '.');
+  *p++ = ' ';
+  *p++ = '$';
+  p = PutMoney(p, RecordPurse(rec));
+  *p++ = '\r';
+  *p++ = '\n';
+  t.append(line, static_cast<size_t>(p - line));
 }
 
 void StartNewMonth(PlayerRecord& p) {

@@ -56,7 +56,10 @@ PlayerRecord NewCallerRecord(const std::string& name) {
 }  // namespace
 
 RaceDayPass::RaceDayPass(GameStore& store, RaceDayPassPlan plan)
-    : store_(store), plan_(std::move(plan)), field_(ExactNameField(plan_.caller_name)) {}
+    : store_(store),
+      plan_(std::move(plan)),
+      field_(ExactNameField(plan_.caller_name)),
+      pay_(plan_.results ? PayTableOf(*plan_.results) : PayTable{}) {}
 
 RaceDayPass::~RaceDayPass() = default;
 
@@ -101,7 +104,7 @@ void RaceDayPass::Chunk(std::string& chunk, int64_t first) {
   for (size_t at = 0; at + PlayerRecordSize <= chunk.size(); at += PlayerRecordSize) {
     before_.Add(RecordIn(chunk, at));
     if (plan_.work == PassWork::kPay) {
-      PayRecordAt(*plan_.results, chunk, at, scratch_);
+      PayRecordAt(pay_, chunk, at, scratch_);
     } else {
       DecodeMoneyInto(RecordIn(chunk, at), scratch_);
       if (RefundBets(scratch_)) {
@@ -144,15 +147,20 @@ void RaceDayPass::CloseMonth(std::string& chunk, size_t at, size_t& kept) {
   if (!is_caller && !BetOnLastRaceDay(rec)) return;
   after_.Add(rec);
   ++r_.count_after;
-  DecodePlayerInto(rec, scratch_);
+  // Moved forward and reset in place: the texts stay as they are.
+  const size_t to = kept * PlayerRecordSize;
+  if (to != at) std::copy_n(chunk.data() + at, PlayerRecordSize, chunk.data() + to);
+  ++kept;
+  DecodeMoneyInto(RecordIn(chunk, to), scratch_);
   StartNewMonth(scratch_);
   if (is_caller && r_.caller_at == 0) {
     scratch_.ActiveFlag = 1;
-    r_.caller_at = static_cast<int>(r_.written + static_cast<int64_t>(kept)) + 1;
-    r_.caller = scratch_;
+    r_.caller_at = static_cast<int>(r_.written + static_cast<int64_t>(kept));
+    DecodePlayerInto(RecordIn(chunk, to), r_.caller);
+    StartNewMonth(r_.caller);
+    r_.caller.ActiveFlag = 1;
   }
-  EncodePlayerAt(chunk, kept * PlayerRecordSize, scratch_);
-  ++kept;
+  EncodeNumbersAt(chunk, to, scratch_);
 }
 
 // The caller's record, where the sign-in found it or first by name, marked

@@ -81,6 +81,7 @@ class RaceDayPass {
   GameStore& store_;
   const RaceDayPassPlan plan_;
   const std::string field_;  // the caller's name field ("" when none can hold it)
+  const PayTable pay_;       // kPay: what the races pay
   int target_ = 0;           // the caller's record, known before the pass
   bool search_ = false;      // not known: the first record of the name
   RaceDayPassResult r_;

@@ -237,12 +237,39 @@ int32_t PurseAfterWinnings(int32_t purse, double winnings) {
   return WithinPurseLimit(RoundHalfEven(static_cast<double>(purse) + winnings));
 }
 
-void PayPlayer(const RaceDayResults& results, PlayerRecord& p) {
+PayTable PayTableOf(const RaceDayResults& results) {
+  PayTable t{};
   for (int r = 1; r <= RaceCountConst; ++r) {
     const RaceLines& race = results[static_cast<size_t>(r)];
-    if (race[1].GateHorse == 0 || p.BetHorse[r] == 0) continue;
-    const double won = Winnings(race, p.BetHorse[r], p.BetAmount[r]);
-    p.Purse = PurseAfterWinnings(p.Purse, won);
+    RacePayouts& paid = t[static_cast<size_t>(r)];
+    paid.run = race[1].GateHorse != 0;
+    for (int place = 1; place <= kPaidPlaces; ++place) {
+      const int horse = race[static_cast<size_t>(place)].FinishHorse;
+      // The first place a horse finished in is the one it pays for.
+      if (horse == 0 || PaidPlace(race, horse) != place) continue;
+      paid.horse[static_cast<size_t>(place)] = horse;
+      for (int gate = 1; gate <= GateCount; ++gate) {
+        if (race[static_cast<size_t>(gate)].GateHorse != horse) continue;
+        paid.odds[static_cast<size_t>(place)] = race[static_cast<size_t>(gate)].GateOdds;
+        break;
+      }
+    }
+  }
+  return t;
+}
+
+void PayPlayer(const PayTable& table, PlayerRecord& p) {
+  for (int r = 1; r <= RaceCountConst; ++r) {
+    const RacePayouts& paid = table[static_cast<size_t>(r)];
+    const int horse = p.BetHorse[r];
+    if (!paid.run || horse == 0) continue;
+    // A horse out of the places wins nothing, and the purse stays as it is.
+    for (int place = 1; place <= kPaidPlaces; ++place) {
+      if (paid.horse[static_cast<size_t>(place)] != horse) continue;
+      const double won = Payout(p.BetAmount[r], paid.odds[static_cast<size_t>(place)], place);
+      p.Purse = PurseAfterWinnings(p.Purse, won);
+      break;
+    }
   }
   for (int r = 1; r <= RaceCountConst; ++r) {
     p.LastBetAmount[r] = p.BetAmount[r];
@@ -252,21 +279,25 @@ void PayPlayer(const RaceDayResults& results, PlayerRecord& p) {
   }
 }
 
-bool PayRecordAt(const RaceDayResults& results, std::string& records, size_t at,
-                 PlayerRecord& money) {
+void PayPlayer(const RaceDayResults& results, PlayerRecord& p) {
+  PayPlayer(PayTableOf(results), p);
+}
+
+bool PayRecordAt(const PayTable& table, std::string& records, size_t at, PlayerRecord& money) {
   const std::string_view rec = std::string_view(records).substr(at, PlayerRecordSize);
   if (!HasBetFields(rec)) return false;
   DecodeMoneyInto(rec, money);
-  PayPlayer(results, money);
+  PayPlayer(table, money);
   EncodeMoneyAt(records, at, money);
   return true;
 }
 
 // Every record of the image paid on the decided races, in place.
 void PayImage(const RaceDayResults& results, PlayerImage& image) {
+  const PayTable table = PayTableOf(results);
   PlayerRecord money;
   for (size_t at = 0; at + PlayerRecordSize <= image.data.size(); at += PlayerRecordSize)
-    PayRecordAt(results, image.data, at, money);
+    PayRecordAt(table, image.data, at, money);
 }
 
 bool RefundBets(PlayerRecord& p) {

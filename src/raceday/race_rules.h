@@ -75,8 +75,19 @@ double Winnings(const RaceLines& race, int horse, int stake);
 // The purse after winnings are added: to the nearest dollar, halves to the
 // even one, within the purse limit.
 int32_t PurseAfterWinnings(int32_t purse, double winnings);
+// What the run races pay, looked up once for a pass over every player:
+// for each race whether it was run, and the horse of each paid place with
+// its odds (0 where nobody can win that place).
+struct RacePayouts {
+  bool run = false;
+  std::array<int, kPaidPlaces + 1> horse{};
+  std::array<int, kPaidPlaces + 1> odds{};
+};
+using PayTable = std::array<RacePayouts, RaceCountConst + 1>;
+PayTable PayTableOf(const RaceDayResults& results);
 // Pays one record's bets on the run races and moves them to the last-bet
 // fields.
+void PayPlayer(const PayTable& table, PlayerRecord& p);
 void PayPlayer(const RaceDayResults& results, PlayerRecord& p);
 // Every record of a player file's image paid so, in place.
 void PayImage(const RaceDayResults& results, PlayerImage& image);
@@ -84,8 +95,7 @@ void PayImage(const RaceDayResults& results, PlayerImage& image);
 // bet fields only, through `money` (whose texts are left alone: no
 // allocation per record). False for a record without bets or last bets,
 // which paying leaves as it is.
-bool PayRecordAt(const RaceDayResults& results, std::string& records, size_t at,
-                 PlayerRecord& money);
+bool PayRecordAt(const PayTable& table, std::string& records, size_t at, PlayerRecord& money);
 // A bet that cannot be run (its race day is gone or has been run) goes
 // back: each stake to the purse, within the purse limit, and the bets
 // cleared. True when the record held a bet.
