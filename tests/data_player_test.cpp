@@ -318,6 +318,16 @@ TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
        },
        1,
        {"Jim Mack", "Ann Lee"}},
+      {"another node signed the caller in, and a month end put a new file in its place under the "
+       "inode number the search saw",
+       {ann, sue},
+       [&](FakeFileSystem& f) {
+         const uint64_t inode = f.inodes["tvplayer.dta"].inode;
+         f.WriteWhole("tvplayer.dta", FileOf({sue, jim}));
+         f.inodes["tvplayer.dta"].inode = inode;  // as the host gives a freed one again
+       },
+       2,
+       {"Sue Bell", "Jim Mack"}},
       {"a month end replaced the file without the caller",
        {ann, jim},
        [&](FakeFileSystem& f) { f.WriteWhole("tvplayer.dta", FileOf({ann})); },

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "fakes/fake_clock.h"
@@ -223,6 +224,27 @@ TEST_P(FileSystemContract, WritesInPlaceKeepTheFileAndRewritesMakeANewOne) {
   fs().Remove("rec");
   EXPECT_FALSE(fs().Exists("rec"));
   EXPECT_FALSE(fs().Exists(""));
+}
+
+// A file made at a name is never the one made there before, though the host
+// gives a new file the inode number of one it freed (ext4 does so at every
+// other replacement); written in place it stays the one it is.
+TEST_P(FileSystemContract, EachFileMadeAtANameIsAnotherVersion) {
+  std::vector<FileVersion> made;
+  for (int i = 0; i < 4; ++i) {
+    fs().WriteWhole("again", std::to_string(i));
+    made.push_back(fs().Version("again"));
+  }
+  fs().Remove("again");
+  fs().WriteAt("again", 0, "new");
+  made.push_back(fs().Version("again"));
+  for (size_t i = 0; i < made.size(); ++i)
+    for (size_t j = i + 1; j < made.size(); ++j) EXPECT_FALSE(made[i] == made[j]) << i << " " << j;
+  fs().WriteAt("again", 1, "EW");
+  fs().Append("again", "er");
+  EXPECT_TRUE(fs().Version("again") == made.back());
+  EXPECT_TRUE(fs().Version("again").id == fs().Identity("again"));
+  EXPECT_EQ(FailureOf([&] { fs().Version("missing"); }), err::kFileNotFound);
 }
 
 // A replacement written in pieces is the whole-file rewrite: nothing of it

@@ -746,12 +746,13 @@ namespace {
 constexpr int64_t kChunkRecords = kPlayerChunkRecords;
 
 // Where a search of the player file ended: the record (from 1) holding the
-// name or 0, and the file it searched.
+// name or 0, and the file it searched (its birth too: a file put in its
+// place may have been given its inode number).
 struct NameSearch {
   int found = 0;
   bool exists = false;
   int64_t length = 0;
-  FileIdentity id;
+  FileVersion version;
 };
 
 // The whole records from record `from` (from 1) of a file of `length`
@@ -798,7 +799,7 @@ NameSearch SearchName(GameStore& store, const std::string& wanted) {
   NameSearch s;
   s.exists = store.files.Exists(kPlayerFile);
   if (!s.exists) return s;
-  s.id = store.files.Identity(kPlayerFile);
+  s.version = store.files.Version(kPlayerFile);
   s.length = store.files.Length(kPlayerFile);
   s.found = SearchRecords(store, wanted, 1, s.length);
   return s;
@@ -852,7 +853,7 @@ void SignInDamaged(GameStore& store, PlayerBook& players, const std::string& wan
 // still the same, the whole file searched again where it is not.
 int FindAgain(GameStore& store, const NameSearch& seen, const NameSearch& now,
               const std::string& wanted, const std::string& field, std::string& found_bytes) {
-  const bool same_file = now.exists == seen.exists && now.id == seen.id;
+  const bool same_file = now.exists == seen.exists && now.version == seen.version;
   int found = -1;  // not known yet
   bool read = false;
   if (same_file && seen.found > 0) {
@@ -884,13 +885,15 @@ void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& call
   // the record. Records in place keep their names and only a whole
   // rewrite (a new file) moves them, so for the same file the search
   // holds, up to the records appended since: two nodes signing in one new
-  // name still make one record.
+  // name still make one record. The same file is the same inode made at
+  // the same moment: after two replacements the host may have given the
+  // new file the inode number the search saw.
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store), SlotFiles(store));
     NameSearch now;
     now.exists = store.files.Exists(kPlayerFile);
     now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
-    now.id = now.exists ? store.files.Identity(kPlayerFile) : FileIdentity{};
+    now.version = now.exists ? store.files.Version(kPlayerFile) : FileVersion{};
     players.GameFull = false;
     if (now.length % PlayerRecordSize != 0) {
       SignInDamaged(store, players, wanted, player_limit);

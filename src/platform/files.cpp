@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -526,6 +527,19 @@ FileIdentity PosixFileSystem::Identity(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) RaiseErrno(errno, path, true);
   if (!S_ISREG(st.st_mode)) RaiseNotRegular(st.st_mode, path);
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+FileVersion PosixFileSystem::Version(const std::string& path) {
+  CheckName(path);
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_TYPE | STATX_INO | STATX_BTIME, &st) != 0)
+    RaiseErrno(errno, path, true);
+  if (!S_ISREG(st.stx_mode)) RaiseNotRegular(st.stx_mode, path);
+  FileVersion v;
+  v.id = FileIdentity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino};
+  if ((st.stx_mask & STATX_BTIME) != 0)
+    v.born = static_cast<int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+  return v;
 }
 
 void PosixFileSystem::WriteWhole(const std::string& path, std::string_view data) {

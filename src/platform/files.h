@@ -43,6 +43,16 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A file as the one made at its name: its identity and when it was made
+// (the host's birth time in nanoseconds; 0 where the file system keeps
+// none). A host may give a new file the inode number of one removed, and
+// then only the birth tells them apart.
+struct FileVersion {
+  FileIdentity id;
+  int64_t born = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
 // A whole-file replacement written piece by piece, for a file too large to
 // hold at once: the pieces go to the temporary file as they come, and
 // Commit puts it in place as WriteWhole does (fsync, rename over, directory
@@ -85,6 +95,8 @@ class FileSystem {
   virtual void WriteAtUnsynced(const std::string& path, int64_t offset, std::string_view data) = 0;
   // The file's identity; 53 when missing.
   virtual FileIdentity Identity(const std::string& path) = 0;
+  // The file's identity and birth; 53 when missing.
+  virtual FileVersion Version(const std::string& path) = 0;
   // True when the name is a symbolic link (not followed).
   virtual bool IsLink(const std::string& path) = 0;
 
@@ -164,6 +176,7 @@ class PosixFileSystem : public FileSystem {
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   void WriteAtUnsynced(const std::string& path, int64_t offset, std::string_view data) override;
   FileIdentity Identity(const std::string& path) override;
+  FileVersion Version(const std::string& path) override;
   bool IsLink(const std::string& path) override;
   void WriteWhole(const std::string& path, std::string_view data) override;
   std::unique_ptr<WholeFileWriter> BeginWhole(const std::string& path) override;

@@ -34,6 +34,7 @@ void FakeFileSystem::Touched(const std::string& path, bool new_inode) {
     // depend on either).
     for (const auto& [_, other] : inodes) last_inode_ = std::max(last_inode_, other.inode);
     n.inode = ++last_inode_;
+    n.born = ++births_;
   }
   n.sum = Fnv1a64(files[path]);
 }
@@ -46,6 +47,11 @@ FileIdentity FakeFileSystem::Identity(const std::string& path) {
   // Never seen, or its bytes replaced by a test: a file of its own.
   if (it == inodes.end() || it->second.sum != Fnv1a64(files[at])) Touched(at, true);
   return FileIdentity{1, inodes[at].inode};
+}
+
+FileVersion FakeFileSystem::Version(const std::string& path) {
+  const FileIdentity id = Identity(path);
+  return FileVersion{id, inodes[Resolve(path)].born};
 }
 
 std::string FakeFileSystem::Resolve(const std::string& path) const {

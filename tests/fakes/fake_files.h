@@ -30,11 +30,14 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;
   std::map<std::string, std::string> links;
   std::set<std::string> special;
-  // Inode of each file, and a checksum of its bytes as the fake last left
-  // them (to see a file a test replaced directly).
+  // Inode of each file, when it was made (a count of the files made), and
+  // a checksum of its bytes as the fake last left them (to see a file a
+  // test replaced directly). The fake never reuses an inode number; a test
+  // that sets one back plays a host that does.
   struct Node {
     uint64_t inode = 0;
     uint64_t sum = 0;
+    int64_t born = 0;
   };
   std::map<std::string, Node> inodes;
   // The mode of each file written as a secret (WriteSecret); others have
@@ -81,6 +84,7 @@ class FakeFileSystem : public FileSystem {
   FileOwnership Ownership(const std::string& path) override;
   bool MayWrite(const std::string& path) override;
   FileIdentity Identity(const std::string& path) override;
+  FileVersion Version(const std::string& path) override;
   bool IsLink(const std::string& path) override { return links.count(path) > 0; }
   void Remove(const std::string& path, bool sync_directory = true) override;
   void Rename(const std::string& from, const std::string& to) override;
@@ -100,6 +104,7 @@ class FakeFileSystem : public FileSystem {
   bool DirExists(const std::string& dir) const;
   void Touched(const std::string& path, bool new_inode);  // after a write
   uint64_t last_inode_ = 0;
+  int64_t births_ = 0;
   // What the disk holds of each file with writes not yet synced (nothing:
   // the file is not on the disk at all).
   std::map<std::string, std::optional<std::string>> on_disk_;

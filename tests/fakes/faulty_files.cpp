@@ -46,6 +46,11 @@ FileIdentity FaultyFileSystem::Identity(const std::string& path) {
   return inner_.Identity(path);
 }
 
+FileVersion FaultyFileSystem::Version(const std::string& path) {
+  Check("identity", path);
+  return inner_.Version(path);
+}
+
 void FaultyFileSystem::WriteWhole(const std::string& path, std::string_view data) {
   Check("writewhole", path);
   if (TakeShortWrite(data)) Raise(err::kDiskFull, path + ": short write of the temporary file");

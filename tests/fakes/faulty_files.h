@@ -35,6 +35,7 @@ class FaultyFileSystem : public FileSystem {
   void WriteAt(const std::string& path, int64_t offset, std::string_view data) override;
   void WriteAtUnsynced(const std::string& path, int64_t offset, std::string_view data) override;
   FileIdentity Identity(const std::string& path) override;
+  FileVersion Version(const std::string& path) override;
   bool IsLink(const std::string& path) override { return inner_.IsLink(path); }
   void WriteWhole(const std::string& path, std::string_view data) override;
   void WriteWholeThroughLink(const std::string& path, std::string_view data) override;
