@@ -63,6 +63,7 @@ struct Outcome {
   int status = 0;
   std::string out;
   FileMap files;
+  std::map<std::string, size_t> largest_read;  // of each file, in one read
 };
 
 // One command as main runs it, on `files` (and their identities), which it
@@ -77,7 +78,7 @@ Outcome Command(FileMap& files, std::map<std::string, FakeFileSystem::Node>& ino
   RunVisitToEnd(w.game);
   files = w.files.files;
   inodes = w.files.inodes;
-  return Outcome{w.game.ExitStatus, w.console.output, files};
+  return Outcome{w.game.ExitStatus, w.console.output, files, w.files.largest_read};
 }
 
 Outcome Command(FileMap& files, const std::vector<std::string>& args) {
@@ -548,6 +549,48 @@ TEST(SysopStatus, TheDatesAndTheLeagueAsTheGameFilesHoldThem) {
     EXPECT_TRUE(Holds(o.out, c.text)) << c.what << "\n" << o.out;
     const Outcome json = Command(files, {"STATUS", "--json"});
     EXPECT_TRUE(Holds(json.out, c.json)) << c.what << "\n" << json.out;
+  }
+}
+
+// PLAYERS and REPAIR go through the player file a chunk at a time under
+// the lock: on a file of more than two chunks no read takes more than one
+// chunk (nor more than a record of the backup), and each command still
+// reaches the players past the first chunks.
+TEST(SysopPlayersAndRepair, ReadThePlayerFileAChunkAtATime) {
+  const int count = 2 * static_cast<int>(kPlayerChunkRecords) + 5;
+  const size_t chunk = static_cast<size_t>(kPlayerChunkRecords) * PlayerRecordSize;
+  std::string data;
+  for (int n = 1; n <= count; ++n)
+    data += EncodePlayer(Player("Player " + std::to_string(n), n, {}));
+  const std::string last = "Player " + std::to_string(count);
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"PLAYERS", "list"}, std::to_string(count) + "\t" + last + "\t$" + std::to_string(count)},
+      {{"PLAYERS", "find", last}, last},
+      {{"PLAYERS", "show", last}, "Record: " + std::to_string(count)},
+      {{"PLAYERS", "rename", last, "Someone Else"}, "Renamed record " + std::to_string(count)},
+      {{"PLAYERS", "purse", last, "77"}, "is $77 now"},
+      {{"PLAYERS", "delete", last}, "record " + std::to_string(count) + " is vacant"},
+      {{"REPAIR", "--backup", "backup"}, "record " + std::to_string(count - 1) + " restored"},
+  };
+  for (const Case& c : cases) {
+    FileMap files = WholeGame();
+    files["tvplayer.dta"] = data;
+    files["backup/tvplayer.dta"] = data;
+    // The record REPAIR restores, past the first chunks.
+    if (c.args[0] == "REPAIR")
+      files["tvplayer.dta"][static_cast<size_t>(count - 2) * PlayerRecordSize] = 'X';
+    const Outcome o = Command(files, c.args);
+    EXPECT_EQ(o.status, 0) << c.args[1] << "\n" << o.out;
+    EXPECT_TRUE(Holds(o.out, c.said)) << c.args[1] << "\n" << o.out.substr(0, 200);
+    EXPECT_LE(o.largest_read.at("tvplayer.dta"), chunk) << c.args[1];
+    EXPECT_LE(
+        o.largest_read.count("backup/tvplayer.dta") ? o.largest_read.at("backup/tvplayer.dta") : 0,
+        PlayerRecordSize)
+        << c.args[1];
   }
 }
 

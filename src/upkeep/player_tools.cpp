@@ -57,24 +57,55 @@ std::string ListLine(int n, const PlayerRecord& p) {
          (p.ActiveFlag == 1 ? "active" : "not active");
 }
 
+// Each record of the player file as the game reads it, in order, one
+// chunk at a time (memory for a chunk, not for every player): fn(record
+// number, its bytes), until it returns true. Inside an operation holding
+// the lock.
+void ForEachRecord(GameStore& store, const std::function<bool(int, std::string_view)>& fn) {
+  ForEachPlayerChunk(store, PlayerFileNow(store), [&](std::string& chunk, int64_t first) {
+    for (size_t at = 0; at + PlayerRecordSize <= chunk.size(); at += PlayerRecordSize)
+      if (fn(static_cast<int>(first + static_cast<int64_t>(at / PlayerRecordSize)),
+             std::string_view(chunk).substr(at, PlayerRecordSize)))
+        return true;
+    return false;
+  });
+}
+
+// The first named player `wanted` takes, decoded into `p`: its record
+// number, or 0. Inside an operation holding the lock.
+int FindPlayer(GameStore& store, const std::function<bool(const PlayerRecord&)>& wanted,
+               PlayerRecord& p) {
+  int found = 0;
+  ForEachRecord(store, [&](int n, std::string_view rec) {
+    DecodePlayerInto(rec, p);
+    if (Named(p) && wanted(p)) found = n;
+    return found != 0;
+  });
+  return found;
+}
+
 // The players that `keep` takes, as a list.
 ToolResult Listing(GameStore& store, bool json,
                    const std::function<bool(const PlayerRecord&)>& keep) {
-  const std::vector<PlayerRecord> all = ReadAllPlayers(store);
   ToolResult r;
-  std::string out = "[";
-  bool first = true;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (!Named(all[i]) || !keep(all[i])) continue;
-    const int n = static_cast<int>(i + 1);
-    if (json) {
-      out += std::string(first ? "" : ",") + JsonPlayer(n, all[i]);
-    } else {
-      r.Line(ListLine(n, all[i]));
-    }
-    first = false;
-  }
-  if (json) r.Line(out + "]");
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
+    r = ToolResult{};
+    std::string out = "[";
+    bool first = true;
+    PlayerRecord p;
+    ForEachRecord(store, [&](int n, std::string_view rec) {
+      DecodePlayerInto(rec, p);
+      if (!Named(p) || !keep(p)) return false;
+      if (json) {
+        out += std::string(first ? "" : ",") + JsonPlayer(n, p);
+      } else {
+        r.Line(ListLine(n, p));
+      }
+      first = false;
+      return false;
+    });
+    if (json) r.Line(out + "]");
+  });
   return r;
 }
 
@@ -100,31 +131,49 @@ std::optional<std::string> FieldFor(ToolResult& r, const std::string& typed) {
   return cp437;
 }
 
+// Whether a record of the player file holds the name field `field`.
+using NameTaken = std::function<bool(const std::string& field)>;
+
 // One record changed under the exclusive lock: the file read as the game
-// reads it, the player found by name there, `change` made to the record
-// (it may refuse), the record written through the redo slot. Returns the
-// record number written, or 0.
+// reads it, in chunks, the player found by name there, `change` made to the
+// record (it may refuse), the record written through the redo slot. Returns
+// the record number written, or 0.
 int ChangeRecord(GameStore& store, ToolResult& r, const std::string& name,
-                 const std::function<bool(const std::string& data, PlayerRecord&)>& change) {
+                 const std::function<bool(const NameTaken& taken, PlayerRecord&)>& change) {
   const std::optional<std::string> field = FieldFor(r, name);
   if (!field) return 0;
+  const NameTaken taken = [&store](const std::string& wanted) {
+    bool found = false;
+    ForEachPlayerChunk(store, PlayerFileNow(store), [&](std::string& chunk, int64_t) {
+      found = FindName(chunk, wanted) != 0;
+      return found;
+    });
+    return found;
+  };
   int written = 0;
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     written = 0;
     r = ToolResult{};
-    const PlayerImage image = ReadPlayerImage(store);
-    const int n = FindName(image.data, *field);
+    SettlePlayerFile(store);
+    int n = 0;
+    std::string bytes;
+    ForEachRecord(store, [&](int k, std::string_view rec) {
+      if (RecordName(rec) != NameField(*field)) return false;
+      n = k;
+      bytes.assign(rec);
+      return true;
+    });
     if (n == 0) {
       r.Refuse("no player named " + TrimRight(name));
       return;
     }
-    if (!RecordFaults(image.record(n), INT16_MAX).empty()) {
+    if (!RecordFaults(bytes, INT16_MAX).empty()) {
       r.Refuse(std::string(kPlayerFile) + " record " + std::to_string(n) +
                " is damaged: trotvane CHECK says what to do");
       return;
     }
-    PlayerRecord p = DecodePlayer(image.record(n));
-    if (!change(image.data, p)) return;
+    PlayerRecord p = DecodePlayer(bytes);
+    if (!change(taken, p)) return;
     WritePlayer(store, n, p);
     written = n;
   });
@@ -156,27 +205,29 @@ ToolResult ShowPlayer(GameStore& store, const std::string& name, bool json) {
   ToolResult r;
   const std::optional<std::string> field = FieldFor(r, name);
   if (!field) return r;
-  const std::vector<PlayerRecord> all = ReadAllPlayers(store);
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (!Named(all[i]) || TrimRight(all[i].Name) != *field) continue;
-    const PlayerRecord& p = all[i];
-    const int n = static_cast<int>(i + 1);
-    if (json) {
-      r.Line(JsonPlayer(n, p));
-      return r;
-    }
-    r.Line("Record: " + std::to_string(n));
-    r.Line("Name: " + ShownName(p.Name));
-    r.Line("Purse: $" + std::to_string(p.Purse));
-    r.Line("Bets on the book: " + BetsText(p));
-    PlayerRecord last = p;
-    last.BetAmount = p.LastBetAmount;
-    last.BetHorse = p.LastBetHorse;
-    r.Line("Bets on the last race day: " + BetsText(last));
-    r.Line(std::string("Active this month: ") + (p.ActiveFlag == 1 ? "yes" : "no"));
+  PlayerRecord p;
+  int n = 0;
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
+    n = FindPlayer(
+        store, [&](const PlayerRecord& q) { return TrimRight(q.Name) == *field; }, p);
+  });
+  if (n == 0) {
+    r.Refuse("no player named " + TrimRight(name));
     return r;
   }
-  r.Refuse("no player named " + TrimRight(name));
+  if (json) {
+    r.Line(JsonPlayer(n, p));
+    return r;
+  }
+  r.Line("Record: " + std::to_string(n));
+  r.Line("Name: " + ShownName(p.Name));
+  r.Line("Purse: $" + std::to_string(p.Purse));
+  r.Line("Bets on the book: " + BetsText(p));
+  PlayerRecord last = p;
+  last.BetAmount = p.LastBetAmount;
+  last.BetHorse = p.LastBetHorse;
+  r.Line("Bets on the last race day: " + BetsText(last));
+  r.Line(std::string("Active this month: ") + (p.ActiveFlag == 1 ? "yes" : "no"));
   return r;
 }
 
@@ -184,8 +235,8 @@ ToolResult RenamePlayer(GameStore& store, const std::string& from, const std::st
   ToolResult r;
   const std::optional<std::string> new_field = FieldFor(r, to);
   if (!new_field) return r;
-  const int n = ChangeRecord(store, r, from, [&](const std::string& data, PlayerRecord& p) {
-    if (FindName(data, *new_field) != 0) {
+  const int n = ChangeRecord(store, r, from, [&](const NameTaken& taken, PlayerRecord& p) {
+    if (taken(*new_field)) {
       r.Refuse("another player is named " + TrimRight(to) + " already");
       return false;
     }
@@ -204,7 +255,7 @@ ToolResult RenamePlayer(GameStore& store, const std::string& from, const std::st
 
 ToolResult DeletePlayer(GameStore& store, const std::string& name) {
   ToolResult r;
-  const int n = ChangeRecord(store, r, name, [](const std::string&, PlayerRecord& p) {
+  const int n = ChangeRecord(store, r, name, [](const NameTaken&, PlayerRecord& p) {
     const std::string was = p.Name;
     p = PlayerRecord{};
     p.Purse = 0;
@@ -228,7 +279,7 @@ ToolResult SetPurse(GameStore& store, const std::string& name, const std::string
     return r;
   }
   int32_t before = 0;
-  const int n = ChangeRecord(store, r, name, [&](const std::string&, PlayerRecord& p) {
+  const int n = ChangeRecord(store, r, name, [&](const NameTaken&, PlayerRecord& p) {
     before = p.Purse;
     p.Purse = dollars;
     return true;

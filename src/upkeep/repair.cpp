@@ -1,6 +1,8 @@
 #include "upkeep/repair.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "base/errors.h"
@@ -17,8 +19,9 @@ namespace {
 
 constexpr const char* kJournalFile = "tvrace.jnl";
 constexpr const char* kSetupFile = "tvsetup.dta";
-// The player file is read whole, as a race day reads it.
-constexpr size_t kWholeFile = size_t{1} << 31;
+// The player file is gone through in chunks of this many records, as a
+// race day goes through it: memory for a chunk, not for every player.
+constexpr int64_t kChunk = kPlayerChunkRecords;
 
 // What one locked step changed and what it had to leave: said and noted
 // once the step is done (a step tried again starts its lists afresh).
@@ -36,24 +39,27 @@ bool ReadableName(std::string_view field) {
   return typed && field.find_first_not_of(' ') != std::string_view::npos;
 }
 
-// The backup's record `theirs` may stand for the damaged `mine` of the file
-// `data`: it is whole, and it is the same player; or, where the damage took
-// the name too, a player no record of the file holds (so no name is there
-// twice). A backup made before a month end moved the records holds another
+// The backup's record `theirs` may stand for the damaged `mine`: it is
+// whole, and it is the same player; or, where the damage took the name
+// too, a player no record of the file holds (`held`), so no name is there
+// twice. A backup made before a month end moved the records holds another
 // player at the place, which is never taken for a readable name.
-bool TakesThePlace(std::string_view data, std::string_view mine, std::string_view theirs,
-                   int horse_count) {
+bool TakesThePlace(std::string_view mine, std::string_view theirs, int horse_count,
+                   const std::function<bool(const std::string&)>& held) {
   if (theirs.size() != PlayerRecordSize || !RecordFaults(theirs, horse_count).empty()) return false;
   const std::string name(RecordName(theirs));
   if (name == RecordName(mine)) return true;
-  return !ReadableName(RecordName(mine)) && FindName(data, TrimRight(name)) == 0;
+  return !ReadableName(RecordName(mine)) && !held(TrimRight(name));
 }
 
 class PlayerRepair {
  public:
-  PlayerRepair(GameStore& store, const RepairRequest& request, const std::string& backup,
-               int horse_count)
-      : store_(store), request_(request), backup_(backup), horse_count_(horse_count) {}
+  PlayerRepair(GameStore& store, const RepairRequest& request, int horse_count)
+      : store_(store),
+        request_(request),
+        backup_(request.backup_dir.empty() ? std::string()
+                                           : request.backup_dir + "/" + kPlayerFile),
+        horse_count_(horse_count) {}
 
   // Under the exclusive lock.
   void Run(StepReport& report) {
@@ -62,33 +68,66 @@ class PlayerRepair {
       for (const int n : request_.drop) report.left.push_back("no " + RecordWords(n) + " to drop");
       return;
     }
-    original_ = files.ReadAll(kPlayerFile, kWholeFile);
     copy_.clear();
     TakeInTheSlot(report);
-    const std::string data = files.ReadAll(kPlayerFile, kWholeFile);
-    const int whole = static_cast<int>(data.size() / PlayerRecordSize);
-    if (data.size() % PlayerRecordSize != 0)
+    const int64_t length = files.Length(kPlayerFile);
+    const int whole = static_cast<int>(length / PlayerRecordSize);
+    if (length % PlayerRecordSize != 0)
       report.left.push_back(std::string(kPlayerFile) +
                             " ends in a partial record: restore the file from a backup "
                             "(docs/backup.md)");
-    if (MostlyDamaged(data, whole)) {
+    if (MostlyDamaged(whole)) {
       // Not a file with a damaged record: another layout, or another file.
       report.left.push_back(std::string(kPlayerFile) +
                             " is not in the player record layout: restore the file from a backup "
                             "(docs/backup.md)");
       return;
     }
-    for (int n = 1; n <= whole; ++n) MendRecord(report, data, n);
+    ForEachRecord(whole, [&](int n, std::string_view rec) {
+      MendRecord(report, n, rec);
+      return false;
+    });
     for (const int n : request_.drop)
       if (n < 1 || n > whole) report.left.push_back("no " + RecordWords(n) + " to drop");
   }
 
  private:
-  // The copy of the file as it was, made before its first change.
+  // The file's whole records 1 to `whole` as they are on the disk, in
+  // chunks: fn(record number, its bytes) until it returns true.
+  void ForEachRecord(int whole, const std::function<bool(int, std::string_view)>& fn) const {
+    for (int64_t first = 1; first <= whole; first += kChunk) {
+      const int64_t n = std::min<int64_t>(kChunk, whole - first + 1);
+      const std::string chunk = store_.files.ReadAt(kPlayerFile, (first - 1) * PlayerRecordSize,
+                                                    static_cast<size_t>(n) * PlayerRecordSize);
+      for (size_t at = 0; at + PlayerRecordSize <= chunk.size(); at += PlayerRecordSize)
+        if (fn(static_cast<int>(first) + static_cast<int>(at / PlayerRecordSize),
+               std::string_view(chunk).substr(at, PlayerRecordSize)))
+          return;
+    }
+  }
+
+  bool NameHeld(const std::string& name) const {
+    const int whole = static_cast<int>(store_.files.Length(kPlayerFile) / PlayerRecordSize);
+    bool held = false;
+    ForEachRecord(whole, [&](int, std::string_view rec) {
+      held = FindName(rec, name) != 0;
+      return held;
+    });
+    return held;
+  }
+
+  // The copy of the file as it was, made before its first change, in
+  // chunks as the file is read.
   void KeepCopy() {
     if (!copy_.empty()) return;
     copy_ = CopyName(store_.files, kPlayerFile, store_.clock.DateText(), store_.clock.TimeText());
-    store_.files.WriteWhole(copy_, original_);
+    const std::unique_ptr<WholeFileWriter> out = store_.files.BeginWhole(copy_);
+    const int64_t length = store_.files.Length(kPlayerFile);
+    const int64_t step = kChunk * PlayerRecordSize;
+    for (int64_t at = 0; at < length; at += step)
+      out->Write(
+          store_.files.ReadAt(kPlayerFile, at, static_cast<size_t>(std::min(step, length - at))));
+    out->Commit();
   }
 
   void Write(int n, std::string_view bytes) {
@@ -102,8 +141,7 @@ class PlayerRepair {
   void TakeInTheSlot(StepReport& report) {
     const std::optional<PendingRecord> p = PendingRedo(store_.files, kPlayerFile, kPlayerRedoFile);
     if (!p) return;
-    const auto at = static_cast<size_t>(p->offset);
-    if (at < original_.size() && original_.compare(at, p->data.size(), p->data) == 0) return;
+    if (store_.files.ReadAt(kPlayerFile, p->offset, p->data.size()) == p->data) return;
     KeepCopy();
     RecoverRecord(store_.files, kPlayerFile, kPlayerRedoFile,
                   [this](const std::string& what) { LogNotice(store_, what); });
@@ -111,9 +149,7 @@ class PlayerRepair {
                           " written from " + kPlayerRedoFile + Kept());
   }
 
-  void MendRecord(StepReport& report, const std::string& data, int n) {
-    const std::string_view mine = std::string_view(data).substr(
-        static_cast<size_t>(n - 1) * PlayerRecordSize, PlayerRecordSize);
+  void MendRecord(StepReport& report, int n, std::string_view mine) {
     const bool dropped =
         std::find(request_.drop.begin(), request_.drop.end(), n) != request_.drop.end();
     if (dropped) {
@@ -125,11 +161,15 @@ class PlayerRepair {
       return;
     }
     if (RecordFaults(mine, horse_count_).empty()) return;
-    const size_t at = static_cast<size_t>(n - 1) * PlayerRecordSize;
-    const std::string_view theirs = at < backup_.size()
-                                        ? std::string_view(backup_).substr(at, PlayerRecordSize)
-                                        : std::string_view();
-    if (!request_.backup_dir.empty() && TakesThePlace(data, mine, theirs, horse_count_)) {
+    // The backup's record at the same place.
+    const std::string theirs =
+        backup_.empty()
+            ? std::string()
+            : store_.files.ReadAt(backup_, static_cast<int64_t>(n - 1) * PlayerRecordSize,
+                                  PlayerRecordSize);
+    if (!backup_.empty() &&
+        TakesThePlace(mine, theirs, horse_count_,
+                      [this](const std::string& name) { return NameHeld(name); })) {
       Write(n, theirs);
       report.said.push_back(RecordWords(n) + " restored from " + request_.backup_dir + "/" +
                             kPlayerFile + Kept());
@@ -142,14 +182,12 @@ class PlayerRepair {
                           " to make it vacant");
   }
 
-  bool MostlyDamaged(std::string_view data, int whole) const {
+  bool MostlyDamaged(int whole) const {
     int damaged = 0;
-    for (int n = 1; n <= whole; ++n)
-      if (!RecordFaults(
-               data.substr(static_cast<size_t>(n - 1) * PlayerRecordSize, PlayerRecordSize),
-               horse_count_)
-               .empty())
-        ++damaged;
+    ForEachRecord(whole, [&](int, std::string_view rec) {
+      if (!RecordFaults(rec, horse_count_).empty()) ++damaged;
+      return false;
+    });
     return damaged * 2 > whole;
   }
 
@@ -157,9 +195,8 @@ class PlayerRepair {
 
   GameStore& store_;
   const RepairRequest& request_;
-  const std::string& backup_;
+  const std::string backup_;  // the backup's player file, or empty
   const int horse_count_;
-  std::string original_;
   std::string copy_;
 };
 
@@ -209,16 +246,16 @@ std::string CopyName(FileSystem& files, const std::string& file, const std::stri
 }
 
 ToolResult RepairGame(GameStore& store, const RepairRequest& request) {
-  std::string backup;
   if (!request.backup_dir.empty()) {
+    // A backup that is not there ends the run before anything is changed.
     const std::string path = request.backup_dir + "/" + kPlayerFile;
-    store.WithFile(path, [&] { backup = store.files.ReadAll(path, kWholeFile); });
+    store.WithFile(path, [&] { store.files.Length(path); });
   }
   ToolResult r;
   StepReport players;
   // A stake on a horse the horse file lacks is no damage a copy mends (the
   // race day refunds it): only what breaks the record itself is mended.
-  PlayerRepair repair(store, request, backup, INT16_MAX);
+  PlayerRepair repair(store, request, INT16_MAX);
   store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
     players = StepReport{};
     repair.Run(players);

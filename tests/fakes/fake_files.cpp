@@ -79,6 +79,8 @@ std::string FakeFileSystem::ReadAll(const std::string& path, size_t max_bytes) {
   const std::string at = Resolve(path);
   CheckReadable(at);
   if (files[at].size() > max_bytes) Raise(err::kOutOfMemory, path + " is over the read limit");
+  size_t& largest = largest_read[path];
+  largest = std::max(largest, files[at].size());
   return files[at];
 }
 
@@ -88,7 +90,10 @@ std::string FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size
   CheckReadable(at);
   const std::string& f = files[at];
   if (offset >= static_cast<int64_t>(f.size())) return {};
-  return f.substr(static_cast<size_t>(offset), len);
+  std::string out = f.substr(static_cast<size_t>(offset), len);
+  size_t& largest = largest_read[path];
+  largest = std::max(largest, out.size());
+  return out;
 }
 
 void FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view data) {

@@ -68,6 +68,10 @@ class FakeFileSystem : public FileSystem {
   void PowerCut();
   void WriteBack() { on_disk_.clear(); }
 
+  // The most bytes one read (ReadAll or ReadAt) has taken of each file:
+  // what a reader that goes in chunks holds at a time.
+  std::map<std::string, size_t> largest_read;
+
   using FileSystem::ReadAll;
   std::string ReadAll(const std::string& path, size_t max_bytes) override;
   std::string ReadAt(const std::string& path, int64_t offset, size_t len) override;
