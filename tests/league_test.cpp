@@ -239,10 +239,26 @@ TEST_F(League, ARunCutShortAfterTheRaceDayPaysNobodyTwice) {
   }
 }
 
+// The standings packets in `files`' outbound from board `from` to the
+// coordinator for league race day `raceday`.
+int StandingsSent(const FileMap& files, int from, int raceday) {
+  int found = 0;
+  for (const auto& [path, bytes] : files) {
+    if (path.rfind("out/", 0) != 0 || !PacketNameFor(path.substr(4), 1)) continue;
+    const PacketRead read = DecodePacket(bytes);
+    if (read.packet && read.packet->header.from == from &&
+        read.packet->header.kind == PacketKind::kStandings &&
+        read.packet->header.raceday == raceday)
+      ++found;
+  }
+  return found;
+}
+
 // The member's run on the coordinator's results, with every file
 // operation failing in turn, once and for good: the run stops through the
 // error trap, and the next run leaves the players, the race day and the
-// results exactly as a run without faults.
+// results exactly as a run without faults, and has sent the race day's
+// standings to the coordinator once.
 TEST_F(League, AMembersRaceDayCutShortAnywherePaysEveryBetOnce) {
   Found();
   Bet(2, 1, 1, 100);
@@ -268,10 +284,22 @@ TEST_F(League, AMembersRaceDayCutShortAnywherePaysEveryBetOnce) {
   s.next_start = s.prepare;
   s.same_after_next_start = {"tvplayer.dta", "tvsetup.dta", "tvresult.rc1", "tvresult.rc2",
                              "tvresult.rc3"};
+  s.extra_check = [](const FileMap& files, const std::string& what) {
+    if (!what.ends_with(", next start")) return;
+    EXPECT_EQ(StandingsSent(files, 2, 1), 1) << what;
+    // Every serial sent is known as used: the next packet cannot take the
+    // name of one still in the outbound.
+    const LeagueState state = DecodeState(files.at("league/state"));
+    for (const auto& [path, bytes] : files) {
+      if (path.rfind("out/", 0) != 0 || !PacketNameFrom(path.substr(4), 2)) continue;
+      EXPECT_LE(DecodePacket(bytes).packet->header.serial, state.serial) << what << ": " << path;
+    }
+  };
   const FaultTotals t = s.RunAll();
   EXPECT_GT(t.faults_fired, 0);
   // The clean run is the coordinator's race day, paid here.
   EXPECT_EQ(s.clean_final["tvsetup.dta"], At(1).files.files["tvsetup.dta"]);
+  EXPECT_EQ(StandingsSent(s.clean_final, 2, 1), 1);
   std::printf("[ faults   ] %s: %d runs, %d faults fired, up to operation %d\n", s.name.c_str(),
               t.runs, t.faults_fired, t.max_ops);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "base/errors.h"
 #include "data/game_store.h"
@@ -99,26 +100,29 @@ bool AddLines(GameStore& store, const FlowFiles& f, const std::vector<std::strin
 
 }  // namespace
 
-bool PutInOutbound(GameStore& store, const LeagueFile& league, const std::string& name,
-                   const std::string& bytes) {
+void StageOutgoing(GameStore& store, const std::string& name, const std::string& bytes) {
   MakeOutgoing(store);
   const std::string staged = Join(kOutgoingDir, name);
   store.WithFile(staged, [&] { store.files.WriteWhole(staged, bytes); });
+}
+
+bool MoveStagedOut(GameStore& store, const LeagueFile& league, const std::string& name,
+                   const std::string& bytes) {
   return MoveOut(store, league, name, bytes);
 }
 
-std::vector<std::string> PutLeftoversInOutbound(GameStore& store, const LeagueFile& league) {
+std::vector<StagedPacket> PutLeftoversInOutbound(GameStore& store, const LeagueFile& league) {
   MakeOutgoing(store);
   std::vector<std::string> names;
   store.WithFile(kOutgoingDir, [&] { names = store.files.ListFiles(kOutgoingDir); });
-  std::vector<std::string> moved;
+  std::vector<StagedPacket> moved;
   for (const std::string& name : names) {
     if (!PacketNameFrom(name, league.this_board)) continue;
     const std::string staged = Join(kOutgoingDir, name);
     std::string bytes;
     store.WithFile(staged, [&] { bytes = store.files.ReadAll(staged, kPacketReadLimit); });
     MoveOut(store, league, name, bytes);
-    moved.push_back(name);
+    moved.push_back({name, std::move(bytes)});
   }
   return moved;
 }

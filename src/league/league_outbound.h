@@ -18,16 +18,24 @@ struct GameStore;
 
 inline constexpr const char* kOutgoingDir = "league/outgoing";
 
-// Puts the packet `bytes` into the outbound under `name`. Returns false
+// Writes the packet `bytes` whole in league/outgoing under `name`: from
+// then on a run cut short leaves it for the next run to send.
+void StageOutgoing(GameStore& store, const std::string& name, const std::string& bytes);
+
+// Moves the packet staged under `name` into the outbound. Returns false
 // when league/outgoing and the outbound are on different filesystems: the
 // packet is then written in the outbound itself (still whole under its
 // name, through a temporary file beside it).
-bool PutInOutbound(GameStore& store, const LeagueFile& league, const std::string& name,
+bool MoveStagedOut(GameStore& store, const LeagueFile& league, const std::string& name,
                    const std::string& bytes);
 
+struct StagedPacket {
+  std::string name;
+  std::string bytes;
+};
 // Moves into the outbound the whole packets a run cut short left in
-// league/outgoing; returns their names.
-std::vector<std::string> PutLeftoversInOutbound(GameStore& store, const LeagueFile& league);
+// league/outgoing; returns them.
+std::vector<StagedPacket> PutLeftoversInOutbound(GameStore& store, const LeagueFile& league);
 
 // Where the mailer looks for the files to send to `a`: the flow file and
 // its busy flag, in the BSO outbound `league.flow`.

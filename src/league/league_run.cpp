@@ -72,7 +72,6 @@ struct Run {
   std::string secret;
   LeagueState state;
   LeagueRunReport report;
-  bool results_applied = false;
   bool standings_in = false;
   bool across_filesystems = false;  // league/outgoing cannot be renamed into the outbound
   int lacking = -1;                 // member: the race day whose results it waits for (0: its card)
@@ -100,21 +99,39 @@ void Send(Run& run, int to, PacketKind kind, int raceday, const std::string& pay
   h.to = to;
   h.kind = kind;
   h.raceday = raceday;
-  // The serial is kept before the packet exists: a run cut short never
-  // sends two packets under one serial.
-  h.serial = ++run.state.serial;
-  SaveLeagueState(run.store, run.state);
+  h.serial = run.state.serial + 1;
   const std::string bytes = EncodePacket(h, payload, run.secret);
-  if (!PutInOutbound(run.store, run.league, PacketFileName(h.from, h.to, h.serial), bytes))
-    run.across_filesystems = true;
+  const std::string name = PacketFileName(h.from, h.to, h.serial);
+  // Staged before its serial is kept: a run cut short in between leaves
+  // the packet, and the next run sends it and takes its serial as used.
+  StageOutgoing(run.store, name, bytes);
+  run.state.serial = h.serial;
+  SaveLeagueState(run.store, run.state);
+  if (!MoveStagedOut(run.store, run.league, name, bytes)) run.across_filesystems = true;
   ++run.report.sent;
 }
 
 // Packets a run cut short left whole in league/outgoing go out first,
-// before any of this run's (their serials are lower).
+// before any of this run's (their serials are lower). One staged before
+// the state knew of it still used its serial, and may be the standings
+// the state holds due.
 void SendLeftovers(Run& run) {
-  for (const std::string& name : PutLeftoversInOutbound(run.store, run.league))
-    Say(run, "Sent " + name + ", left by a run cut short.");
+  bool changed = false;
+  for (const StagedPacket& left : PutLeftoversInOutbound(run.store, run.league)) {
+    Say(run, "Sent " + left.name + ", left by a run cut short.");
+    const PacketRead read = DecodePacket(left.bytes);
+    if (!read.packet) continue;
+    const PacketHeader& h = read.packet->header;
+    if (h.serial > run.state.serial) {
+      run.state.serial = h.serial;
+      changed = true;
+    }
+    if (h.kind == PacketKind::kStandings && h.raceday == run.state.standings_due) {
+      run.state.standings_due = 0;
+      changed = true;
+    }
+  }
+  if (changed) SaveLeagueState(run.store, run.state);
 }
 
 // Every packet of ours waiting in the outbound, this run's and those a
@@ -307,7 +324,7 @@ Applied ApplyResult(Run& run, const Packet& p) {
     return Applied::kRefused;  // neither the card it ran nor the one after
   }
   run.state.raceday = day + 1;
-  run.results_applied = true;
+  run.state.standings_due = day;  // saved with the result's mark
   return Applied::kDone;
 }
 
@@ -631,9 +648,12 @@ void Member(Run& run) {
   // list that told this board it was dropped, too), so it asks.
   if (!quiet.empty() && run.lacking < 0) run.lacking = run.state.raceday;
   AskForWhatIsLacking(run);
-  if (run.results_applied)
-    Send(run, run.league.coordinator, PacketKind::kStandings, run.state.raceday - 1,
-         BoardStandingsText(run.store, run.state.raceday - 1));
+  if (const int due = run.state.standings_due; due > 0) {
+    // Cleared before the send, whose state save follows the staging.
+    run.state.standings_due = 0;
+    Send(run, run.league.coordinator, PacketKind::kStandings, due,
+         BoardStandingsText(run.store, due));
+  }
   if (!quiet.empty()) {
     run.report.new_fault = true;
     LogNotice(run.store, "League: " + quiet);

@@ -47,6 +47,7 @@ std::string EncodeState(const LeagueState& s) {
     t += "list " + std::to_string(board) + " " + std::to_string(sent.serial) + " " + sent.digest +
          "\n";
   if (s.asked_day >= 0) t += "asked " + std::to_string(s.asked_day) + " " + s.asked_on + "\n";
+  if (s.standings_due > 0) t += "due " + std::to_string(s.standings_due) + "\n";
   return t;
 }
 
@@ -79,6 +80,8 @@ LeagueState DecodeState(const std::string& text) {
       s.list_sent[board] = sent;
     } else if (word == "asked") {
       in >> s.asked_day >> s.asked_on;
+    } else if (word == "due") {
+      in >> s.standings_due;
     } else {
       std::string rest;
       std::getline(in, rest);  // a word of a later door: skipped

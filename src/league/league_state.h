@@ -40,6 +40,10 @@ struct LeagueState {
   std::map<int, ListSent> list_sent;                   // coordinator: board, the list
   int asked_day = -1;    // member: the race day last asked for (0: the card)
   std::string asked_on;  // and when, MM-DD-YYYY
+  // Member: the race day whose results are applied and whose standings
+  // are not staged yet (0: none). Kept with the mark of the result, so a
+  // run cut short before they go sends them on the next run.
+  int standings_due = 0;
 };
 
 std::string EncodeState(const LeagueState& s);
