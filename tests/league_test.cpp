@@ -442,6 +442,23 @@ TEST_F(League, PacketsComeIntoTheOutboundOnlyWhole) {
 // look: the league's standings as the coordinator last sent them, each
 // player with its board, and the race day on offer. A board without one
 // writes no page.
+// A coordinator founding its league on the day of its race day: that
+// race day's pages already link to the league page.
+TEST_F(League, AFirstRunThatRacesLinksItsPagesToTheLeaguePage) {
+  Board& c = At(1);
+  c.files.dirs.insert("www");
+  c.files.files["tvweb.ini"] = "webdir=www\r\n";
+  DateAll(12, 22);
+  c.RunLeagueHere();
+  ASSERT_EQ(c.last.racedays, 1);
+  for (const char* page : {"www/index.html", "www/results.html", "www/horses.html"}) {
+    ASSERT_TRUE(c.files.files.count(page)) << page;
+    EXPECT_NE(c.files.files[page].find("<a href=\"league.html\">League</a>"), std::string::npos)
+        << page;
+  }
+  EXPECT_TRUE(c.files.files.count("www/league.html"));
+}
+
 TEST_F(League, TheLeaguePageShowsTheLeaguesStandingsAndTheCardOnOffer) {
   for (int n = 1; n <= 2; ++n) {
     At(n).files.dirs.insert("www");

@@ -18,6 +18,7 @@
 #include "data/game_store.h"
 #include "data/player_book.h"
 #include "data/race_book.h"
+#include "data/web_files.h"
 #include "league/league_outbound.h"
 #include "league/league_standings.h"
 #include "league/league_web.h"
@@ -661,6 +662,21 @@ void Member(Run& run) {
   }
 }
 
+// The race day's pages link to league.html only when it is there: a run
+// whose race day comes before the board's first league page writes the
+// page first (the end of the run writes it again, up to date).
+void WriteLeaguePageFirst(Run& run) {
+  const std::string dir = LoadWebSettings(run.store).Dir;
+  if (dir.empty()) return;
+  bool there = false;
+  try {
+    there = run.store.files.Exists(Join(dir, kLeagueWebPage));
+  } catch (const GameError&) {
+    return;  // a web directory that cannot be looked in takes no page either
+  }
+  if (!there) WriteLeagueWebPage(run.store, run.league, run.book, run.state.raceday);
+}
+
 }  // namespace
 
 LeagueFile LoadLeagueFile(GameStore& store) {
@@ -680,6 +696,7 @@ LeagueRunReport RunLeague(const CallInfo& call, GameStore& store, RaceBook& book
   run.state = LoadLeagueState(store);
   SendLeftovers(run);
   if (!run.league.ThisBoardLeft()) {
+    WriteLeaguePageFirst(run);
     std::vector<Inbound> work = ReadInbound(run);
     ApplyInbound(run, work);
   }
