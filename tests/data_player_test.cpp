@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/errors.h"
@@ -339,28 +340,88 @@ TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
        1,
        {"Jim Mack"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    StoreWorld w;
-    w.files.files["tvplayer.dta"] = FileOf(c.before);
-    int locks = 0;
-    bool inside = false;
-    w.faults.fault = [&](const std::string& op, const std::string&) {
-      if (op != "lock" || inside || ++locks != 2) return;
-      inside = true;  // the other node's operations are not faulted
-      c.meanwhile(w.files);
-      inside = false;
-    };
-    SignInPlayer(w.game.store, w.game.players, "Jim Mack");
-    EXPECT_EQ(w.game.players.MyRecordNumber, c.want_record);
-    EXPECT_EQ(w.game.players.PlayerCount, static_cast<int>(c.want_names.size()));
-    w.faults.fault = nullptr;
-    const std::vector<PlayerRecord> now = ReadAllPlayers(w.game.store);
-    std::vector<std::string> names;
-    for (const PlayerRecord& p : now) names.push_back(TrimRight(p.Name));
-    EXPECT_EQ(names, c.want_names);
-    EXPECT_EQ(now[static_cast<size_t>(c.want_record - 1)].ActiveFlag, 1);
-  }
+  // Put off: a backup held the lock shared through the sign-in's wait for
+  // the exclusive one; the caller played on, and the write was made when
+  // the lock was had again, checked as it would have been at once.
+  for (const bool put_off : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (put_off ? ", the write put off" : ""));
+      StoreWorld w;
+      w.files.files["tvplayer.dta"] = FileOf(c.before);
+      int locks = 0;
+      bool inside = false;
+      if (put_off) {
+        w.files.lock_shared_elsewhere = true;
+        SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+        EXPECT_TRUE(w.game.players.SignedIn);
+        EXPECT_TRUE(w.game.players.SignInWaiting);
+        EXPECT_EQ(w.files.files["tvplayer.dta"], FileOf(c.before));
+        EXPECT_EQ(w.clock.slept_ms(), 1000);  // one whole wait, then on
+        c.meanwhile(w.files);
+        w.files.lock_shared_elsewhere = false;
+        FinishSignIn(w.game.store, w.game.players);
+        EXPECT_FALSE(w.game.players.SignInWaiting);
+      } else {
+        w.faults.fault = [&](const std::string& op, const std::string&) {
+          if (op != "lock" || inside || ++locks != 2) return;
+          inside = true;  // the other node's operations are not faulted
+          c.meanwhile(w.files);
+          inside = false;
+        };
+        SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+      }
+      EXPECT_EQ(w.game.players.MyRecordNumber, c.want_record);
+      EXPECT_EQ(w.game.players.PlayerCount, static_cast<int>(c.want_names.size()));
+      w.faults.fault = nullptr;
+      const std::vector<PlayerRecord> now = ReadAllPlayers(w.game.store);
+      std::vector<std::string> names;
+      for (const PlayerRecord& p : now) names.push_back(TrimRight(p.Name));
+      EXPECT_EQ(names, c.want_names);
+      EXPECT_EQ(now[static_cast<size_t>(c.want_record - 1)].ActiveFlag, 1);
+      EXPECT_EQ(w.game.store.lock.depth(), 0);
+    }
+}
+
+TEST(SignInPlayer, AWritePutOffByASharedHoldIsMadeBeforeThisNodesNextWrite) {
+  // A broke player staked: the visit shows the stake at once, the file
+  // gets it with the next write of any game file, under the same hold and
+  // before it; a failure of that write keeps it for the next hold.
+  StoreWorld w;
+  w.files.files["tvplayer.dta"] = FileOf({Player("Ann Lee", 900), Player("Jim Mack", 20)});
+  w.files.lock_shared_elsewhere = true;
+  SignInPlayer(w.game.store, w.game.players, "Jim Mack");
+  EXPECT_EQ(w.game.players.Player.Purse, 500);
+  EXPECT_EQ(w.game.players.MyRecordNumber, 2);
+  EXPECT_EQ(ReadAllPlayers(w.game.store)[1].Purse, 20);  // reads go on meanwhile
+  RefreshPlayer(w.game.store, w.game.players);
+  EXPECT_EQ(w.game.players.Player.Purse, 500);  // as it will be written
+  EXPECT_EQ(w.game.players.Player.ActiveFlag, 1);
+  // The hold goes on: a write waits for it, and fails, as any write would.
+  w.game.book.RaceDay.NextRaceDay = 1223;
+  EXPECT_EQ(test::FailureOf([&] { SaveRaceDaySetup(w.game.store, w.game.book); }),
+            err::kPermissionDenied);
+  EXPECT_FALSE(w.files.files.count("tvsetup.dta"));
+  w.files.lock_shared_elsewhere = false;
+  bool failed_once = false;
+  w.faults.fault = [&](const std::string& op, const std::string& path) {
+    if (op == "writeat" && path == "tvplayer.dta" && !std::exchange(failed_once, true))
+      Raise(err::kDiskFull);
+  };
+  EXPECT_EQ(test::FailureOf([&] { SaveRaceDaySetup(w.game.store, w.game.book); }), err::kDiskFull);
+  EXPECT_FALSE(w.files.files.count("tvsetup.dta"));
+  EXPECT_EQ(w.game.store.lock.depth(), 0);
+  EXPECT_TRUE(w.game.players.SignInWaiting);
+  SaveRaceDaySetup(w.game.store, w.game.book);
+  EXPECT_TRUE(w.files.files.count("tvsetup.dta"));
+  EXPECT_FALSE(w.game.players.SignInWaiting);
+  const std::vector<PlayerRecord> now = ReadAllPlayers(w.game.store);
+  ASSERT_EQ(now.size(), 2u);
+  EXPECT_EQ(now[1].Purse, 500);
+  EXPECT_EQ(now[1].ActiveFlag, 1);
+  EXPECT_EQ(now[0].ActiveFlag, 0);
+  const int attempts = w.files.lock_attempts;
+  FinishSignIn(w.game.store, w.game.players);  // nothing left to write
+  EXPECT_EQ(w.files.lock_attempts, attempts);
 }
 
 TEST(SignInPlayer, PastThePlayerLimitOnlyANewCallerIsTurnedAway) {

@@ -30,10 +30,17 @@ const std::string kNetworkMessage =
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find("\r\n")); }
 
-// A remote caller at the menu, for the trap's own decisions.
+// A remote caller at the menu, for the trap's own decisions; or, not
+// `seated`, one whose port start-up has not yet opened for the call.
 struct TrapWorld : FakeWorld {
-  TrapWorld() {
-    MakeRemote();
+  explicit TrapWorld(bool seated = true) {
+    if (seated) {
+      MakeRemote();
+    } else {
+      auto p = std::make_unique<FakeRemotePort>();
+      port = p.get();
+      game.line.SetPort(std::move(p));
+    }
     game.store.Config.BBSName = "Test BBS";
     game.store.Config.SysopFirstName = "Ada";
     game.store.Config.SysopLastName = "Sysop";
@@ -87,16 +94,28 @@ TEST(FatalPath, TheCallersMessageDependsOnTheStepAndTheError) {
     int step;
     Message message;
     bool logged;
+    bool line_open = true;  // start-up opens it before the sign-in (30)
   };
   const Case cases[] = {
-      {53, 10, kNone, true},  {53, 49, kNone, true},      {53, 50, kGeneral, true},
-      {24, 110, kNone, true}, {57, 110, kNone, true},     {68, 110, kNone, true},
-      {69, 110, kNone, true}, {155, 1400, kNone, true},   {70, 110, kNetwork, true},
-      {70, 30, kNone, true},  {71, 110, kGeneral, false}, {153, 70, kGeneral, true},
+      {53, 10, kNone, true, false},
+      {53, 49, kNone, true, false},
+      {53, 50, kGeneral, true},
+      {24, 110, kNone, true},
+      {57, 110, kNone, true},
+      {68, 110, kNone, true},
+      {69, 110, kNone, true},
+      {155, 1400, kNone, true},
+      {70, 110, kNetwork, true},
+      // The sign-in turned away by another node's lock, or failing.
+      {70, 30, kNetwork, true},
+      {53, 30, kGeneral, true},
+      {70, 30, kNone, true, false},
+      {71, 110, kGeneral, false},
+      {153, 70, kGeneral, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.error) + " at " + std::to_string(c.step));
-    TrapWorld w;
+    TrapWorld w(c.line_open);
     w.game.trap.marks.StepNumber = static_cast<int16_t>(c.step);
     EXPECT_THROW(FatalError(w.game, c.error), EndVisit);
     const std::string expected[] = {"", kGeneralMessage, kNetworkMessage};
@@ -214,9 +233,13 @@ TEST(LockedPlayerFile, HeldForGoodEndsStartUpWithTheLogEntry) {
   const std::string log = w.files.files["tverror.log"];
   EXPECT_EQ(FirstLine(log), "Permission denied error # 70 occured at program counter 30");
   EXPECT_NE(log.find("\r\nLast filename accessed = tvplayer.dta\r\n"), std::string::npos);
-  // Step 30: the caller's screen is not set up, so no message reaches it.
-  EXPECT_EQ(w.console.output.find("Network problems"), std::string::npos);
+  // The caller's line is open before the sign-in: the caller hears why,
+  // and the log names who was turned away.
+  EXPECT_NE(w.console.output.find("Network problems: I cannot get/record needed info. Please "
+                                  "play again later."),
+            std::string::npos);
   EXPECT_EQ(w.console.output.find("An error has occured"), std::string::npos);
+  EXPECT_NE(log.find("\r\nCurrent player: Jim MacK                 \r\n"), std::string::npos);
 }
 
 TEST(Trap, AFailureWhileTheTrapRunsStopsAtOnce) {

@@ -267,6 +267,67 @@ TEST(LocalVisit, SignsThePlayerInAndShowsTheLogo) {
   }
 }
 
+// A backup holds the lock shared (flock -s) from before the caller comes:
+// the sign-in's write waits one lock wait, the caller is told and plays on;
+// at the quit the write waits again, and the hold then ends (`ends`) or
+// outlasts the visit's every retry.
+TEST(LocalVisit, ABackupHoldingTheLockSharedLetsTheCallerPlayAndTheSignInIsWrittenAtTheQuit) {
+  const std::string busy = "The game is busy on another node: one moment, please...";
+  const std::string reason =
+      "Network problems: I cannot get/record needed info. Please play again later.";
+  struct Case {
+    bool known;  // Jim Smith is in the file, broke: he is staked
+    bool ends;   // the hold ends during the quit's wait
+  };
+  for (const Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::to_string(c.known) + std::to_string(c.ends));
+    StartWorld w;
+    PlayerRecord ann;
+    ann.Name = NameField("Ann Lee");
+    ann.Purse = 900;
+    PlayerRecord jim;
+    jim.Name = NameField("Jim Smith");
+    jim.Purse = 20;
+    const std::string before = EncodePlayer(ann) + (c.known ? EncodePlayer(jim) : "");
+    w.files.files["tvplayer.dta"] = before;
+    w.files.lock_shared_elsewhere = true;
+    std::string at_logo_pause;
+    w.clock.on_sleep = [&](int64_t slept) {
+      if (slept == 1000 + 4000) at_logo_pause = w.files.files["tvplayer.dta"];
+      if (slept > 1000 + 4000 && c.ends) w.files.lock_shared_elsewhere = false;
+    };
+    w.LocalGame("jim smith", {"Q", "Y"});
+    RunVisitToEnd(w.game);
+    const std::string& shown = w.console.output;
+    // Told from the sign-in on, before the logo; then at the menu.
+    ASSERT_NE(shown.find(busy), std::string::npos);
+    EXPECT_LT(shown.find(busy), shown.find("LOGO"));
+    EXPECT_NE(shown.find("You want to quit? (y/N) "), std::string::npos);
+    EXPECT_EQ(at_logo_pause, before);  // the write waited, the visit did not
+    EXPECT_NE(shown.find(busy, shown.find("You want to quit?")), std::string::npos);
+    const std::string& file = w.files.files["tvplayer.dta"];
+    const std::string log = w.files.files.count("tverror.log") ? w.files.files["tverror.log"] : "";
+    if (c.ends) {
+      ASSERT_EQ(file.size(), 256u);
+      EXPECT_EQ(file.substr(0, 128), EncodePlayer(ann));
+      EXPECT_EQ(file.substr(130, 25), "Jim Smith                ");
+      EXPECT_EQ(file.substr(155, 4), "\xf4\x01\x00\x00"s);  // staked, or new: 500
+      EXPECT_EQ(file[128 + 71], 1);
+      EXPECT_NE(shown.find("Thanks for playing"), std::string::npos);
+      EXPECT_EQ(log, "");
+      EXPECT_EQ(w.clock.slept_ms(), 1000 + 4000 + 1000);
+    } else {
+      // Turned away at the end: the reason, no farewell, the log naming him.
+      EXPECT_EQ(file, before);
+      EXPECT_NE(shown.find(reason, shown.find("You want to quit?")), std::string::npos);
+      EXPECT_EQ(shown.find("Thanks for playing"), std::string::npos);
+      EXPECT_NE(log.find("Permission denied error # 70"), std::string::npos) << log;
+      EXPECT_NE(log.find("\r\nLast filename accessed = tvplayer.dta\r\n"), std::string::npos);
+      EXPECT_NE(log.find("\r\nCurrent player: Jim Smith"), std::string::npos);
+    }
+  }
+}
+
 TEST(LocalVisit, FourteenHorsesEndTheVisitAfterTheLogo) {
   StartWorld w;
   w.KeepHorses(14);

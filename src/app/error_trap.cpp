@@ -17,12 +17,12 @@ namespace {
 
 bool IsPortError(int e) { return e == 24 || e == 57 || e == 68 || e == 69 || e == 155; }
 
-// Before step 50 the caller's terminal is not set up; a port or carrier
-// error cannot reach the caller at all.
+// Before the caller's line is open (the sign-in comes after it) nothing
+// reaches the caller; a port or carrier error cannot reach the caller at all.
 void TellCaller(Session& s, int number, int step) {
   CallerLine& line = s.line;
   const GameConfig& config = s.store.Config;
-  if (step < PhaseNumber(Phase::kTerminalMode)) return;
+  if (step < PhaseNumber(Phase::kTerminalMode) && !line.Attached()) return;
   if (number == err::kPermissionDenied) {
     CallerScreen(line)
         .ClearScreen()
@@ -109,7 +109,10 @@ std::string PlainLines(const std::string& text) {
 
 std::string ErrorLogEntry(Session& s, int number, int location) {
   const std::string rate = Fit(s.call.ConnectRate, kRateWidth);
-  const std::string name = Fit(s.players.Player.Name, NameWidth);
+  // A failure before the caller's record is read (the sign-in waiting for
+  // another node) names the caller as the drop file or the login gave it.
+  const std::string name =
+      Fit(s.players.SignedIn ? s.players.Player.Name : s.call.CallerName, NameWidth);
   std::string e;
   e += ErrorText(number) + " error #" + NumberText(number) + " occured at program counter" +
        NumberText(location) + "\r\n";

@@ -277,8 +277,10 @@ void RunCallerVisit(Session& s) {
   SeedGenerator(s);
   LoadConfiguration(s);
   IdentifyCaller(s);
-  SignIn(s);
+  // The line first: a caller whose sign-in waits for another node sees the
+  // busy line, and one turned away the reason.
   OpenCallerLine(s);
+  SignIn(s);
   AskTerminalMode(s);
   ShowLogo(s);
   TurnAwayWhenFull(s);
@@ -296,6 +298,9 @@ void RunCallerVisit(Session& s) {
 void ReturnToBoard(Session& s) {
   CallerLine& line = s.line;
   const GameConfig& config = s.store.Config;
+  // A sign-in another node's lock put off is written first, the caller
+  // told while it waits; a BBS ending the door does not wait for it.
+  if (!EndedByBbs()) FinishSignIn(s.store, s.players);
   CallerScreen out(line);
   out.ClearScreen().Bright(pc::kGreen).At(5, 1).Text("Thanks for playing ");
   out.Bright(pc::kYellow).Text("Trotvane, ").Bright(pc::kWhite);
@@ -338,6 +343,21 @@ void StopAfterTrapFailure(Session& s, int number) {
   s.line.console().Restore();
 }
 
+// A sign-in write put off by another node's lock, made as the visit ends
+// without a farewell (a hang-up): false when the trap failed itself and the
+// process must stop.
+bool WriteWaitingSignIn(Session& s) {
+  if (s.trap.InTrap || !s.players.SignInWaiting || EndedByBbs()) return true;
+  try {
+    FinishSignIn(s.store, s.players);
+  } catch (const EndVisit&) {
+  } catch (const AbortProcess& a) {
+    StopAfterTrapFailure(s, a.number);
+    return false;
+  }
+  return true;
+}
+
 // The fatal path; false when it failed itself and the process must stop.
 bool RunFatalPath(Session& s, int number) {
   try {
@@ -357,6 +377,7 @@ void RunVisitToEnd(Session& s) {
   try {
     RunVisit(s);
   } catch (const EndVisit&) {
+    if (!WriteWaitingSignIn(s)) return;
   } catch (const GameError& e) {
     failure = e.number();
   } catch (const AbortProcess& a) {

@@ -127,14 +127,20 @@ void ConvertLegacyPlayerFile(GameStore& store);
 // record active, writes it (that record alone); sets Player,
 // MyRecordNumber, PlayerCount. The file is searched in chunks under the
 // shared lock; the exclusive one is held only to check what changed since
-// and write. The standings are left to be made when a screen shows them.
-// A new caller past players.PlayerLimit is turned away (GameFull).
+// and write; when another node keeps it through a whole wait (a backup
+// holding the lock shared), the caller plays on and the write waits for
+// this process's next write (players.SignInWaiting). The standings are left
+// to be made when a screen shows them. A new caller past
+// players.PlayerLimit is turned away (GameFull).
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
 // The caller's record found and read, nothing written, for a visit that
 // may only look (a node whose clock the game does not take): no stake for
 // a broke player, and a caller the file does not hold looks on as a new
 // player would begin, with nothing stored.
 void LookUpPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name);
+// The write of a sign-in that another node's lock put off, now, waiting for
+// the lock as any write does; nothing when none is waiting.
+void FinishSignIn(GameStore& store, const PlayerBook& players);
 PlayerRecord ReadPlayer(GameStore& store, int n);
 // Where the caller's record went: still there (under a new name if the
 // sysop renamed it), made vacant by the sysop, or gone from the file (a

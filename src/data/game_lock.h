@@ -20,6 +20,9 @@ class GameLock {
   // error. Another node's lock is waited for (the file system's wait) and
   // then is error 70, which the error trap retries.
   void Lock(LockMode mode);
+  // Lock that gives up instead: false, and nothing held, when another node
+  // keeps the lock through one whole wait (the caller told as for Lock).
+  bool TryLock(LockMode mode);
   void Unlock();
   int depth() const { return depth_; }
   LockMode mode() const { return mode_; }
@@ -33,11 +36,37 @@ class GameLock {
   // the wait took the time.
   bool waiting_for_lock() const { return long_wait_told_; }
 
+  // Run once, under the hold, the next time this process takes the lock
+  // exclusively (a write that had to wait for it, done before any other
+  // write). Kept for the next time when it fails; the failure is the
+  // acquisition's.
+  std::function<void()> before_next_write;
+
  private:
+  // The first acquisition of a hold: true when it is had.
+  bool Acquire(LockMode mode);
+  void RunBeforeWrite();
+
   FileSystem& files_;
   int depth_ = 0;
   LockMode mode_ = LockMode::kShared;
   bool long_wait_told_ = false;
+};
+
+// Holds the game lock for a scope when TryLock has it.
+class TryLockGuard {
+ public:
+  TryLockGuard(GameLock& lock, LockMode mode) : lock_(lock), held_(lock.TryLock(mode)) {}
+  ~TryLockGuard() {  // NOLINT(bugprone-exception-escape): as LockGuard
+    if (held_) lock_.Unlock();
+  }
+  TryLockGuard(const TryLockGuard&) = delete;
+  TryLockGuard& operator=(const TryLockGuard&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  GameLock& lock_;
+  bool held_;
 };
 
 // Holds the game lock for a scope.

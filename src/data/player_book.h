@@ -27,6 +27,9 @@ struct PlayerBook {
   // A new caller the player file has no room for (kPlayerLimit): not
   // signed in, and to be told so.
   bool GameFull = false;
+  // Signed in, but the record not yet written: another node kept the lock
+  // (GameLock::before_next_write writes it; FinishSignIn at the latest).
+  bool SignInWaiting = false;
   int PlayerLimit = kPlayerLimit;  // smaller in tests
   // The sysop deleted the caller's record during the visit: no bet is
   // taken any more (a new record would pay the caller twice).

@@ -662,6 +662,17 @@ CallerOnFile LocateCaller(GameStore& store, PlayerBook& players, PlayerRecord& r
   return CallerOnFile::kGone;
 }
 
+namespace {
+
+// A broke player staked again, the record marked active: what a sign-in
+// writes.
+void MakeSignedIn(PlayerRecord& r) {
+  if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
+  r.ActiveFlag = 1;
+}
+
+}  // namespace
+
 void RefreshPlayer(GameStore& store, PlayerBook& players) {
   if (!players.SignedIn) return;
   store.WithLock(kPlayerFile, LockMode::kShared, [&] {
@@ -669,6 +680,8 @@ void RefreshPlayer(GameStore& store, PlayerBook& players) {
     const int at = players.MyRecordNumber;
     switch (LocateCaller(store, players, rec)) {
       case CallerOnFile::kFound:
+        // A sign-in still to be written shows as it will be written.
+        if (players.SignInWaiting) MakeSignedIn(rec);
         players.Player = rec;
         break;
       case CallerOnFile::kRemoved:
@@ -785,23 +798,29 @@ bool ForEachChunk(GameStore& store, int64_t from, int64_t length, Fn fn) {
 }
 
 // The record (from 1) holding `wanted` among those from `from` on; 0 when
-// none does.
-int SearchRecords(GameStore& store, const std::string& wanted, int64_t from, int64_t length) {
+// none does. `bytes`, when given, takes the record found.
+int SearchRecords(GameStore& store, const std::string& wanted, int64_t from, int64_t length,
+                  std::string* bytes = nullptr) {
   int found = 0;
   ForEachChunk(store, from, length, [&](std::string_view chunk, int64_t first) {
-    if (const int at = FindName(chunk, wanted); at > 0) found = static_cast<int>(first) + at - 1;
-    return found > 0;
+    const int at = FindName(chunk, wanted);
+    if (at == 0) return false;
+    found = static_cast<int>(first) + at - 1;
+    if (bytes)
+      *bytes = chunk.substr(static_cast<size_t>(at - 1) * PlayerRecordSize, PlayerRecordSize);
+    return true;
   });
   return found;
 }
 
-NameSearch SearchName(GameStore& store, const std::string& wanted) {
+NameSearch SearchName(GameStore& store, const std::string& wanted,
+                      std::string* found_bytes = nullptr) {
   NameSearch s;
   s.exists = store.files.Exists(kPlayerFile);
   if (!s.exists) return s;
   s.version = store.files.Version(kPlayerFile);
   s.length = store.files.Length(kPlayerFile);
-  s.found = SearchRecords(store, wanted, 1, s.length);
+  s.found = SearchRecords(store, wanted, 1, s.length, found_bytes);
   return s;
 }
 
@@ -815,8 +834,7 @@ PlayerRecord SignedInRecord(std::string_view found, const std::string& wanted) {
     r.Name = NameField(wanted);
     r.Purse = kNewPlayerPurse;
   }
-  if (PurseAndBets(r) < kStakeBelow) r.Purse = kNewPlayerPurse;
-  r.ActiveFlag = 1;
+  MakeSignedIn(r);
   return r;
 }
 
@@ -871,55 +889,112 @@ int FindAgain(GameStore& store, const NameSearch& seen, const NameSearch& now,
 
 }  // namespace
 
+namespace {
+
+void NoteGameFull(GameStore& store, int limit, const std::string& wanted) {
+  LogNotice(store, "Player file full: " + std::string(kPlayerFile) + " holds " +
+                       std::to_string(limit) + " players, the most it may; " + wanted +
+                       ", a new caller, was turned away and everyone else plays on");
+}
+
+// What the shared search of a sign-in found, for its write.
+struct SignInSearch {
+  NameSearch seen;
+  std::string wanted;  // the caller's name, trailing blanks removed
+  std::string field;   // the name field that holds it exactly; "": none does
+  int limit = kPlayerLimit;
+};
+
+// The sign-in's write, under the exclusive hold: it only checks what may
+// have changed since the shared search and writes the record. Records in
+// place keep their names and only a whole rewrite (a new file) moves them,
+// so for the same file the search holds, up to the records appended since:
+// two nodes signing in one new name still make one record. The same file is
+// the same inode made at the same moment: after two replacements the host
+// may have given the new file the inode number the search saw.
+void WriteSignIn(GameStore& store, PlayerBook& players, const SignInSearch& q) {
+  RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store), SlotFiles(store));
+  NameSearch now;
+  now.exists = store.files.Exists(kPlayerFile);
+  now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
+  now.version = now.exists ? store.files.Version(kPlayerFile) : FileVersion{};
+  players.GameFull = false;
+  players.SignedIn = false;
+  if (now.length % PlayerRecordSize != 0) {
+    SignInDamaged(store, players, q.wanted, q.limit);
+    return;
+  }
+  std::string found_bytes;
+  int found = FindAgain(store, q.seen, now, q.wanted, q.field, found_bytes);
+  const int count = static_cast<int>(now.length / PlayerRecordSize);
+  if (found == 0 && count >= q.limit) {
+    players.GameFull = true;
+    return;
+  }
+  const PlayerRecord r =
+      SignedInRecord(found > 0 ? std::string_view(found_bytes) : std::string_view(), q.wanted);
+  if (found == 0) found = count + 1;
+  WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r),
+              SlotNotes(store), SlotFiles(store));
+  players.PlayerCount = std::max(count, found);
+  players.Player = r;
+  players.MyRecordNumber = found;
+  players.SignedIn = true;
+}
+
+// Another node kept the exclusive lock through a whole wait (a backup
+// holding it shared lets readers on): the caller plays on with the record
+// as the search read it, and the write is made, checked as above, the next
+// time this process writes the player file or any other game file.
+void SignInLater(GameStore& store, PlayerBook& players, SignInSearch q,
+                 const std::string& found_bytes) {
+  const int count = static_cast<int>(q.seen.length / PlayerRecordSize);
+  if (q.seen.found == 0 && count >= q.limit) {
+    players.GameFull = true;
+    return;
+  }
+  players.Player = SignedInRecord(found_bytes, q.wanted);
+  players.MyRecordNumber = q.seen.found > 0 ? q.seen.found : count + 1;
+  players.PlayerCount = count;
+  players.SignedIn = true;
+  players.SignInWaiting = true;
+  store.lock.before_next_write = [&store, &players, q = std::move(q)] {
+    // Named for the log as the player file's own write is.
+    const std::string before = store.trap.marks.LastFileName;
+    store.trap.marks.LastFileName = kPlayerFile;
+    WriteSignIn(store, players, q);
+    players.SignInWaiting = false;
+    store.trap.marks.LastFileName = before;
+    // Room taken meanwhile by other new players: signed in no more.
+    if (players.GameFull) NoteGameFull(store, q.limit, q.wanted);
+  };
+}
+
+}  // namespace
+
 void SignInPlayer(GameStore& store, PlayerBook& players, const std::string& caller_name) {
-  const int player_limit = players.PlayerLimit;
-  const std::string wanted = TrimRight(caller_name);
+  SignInSearch q;
+  q.limit = players.PlayerLimit;
+  q.wanted = TrimRight(caller_name);
   // "" when no field can hold the name: it is never found, and a new
   // record gets it cut to the field.
-  const std::string field = ExactNameField(wanted);
+  q.field = ExactNameField(q.wanted);
   // The search, the long part, under the shared lock: other nodes sign in
   // and bet meanwhile.
-  NameSearch seen;
-  store.WithLock(kPlayerFile, LockMode::kShared, [&] { seen = SearchName(store, wanted); });
-  // The exclusive hold only checks what may have changed since and writes
-  // the record. Records in place keep their names and only a whole
-  // rewrite (a new file) moves them, so for the same file the search
-  // holds, up to the records appended since: two nodes signing in one new
-  // name still make one record. The same file is the same inode made at
-  // the same moment: after two replacements the host may have given the
-  // new file the inode number the search saw.
-  store.WithLock(kPlayerFile, LockMode::kExclusive, [&] {
-    RecoverRecord(store.files, kPlayerFile, kRedoFile, SlotNotes(store), SlotFiles(store));
-    NameSearch now;
-    now.exists = store.files.Exists(kPlayerFile);
-    now.length = now.exists ? store.files.Length(kPlayerFile) : 0;
-    now.version = now.exists ? store.files.Version(kPlayerFile) : FileVersion{};
-    players.GameFull = false;
-    if (now.length % PlayerRecordSize != 0) {
-      SignInDamaged(store, players, wanted, player_limit);
-      return;
-    }
-    std::string found_bytes;
-    int found = FindAgain(store, seen, now, wanted, field, found_bytes);
-    const int count = static_cast<int>(now.length / PlayerRecordSize);
-    if (found == 0 && count >= player_limit) {
-      players.GameFull = true;
-      return;
-    }
-    const PlayerRecord r =
-        SignedInRecord(found > 0 ? std::string_view(found_bytes) : std::string_view(), wanted);
-    if (found == 0) found = count + 1;
-    WriteRecord(store.files, kPlayerFile, kRedoFile, RecordOffset(found), EncodePlayer(r),
-                SlotNotes(store), SlotFiles(store));
-    players.PlayerCount = std::max(count, found);
-    players.Player = r;
-    players.MyRecordNumber = found;
-    players.SignedIn = true;
+  std::string found_bytes;
+  store.WithLock(kPlayerFile, LockMode::kShared, [&] {
+    found_bytes.clear();
+    q.seen = SearchName(store, q.wanted, &found_bytes);
   });
-  if (players.GameFull)
-    LogNotice(store, "Player file full: " + std::string(kPlayerFile) + " holds " +
-                         std::to_string(player_limit) + " players, the most it may; " + wanted +
-                         ", a new caller, was turned away and everyone else plays on");
+  players.GameFull = false;
+  bool written = false;
+  store.WithFile(kPlayerFile, [&] {
+    TryLockGuard held(store.lock, LockMode::kExclusive);
+    written = held.held();
+    if (written) WriteSignIn(store, players, q);
+  });
+  if (!written) SignInLater(store, players, q, found_bytes);
+  if (players.GameFull) NoteGameFull(store, q.limit, q.wanted);
   // The standings wait for a screen that shows them.
   players.StandingsDue = StandingsSource::kAtSignIn;
   players.Standings.clear();
@@ -944,6 +1019,12 @@ void LookUpPlayer(GameStore& store, PlayerBook& players, const std::string& call
   players.SignedIn = found;
   players.StandingsDue = StandingsSource::kAtSignIn;
   players.Standings.clear();
+}
+
+void FinishSignIn(GameStore& store, const PlayerBook& players) {
+  if (!players.SignInWaiting) return;
+  // Taking the lock exclusively makes the write.
+  store.WithLock(kPlayerFile, LockMode::kExclusive, [] {});
 }
 
 PlayerFileState PlayerFileNow(GameStore& store) {

@@ -60,6 +60,7 @@ class IdleWatch {
 }  // namespace
 
 void CallerLine::Attach(const CallInfo& call) {
+  attached_ = true;
   local_ = call.IsLocal();
   // A screen reader's drawing is read as ANSI, and no mode is asked.
   const TextForm form = call.Reader  ? TextForm::kReader

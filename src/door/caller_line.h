@@ -30,6 +30,8 @@ class CallerLine {
   // Takes the call's values: local or remote, terminal mode, minutes, the
   // status line's name and rate.
   void Attach(const CallInfo& call);
+  // True once Attach has run: what is sent reaches the caller.
+  bool Attached() const { return attached_; }
 
   // The connection, once the port is open (null: none, a local visit).
   void SetPort(std::unique_ptr<RemotePort> port) { port_ = std::move(port); }
@@ -135,6 +137,7 @@ class CallerLine {
   Terminal terminal_{TerminalKind::kNotChosen, false};
 
   // The call as the drop file gave it (Attach).
+  bool attached_ = false;
   bool local_ = true;
   bool local_display_ = true;  // mirror output on the local screen
   int16_t minutes_left_ = 0;

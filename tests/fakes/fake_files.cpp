@@ -274,9 +274,10 @@ void FakeFileSystem::Rename(const std::string& from, const std::string& to) {
   }
 }
 
-bool FakeFileSystem::AcquireLock(LockMode) {
+bool FakeFileSystem::AcquireLock(LockMode mode) {
   ++lock_attempts;
-  const bool taken = !lock_held_elsewhere && lock_attempts > lock_busy_attempts;
+  const bool taken = !lock_held_elsewhere && lock_attempts > lock_busy_attempts &&
+                     !(lock_shared_elsewhere && mode == LockMode::kExclusive);
   if (!taken && lock_wait_clock) lock_wait_clock->SleepMs(lock_wait_ms);
   return taken;
 }

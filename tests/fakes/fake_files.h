@@ -52,6 +52,9 @@ class FakeFileSystem : public FileSystem {
   // Another node holding the lock: AcquireLock raises 70 while this is true,
   // or while `lock_busy_until_attempt` has not been reached.
   bool lock_held_elsewhere = false;
+  // Another process holding it shared (a backup under flock -s): shared
+  // attempts have it, exclusive ones wait and fail.
+  bool lock_shared_elsewhere = false;
   int lock_attempts = 0;
   int lock_busy_attempts = 0;  // the first N attempts fail with 70
   // A busy attempt waits, as the real one polls for about a second, on
