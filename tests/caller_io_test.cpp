@@ -188,6 +188,22 @@ TEST(SendOutOfTurn, DrawsReadableAndGivesTheCallersColoursBack) {
   }
 }
 
+// A wait early in start-up, before the caller's line is open, is told on
+// the local screen only; the caller is still told of the next one (the
+// sign-in's), with no key wait between to take the first away.
+TEST(ShowBusyElsewhere, ToldBeforeTheLineIsOpenTheCallerIsToldOnceItIs) {
+  const std::string busy = "The game is busy on another node: one moment, please...";
+  CallerWorld w;
+  ShowBusyElsewhere(w.game.line);
+  EXPECT_NE(w.console.output.find(busy), std::string::npos);
+  w.MakeRemote();
+  ShowBusyElsewhere(w.game.line);
+  EXPECT_NE(w.port->sent.find(busy), std::string::npos);
+  const std::string once = w.port->sent;
+  ShowBusyElsewhere(w.game.line);  // still up: not sent again
+  EXPECT_EQ(w.port->sent, once);
+}
+
 TEST(GetKey, SignalsEndTheVisit) {
   struct Case {
     int signo;

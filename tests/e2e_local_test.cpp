@@ -1,6 +1,11 @@
 // The real program on a terminal: a local game from the login to the menu
 // and back, the terminal after the end, and the usage text.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -75,6 +80,82 @@ TEST(LocalGame, FromTheLoginToTheMenuAndBackToTheShell) {
   EXPECT_EQ(t.Cursor(), std::make_pair(1, 25));
   EXPECT_FALSE(dir.Exists("tverror.log")) << dir.Read("tverror.log");
   EXPECT_EQ(dir.Read("tvplayer.dta").size(), 128u);
+}
+
+// A backup's `flock -s trotvane.lck ...` (util-linux), held until the end.
+class SharedBackup {
+ public:
+  explicit SharedBackup(const std::string& lock) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);  // ended with its sleep
+      // -o: the lock is flock's alone, so ending flock frees it.
+      ::execlp("flock", "flock", "-s", "-o", lock.c_str(), "sleep", "120",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Held once an exclusive try of our own fails.
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0664);
+    for (int i = 0; i < 200 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; ++i) {
+      ::flock(fd, LOCK_UN);
+      ::usleep(50'000);
+    }
+    ::close(fd);
+  }
+  ~SharedBackup() { End(); }
+  SharedBackup(const SharedBackup&) = delete;
+  SharedBackup& operator=(const SharedBackup&) = delete;
+  void End() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(LocalGame, ASharedBackupLetsTheCallerSignInAndPlayAndTheQuitWaitsForIt) {
+  REQUIRE_FAKETIME();
+  const std::string busy = "The game is busy on another node: one moment, please...";
+  GameDir dir;
+  MakeDemo(dir);
+  // Ann Lee, $500, in the 128-byte layout.
+  const std::string ann = std::string("\xf0\xfd") + "Ann Lee" + std::string(18, ' ') +
+                          std::string("\xf4\x01\0\0", 4) + std::string(41, '\0') +
+                          std::string(56, ' ');
+  dir.Write("tvplayer.dta", ann);
+  SharedBackup backup(dir.Path("trotvane.lck"));
+  TmuxGame t(dir.path(), {"LOCAL"}, Noon());
+  ASSERT_TRUE(t.WaitFor("Enter your FIRST and LAST names:")) << t.Screen();
+  t.SendText("jim smith");
+  t.SendKey("Enter");
+  // The sign-in's write waits a second (told, until the logo covers it),
+  // and then the visit goes on.
+  ASSERT_TRUE(t.WaitFor("Press a key...")) << t.Screen();
+  t.SendKey("Enter");
+  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  EXPECT_EQ(t.Screen().find(busy), std::string::npos) << t.Screen();
+  t.SendText("s");  // the scores read the player file meanwhile
+  ASSERT_TRUE(t.WaitFor("Press a key")) << t.Screen();
+  t.SendKey("Enter");
+  ASSERT_TRUE(t.WaitFor("Main Menu")) << t.Screen();
+  EXPECT_EQ(dir.Read("tvplayer.dta"), ann);  // the write waits for the copy
+  t.SendText("q");
+  ASSERT_TRUE(t.WaitFor("You want to quit? (y/N)")) << t.Screen();
+  t.SendText("y");
+  ASSERT_TRUE(t.WaitFor(busy)) << t.Screen();
+  backup.End();
+  ASSERT_TRUE(t.WaitExit());
+  EXPECT_NE(t.Screen().find("Thanks for playing Trotvane, Jim!"), std::string::npos) << t.Screen();
+  EXPECT_FALSE(dir.Exists("tverror.log")) << dir.Read("tverror.log");
+  const std::string file = dir.Read("tvplayer.dta");
+  ASSERT_EQ(file.size(), 256u);
+  EXPECT_EQ(file.substr(0, 128), ann);
+  EXPECT_EQ(file.substr(128 + 2, 25), "Jim Smith                ");
+  EXPECT_EQ(file[128 + 71], 1);
 }
 
 TEST(LocalGame, CtrlCAtTheQuitQuestionLeavesTheTerminalTidy) {

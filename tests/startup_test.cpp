@@ -291,17 +291,21 @@ TEST(LocalVisit, ABackupHoldingTheLockSharedLetsTheCallerPlayAndTheSignInIsWritt
     const std::string before = EncodePlayer(ann) + (c.known ? EncodePlayer(jim) : "");
     w.files.files["tvplayer.dta"] = before;
     w.files.lock_shared_elsewhere = true;
+    // Start-up's first read waits too (the backup's flock had just taken
+    // the lock): only the local screen can be told then.
+    w.files.lock_busy_attempts = 1;
     std::string at_logo_pause;
     w.clock.on_sleep = [&](int64_t slept) {
-      if (slept == 1000 + 4000) at_logo_pause = w.files.files["tvplayer.dta"];
-      if (slept > 1000 + 4000 && c.ends) w.files.lock_shared_elsewhere = false;
+      if (slept == 2000 + 4000) at_logo_pause = w.files.files["tvplayer.dta"];
+      if (slept > 2000 + 4000 && c.ends) w.files.lock_shared_elsewhere = false;
     };
     w.LocalGame("jim smith", {"Q", "Y"});
     RunVisitToEnd(w.game);
     const std::string& shown = w.console.output;
-    // Told from the sign-in on, before the logo; then at the menu.
-    ASSERT_NE(shown.find(busy), std::string::npos);
-    EXPECT_LT(shown.find(busy), shown.find("LOGO"));
+    // Told from the sign-in on, after the login and before the logo; then
+    // at the menu.
+    ASSERT_NE(shown.find(busy, shown.find("jim smith")), std::string::npos);
+    EXPECT_LT(shown.find(busy, shown.find("jim smith")), shown.find("LOGO"));
     EXPECT_NE(shown.find("You want to quit? (y/N) "), std::string::npos);
     EXPECT_EQ(at_logo_pause, before);  // the write waited, the visit did not
     EXPECT_NE(shown.find(busy, shown.find("You want to quit?")), std::string::npos);
@@ -315,7 +319,7 @@ TEST(LocalVisit, ABackupHoldingTheLockSharedLetsTheCallerPlayAndTheSignInIsWritt
       EXPECT_EQ(file[128 + 71], 1);
       EXPECT_NE(shown.find("Thanks for playing"), std::string::npos);
       EXPECT_EQ(log, "");
-      EXPECT_EQ(w.clock.slept_ms(), 1000 + 4000 + 1000);
+      EXPECT_EQ(w.clock.slept_ms(), 2000 + 4000 + 1000);
     } else {
       // Turned away at the end: the reason, no farewell, the log naming him.
       EXPECT_EQ(file, before);

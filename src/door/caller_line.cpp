@@ -173,7 +173,9 @@ void CallerLine::ClearBottomRow() {
 
 void CallerLine::ShowBusyElsewhere() {
   if (busy_shown_) return;
-  busy_shown_ = true;
+  // Before the caller's line is open it goes to the local screen alone, and
+  // the caller still gets it once the line is.
+  busy_shown_ = attached_;
   SendOutOfTurn("The game is busy on another node: one moment, please...");
 }
 

@@ -15,6 +15,14 @@ setup() {
   : > "$GAME/.tvtmp.crashed"
 }
 
+# A test that failed part-way leaves nothing running: bats waits for
+# whatever still holds its output.
+teardown() {
+  [ -z "${release:-}" ] || touch "$release"
+  local pid
+  for pid in ${holder:-} ${visit:-} ${backup:-}; do kill "$pid" 2>/dev/null || true; done
+}
+
 archive() { echo "$ROOT/backup/trotvane-$(date +%F).tar.gz"; }
 
 # The archive holds the game's state, as it is in the directory, and none
@@ -81,4 +89,78 @@ check_archive() {
   example docs/backup.md backup-cron cron
   [ "$status" -eq 0 ]
   check_archive
+}
+
+# A remote caller over pipes, started in the background: keys go in with
+# `press`, what the caller was sent is in $BATS_TEST_TMPDIR/visit.out.
+start_visit() {  # start_visit NAME
+  local fifo=$BATS_TEST_TMPDIR/keys
+  write_door_sys "$ROOT/bbs/node2/DOOR.SYS" "$1"
+  rm -f "$fifo" "$BATS_TEST_TMPDIR/visit.out"
+  mkfifo "$fifo"
+  (cd "$GAME" && exec bin/trotvane "$ROOT/bbs/node2/DOOR.SYS") < "$fifo" \
+    > "$BATS_TEST_TMPDIR/visit.out" 2> "$BATS_TEST_TMPDIR/visit.err" &
+  visit=$!
+  exec 7> "$fifo"
+}
+press() { printf %s "$1" >&7; }
+seen() { wait_for "$BATS_TEST_TMPDIR/visit.out" "$1"; }
+
+busy_line="The game is busy on another node: one moment, please..."
+
+@test "callers sign in and play while the tar backup holds the lock shared; the quit waits for it" {
+  # A tar that takes its time, as over a large directory: it starts once
+  # the test lets it.
+  mkdir -p "$BATS_TEST_TMPDIR/slow"
+  release=$BATS_TEST_TMPDIR/release
+  printf '#!/bin/sh\nwhile [ ! -e %s ]; do sleep 0.1; done\nexec %s "$@"\n' \
+    "$release" "$(command -v tar)" > "$BATS_TEST_TMPDIR/slow/tar"
+  chmod +x "$BATS_TEST_TMPDIR/slow/tar"
+  cd "$GAME"
+  example_script docs/backup.md backup-tar "$BATS_TEST_TMPDIR/backup.sh"
+  PATH="$BATS_TEST_TMPDIR/slow:$PATH" sh -e "$BATS_TEST_TMPDIR/backup.sh" &
+  backup=$!
+  while flock -n trotvane.lck true; do sleep 0.1; done
+  before=$(cksum < tvplayer.dta)
+  start_visit "Sue Shared"
+  seen "Press a key..."
+  press x
+  seen "Main Menu"
+  # Told why the sign-in paused; its write waits for the copy, the visit
+  # does not.
+  grep -aqF "$busy_line" "$BATS_TEST_TMPDIR/visit.out"
+  [ "$(cksum < tvplayer.dta)" = "$before" ]
+  press Q
+  seen "You want to quit?"
+  press Y
+  touch "$release"
+  seen "Thanks for playing"
+  exec 7>&-
+  wait "$visit"
+  wait "$backup"
+  grep -aqF "Sue Shared" tvplayer.dta
+  # The copy is of the moment it was taken: without her.
+  ! tar -xzOf "$(archive)" ./tvplayer.dta | grep -aqF "Sue Shared"
+  [ ! -e tverror.log ] || ! grep -aq "error #" tverror.log
+}
+
+@test "a caller kept out by an exclusive hold sees the busy line, then the reason, and the log names him" {
+  start_visit "Ed Exclusive"
+  seen "Press a key..."
+  press x
+  seen "Main Menu"
+  cd "$GAME"
+  # -o: only the flock process holds the lock, so killing it frees the lock.
+  flock -o trotvane.lck sleep 60 &
+  holder=$!
+  while flock -n trotvane.lck true; do sleep 0.1; done
+  press S  # the scores: a read of the player file
+  seen "$busy_line"
+  seen "Network problems: I cannot get/record needed info. Please play again later."
+  exec 7>&-
+  wait "$visit"
+  kill "$holder"
+  ! grep -aqF "Thanks for playing" "$BATS_TEST_TMPDIR/visit.out"
+  grep -aqF "Permission denied error # 70" tverror.log
+  grep -aqF "Current player: Ed Exclusive" tverror.log
 }
