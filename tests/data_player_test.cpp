@@ -334,6 +334,15 @@ TEST(SignInPlayer, WhatAnotherNodeDidBetweenTheSearchAndTheWriteCounts) {
        [&](FakeFileSystem& f) { f.WriteWhole("tvplayer.dta", FileOf({ann})); },
        2,
        {"Ann Lee", "Jim Mack"}},
+      {"the sysop renamed the caller in place",
+       {ann, jim},
+       [&](FakeFileSystem& f) {
+         PlayerRecord renamed = Player("Jim Mackey", 700, 0, 0, 0, 1);
+         renamed.Reserved.replace(0, NameWidth, NameField("Jim Mack"));
+         f.WriteAt("tvplayer.dta", 128, EncodePlayer(renamed));
+       },
+       2,
+       {"Ann Lee", "Jim Mackey"}},
       {"the setup removed the file",
        {ann, jim},
        [&](FakeFileSystem& f) { f.Remove("tvplayer.dta"); },

@@ -870,19 +870,22 @@ void SignInDamaged(GameStore& store, PlayerBook& players, const std::string& wan
 // file) and its bytes: the shared search `seen` taken up where the file is
 // still the same, the whole file searched again where it is not.
 int FindAgain(GameStore& store, const NameSearch& seen, const NameSearch& now,
-              const std::string& wanted, const std::string& field, std::string& found_bytes) {
+              const std::string& wanted, const std::string& field, std::string& found_bytes,
+              bool& sysop_changed) {
   const bool same_file = now.exists == seen.exists && now.version == seen.version;
   int found = -1;  // not known yet
-  bool read = false;
   if (same_file && seen.found > 0) {
     found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(seen.found), PlayerRecordSize);
-    read = found_bytes.size() == PlayerRecordSize && RecordName(found_bytes) == field;
-    if (read) found = seen.found;
+    const bool whole = found_bytes.size() == PlayerRecordSize;
+    if (whole && RecordName(found_bytes) == field) return seen.found;
+    // `sysop_changed`: renamed or deleted in place since, found_bytes as it is.
+    sysop_changed = whole && FormerlyNamed(RecordFormerName(found_bytes), field);
+    if (sysop_changed) return seen.found;
   } else if (same_file && now.length >= seen.length) {
     found = SearchRecords(store, wanted, seen.length / PlayerRecordSize + 1, now.length);
   }
   if (found < 0) found = now.exists ? SearchRecords(store, wanted, 1, now.length) : 0;
-  if (found > 0 && !read)
+  if (found > 0)
     found_bytes = store.files.ReadAt(kPlayerFile, RecordOffset(found), PlayerRecordSize);
   return found;
 }
@@ -925,8 +928,20 @@ void WriteSignIn(GameStore& store, PlayerBook& players, const SignInSearch& q) {
     return;
   }
   std::string found_bytes;
-  int found = FindAgain(store, q.seen, now, q.wanted, q.field, found_bytes);
+  bool sysop_changed = false;
+  int found = FindAgain(store, q.seen, now, q.wanted, q.field, found_bytes, sysop_changed);
   const int count = static_cast<int>(now.length / PlayerRecordSize);
+  // Renamed or deleted by the sysop since the search (a write put off by a
+  // backup leaves the time for it): the record stays as the sysop made it,
+  // and the visit goes on with it; no second record under the old name.
+  if (sysop_changed) {
+    players.Player = DecodePlayer(found_bytes);
+    players.Removed = TrimRight(players.Player.Name).empty();
+    players.MyRecordNumber = q.seen.found;
+    players.PlayerCount = count;
+    players.SignedIn = true;
+    return;
+  }
   if (found == 0 && count >= q.limit) {
     players.GameFull = true;
     return;
