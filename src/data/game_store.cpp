@@ -14,4 +14,20 @@ void GameStore::WithFile(const std::string& name, const std::function<void()>& o
   trap.Run(op);
 }
 
+std::string GameStore::ReadShared(const std::string& name) {
+  std::string text;
+  WithLock(name, LockMode::kShared, [&] {
+    if (files.Exists(name)) text = files.ReadAll(name);
+  });
+  return text;
+}
+
+std::string GameStore::ReadUnlocked(const std::string& name) {
+  std::string text;
+  WithFile(name, [&] {
+    if (files.Exists(name)) text = files.ReadAll(name);
+  });
+  return text;
+}
+
 }  // namespace tv

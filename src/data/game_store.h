@@ -29,6 +29,11 @@ struct GameStore {
   // The same without the game lock, for what no other node rewrites: the
   // drop file, the screens, the paths the sysop names.
   void WithFile(const std::string& name, const std::function<void()>& op);
+
+  // The whole of the small file `name`, empty when there is none: read
+  // under the shared game lock, or (Unlocked) as WithFile reads.
+  std::string ReadShared(const std::string& name);
+  std::string ReadUnlocked(const std::string& name);
 };
 
 }  // namespace tv

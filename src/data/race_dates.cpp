@@ -63,11 +63,7 @@ std::string EncodeRaceDates(const RaceDates& d) {
 }
 
 RaceDates LoadRaceDates(GameStore& store) {
-  std::string text;
-  store.WithLock(kRaceDatesFile, LockMode::kShared, [&] {
-    if (store.files.Exists(kRaceDatesFile)) text = store.files.ReadAll(kRaceDatesFile);
-  });
-  return ParseRaceDates(text);
+  return ParseRaceDates(store.ReadShared(kRaceDatesFile));
 }
 
 void SaveRaceDates(GameStore& store, const RaceDates& d) {

@@ -47,11 +47,7 @@ std::string EncodeWebSettings(const WebSettings& s) {
 }
 
 WebSettings LoadWebSettings(GameStore& store) {
-  std::string text;
-  store.WithLock(kWebSettingsFile, LockMode::kShared, [&] {
-    if (store.files.Exists(kWebSettingsFile)) text = store.files.ReadAll(kWebSettingsFile);
-  });
-  return ParseWebSettings(text);
+  return ParseWebSettings(store.ReadShared(kWebSettingsFile));
 }
 
 void SaveWebSettings(GameStore& store, const WebSettings& s) {

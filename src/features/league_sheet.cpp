@@ -17,10 +17,7 @@ namespace tv {
 
 void LeagueSheet(CallerLine& line, GameStore& store) {
   const LeagueFile league = LoadLeagueFile(store);
-  std::string text;
-  store.WithFile(kLeagueStandingsFile, [&] {
-    if (store.files.Exists(kLeagueStandingsFile)) text = store.files.ReadAll(kLeagueStandingsFile);
-  });
+  const std::string text = store.ReadUnlocked(kLeagueStandingsFile);
   const LeagueStandings s = ParseLeagueStandings(text);
   ClearWorkArea(line);
   CallerScreen out(line);

@@ -125,11 +125,7 @@ std::string MergeStandings(GameStore& store, const LeagueFile& league, int raced
   for (const LeagueBoard& lb : league.boards) {
     if (lb.left) continue;
     const std::string file = BoardStandingsFile(lb.number);
-    std::string text;
-    store.WithFile(file, [&] {
-      if (store.files.Exists(file)) text = store.files.ReadAll(file);
-    });
-    const BoardStandings b = ParseBoard(text);
+    const BoardStandings b = ParseBoard(store.ReadUnlocked(file));
     if (!b.ok) continue;
     boards += "board " + std::to_string(lb.number) + " " + std::to_string(b.players) + " " +
               std::to_string(b.total) + " " + std::to_string(b.raceday) + "\n";
@@ -168,10 +164,7 @@ std::string LeagueStandingsScreen(const LeagueFile& league, const LeagueStanding
 
 void WriteLeagueBulletin(GameStore& store, const LeagueFile& league) {
   if (league.bulletin.empty()) return;
-  std::string text;
-  store.WithFile(kLeagueStandingsFile, [&] {
-    if (store.files.Exists(kLeagueStandingsFile)) text = store.files.ReadAll(kLeagueStandingsFile);
-  });
+  const std::string text = store.ReadUnlocked(kLeagueStandingsFile);
   if (text.empty()) return;
   const std::string screen = LeagueStandingsScreen(league, ParseLeagueStandings(text));
   try {

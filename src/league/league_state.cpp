@@ -91,11 +91,7 @@ LeagueState DecodeState(const std::string& text) {
 }
 
 LeagueState LoadLeagueState(GameStore& store) {
-  std::string text;
-  store.WithFile(kStateFile, [&] {
-    if (store.files.Exists(kStateFile)) text = store.files.ReadAll(kStateFile);
-  });
-  return DecodeState(text);
+  return DecodeState(store.ReadUnlocked(kStateFile));
 }
 
 void SaveLeagueState(GameStore& store, const LeagueState& s) {

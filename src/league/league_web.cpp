@@ -96,10 +96,7 @@ std::string LeagueWebBody(const LeagueFile& league, const LeagueStandings& stand
 
 void WriteLeagueWebPage(GameStore& store, const LeagueFile& league, RaceBook& book, int raceday) {
   if (LoadWebSettings(store).Dir.empty()) return;
-  std::string text;
-  store.WithFile(kLeagueStandingsFile, [&] {
-    if (store.files.Exists(kLeagueStandingsFile)) text = store.files.ReadAll(kLeagueStandingsFile);
-  });
+  const std::string text = store.ReadUnlocked(kLeagueStandingsFile);
   if (raceday > 0) {
     LoadRaceDaySetup(store, book);
     LoadHorsesAndJockeys(store, book);

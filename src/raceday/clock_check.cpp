@@ -21,10 +21,7 @@ constexpr const char* kLogFile = "tverror.log";
 constexpr int64_t kLogTail = 8192;
 
 int NextRaceDayOnFile(GameStore& store) {
-  std::string text;
-  store.WithLock(kSetupFile, LockMode::kShared, [&] {
-    if (store.files.Exists(kSetupFile)) text = store.files.ReadAll(kSetupFile);
-  });
+  const std::string text = store.ReadShared(kSetupFile);
   try {
     ItemReader in(text);
     in.Text();
