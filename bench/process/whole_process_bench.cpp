@@ -8,8 +8,9 @@
 //             the logo, and from the key that leaves the logo to the main
 //             menu drawn (the logo's four-second pause left out); floor:
 //             read the file, find the name, write its record, sync
-//   nodes     the longest exclusive hold of the lock in one sign-in (under
-//             strace), and sixteen nodes signing in at the same instant:
+//   nodes     the longest exclusive hold of the lock in one sign-in (timed
+//             inside the game by bench/process/lock_timer.cpp, preloaded),
+//             and sixteen nodes signing in at the same instant:
 //             the last one's wait against one alone plus sixteen holds
 //   bet       from the key that confirms a stake to the first byte of the
 //             purse redrawn, in a visit; floor: a 128-byte record written
@@ -201,14 +202,17 @@ class GameDir {
 std::string kGame = TROTVANE_BINARY;  // --game: another build to compare
 const std::string kFloorDir = TROTVANE_FLOOR_DIR;
 const std::string kLauncher = TROTVANE_LAUNCHER;
+const std::string kLockTimer = TROTVANE_LOCK_TIMER;
 
 // A process in the game directory with its standard input and output on
 // pipes, as a BBS starts a door.
 class Process {
  public:
   // With `peak_file`, the program runs under the launcher, which writes
-  // its peak resident size there when it ends.
-  Process(const fs::path& cwd, std::vector<std::string> argv, const fs::path& peak_file = {}) {
+  // its peak resident size there when it ends; `env` adds NAME=VALUE
+  // settings to its environment.
+  Process(const fs::path& cwd, std::vector<std::string> argv, const fs::path& peak_file = {},
+          const std::vector<std::string>& env = {}) {
     launched_ = !peak_file.empty();
     if (launched_) argv.insert(argv.begin(), {kLauncher, peak_file.string()});
     int in[2], out[2];
@@ -218,6 +222,7 @@ class Process {
     if (pid_ < 0) Die("fork");
     if (pid_ == 0) {
       if (chdir(cwd.c_str()) != 0) _exit(126);
+      for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
       dup2(in[0], 0);
       dup2(out[1], 1);
       const int null = open("/dev/null", O_WRONLY);
@@ -381,44 +386,37 @@ Row SignIn(const GameDir& dir, int runs) {
   return row;
 }
 
-// The longest hold of the exclusive game lock in one sign-in, from the
-// system calls that take and let go the lock (strace).
-double LongestExclusiveHold(const GameDir& dir) {
-  const fs::path trace = dir.path() / "lock.trace";
-  dir.Reset(false, 0);
-  {
-    Process p(dir.path(), {"/usr/bin/strace", "-f", "-ttt", "-e", "trace=flock,fcntl", "-o",
-                           trace.string(), kGame, "door.sys"});
-    // The visit ends as a caller ends it: a game left running by a
-    // killed strace would log a lost carrier later.
-    if (p.WaitFor("Press a key...") == Clock::time_point{}) Die("no logo under strace");
-    size_t mark = p.seen();
-    p.Send(" ");
-    Expect(p, kMenuDrawn, mark);
-    mark = p.seen();
-    p.Send("Q");
-    Expect(p, "You want to quit?", mark);
-    p.Send("Y");
-    while (p.Read(1000)) {
+// The longest hold of the exclusive game lock in one sign-in, as the game
+// itself saw it (bench/process/lock_timer.cpp preloaded), the median of
+// `runs` sign-ins.
+double LongestExclusiveHold(const GameDir& dir, int runs) {
+  const fs::path times = dir.path() / "lock.times";
+  std::vector<double> longest;
+  for (int run = 0; run < runs; ++run) {
+    dir.Reset(false, 0);
+    fs::remove(times);
+    {
+      Process p(dir.path(), {kGame, "door.sys"}, {},
+                {"LD_PRELOAD=" + kLockTimer, "TROTVANE_LOCK_TIMES=" + times.string()});
+      if (p.WaitFor("Press a key...") == Clock::time_point{}) Die("no logo with the lock timer");
+      size_t mark = p.seen();
+      p.Send(" ");
+      Expect(p, kMenuDrawn, mark);
+      mark = p.seen();
+      p.Send("Q");
+      Expect(p, "You want to quit?", mark);
+      p.Send("Y");
+      while (p.Read(1000)) {
+      }
+      p.Wait();
     }
-    p.Wait();
+    std::ifstream in(times);
+    double most = 0;
+    for (double ms = 0; in >> ms;) most = std::max(most, ms);
+    if (most <= 0) Die("the lock timer saw no exclusive hold");
+    longest.push_back(most);
   }
-  std::ifstream in(trace);
-  double held_at = -1, longest = 0;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string pid, when;
-    words >> pid >> when;
-    const double t = std::atof(when.c_str());
-    const bool ok = line.find("= 0") != std::string::npos;
-    if (ok && line.find("flock(") != std::string::npos && line.find("LOCK_EX") != std::string::npos)
-      held_at = t;
-    if (line.find("LOCK_UN") != std::string::npos && held_at >= 0) {
-      longest = std::max(longest, (t - held_at) * 1000.0);
-      held_at = -1;
-    }
-  }
-  return longest;
+  return Median(longest);
 }
 
 // Sixteen nodes signing in known callers at the same instant: the caller
@@ -816,13 +814,9 @@ int main(int argc, char** argv) {
       const Row signin = SignIn(dir, runs);
       Print(signin);
       if (rows.count("nodes")) {
-        if (strace) {
-          const double hold = LongestExclusiveHold(dir);
-          std::printf("%-28s %.3f ms\n", ("exclusive hold, " + std::to_string(n)).c_str(), hold);
-          SixteenAtOnce(dir, std::max(1, runs / 3), Median(signin.game), hold);
-        } else {
-          std::printf("%-28s skipped: strace is not installed\n", "sixteen sign-ins at once");
-        }
+        const double hold = LongestExclusiveHold(dir, runs);
+        std::printf("%-28s %.3f ms\n", ("exclusive hold, " + std::to_string(n)).c_str(), hold);
+        SixteenAtOnce(dir, std::max(1, runs / 3), Median(signin.game), hold);
       }
     }
     if (rows.count("bet")) Print(Bets(dir, runs));
