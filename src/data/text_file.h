@@ -9,5 +9,9 @@
 namespace tv {
 
 std::vector<std::string> SplitLines(std::string_view data);
+// The same, an LF CR end also taken as one (some BBSes write drop files
+// so): a CR right after an LF belongs to that end, so no line starts with
+// one and a last LF CR adds no empty line.
+std::vector<std::string> SplitLinesLfCr(std::string_view data);
 
 }  // namespace tv

@@ -47,31 +47,9 @@ void SplitCallerName(CallInfo& call, const std::string& raw) {
   SetLastName(call);
 }
 
-namespace {
-
-// Lines ended by LF, each end with a CR before it (CR LF), after it (LF CR)
-// or neither, mixed as they come. The CR after an LF belongs to that end, so
-// no line starts with one and a last LF CR adds no empty line.
-std::vector<std::string> SplitLfLines(std::string_view data) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t end = data.find('\n', start);
-    if (end == std::string_view::npos) end = data.size();
-    size_t stop = end;
-    if (stop > start && data[stop - 1] == '\r') --stop;
-    lines.emplace_back(data.substr(start, stop - start));
-    start = end + 1;
-    while (start < data.size() && data[start] == '\r') ++start;
-  }
-  return lines;
-}
-
-}  // namespace
-
 std::vector<std::string> SplitDropLines(std::string_view data) {
   if (data.find('\n') != std::string_view::npos || data.find('\r') == std::string_view::npos)
-    return SplitLfLines(data);
+    return SplitLinesLfCr(data);
   std::vector<std::string> lines;
   for (size_t start = 0; start < data.size();) {
     size_t end = data.find('\r', start);
