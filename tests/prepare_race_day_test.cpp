@@ -290,24 +290,37 @@ TEST(ClockJudgement, AgainstTheGamesOwnDates) {
 }
 
 // A month end's listing names the month it closes: the day it ran when the
-// race day ran in its own month, the race day's date when it ran late.
+// race day ran in its own month, the race day's date when it ran late, in
+// the year the game's dates give it (a board down for months, confirmed),
+// else the nearest year's.
 TEST(Calendar, AMonthClosedLateIsTitledByTheMonthItCloses) {
+  const RaceDates none{};
+  // Down since 12-26-2026, the gap confirmed on the day it ends.
+  const RaceDates april{"12-26-2026", "12-01-2026", "", "04-20-2027"};
+  const RaceDates july{"12-26-2026", "12-01-2026", "", "07-15-2027"};
+  const RaceDates year_on{"12-26-2026", "12-01-2026", "", "02-10-2028"};
   struct Case {
     const char* today;
+    const RaceDates& dates;
     int race_day;
     const char* title;
   };
   const Case cases[] = {
-      {"12-22-2026", 1222, "12-22-2026"},
-      {"12-30-2026", 1228, "12-30-2026"},  // late, in its own month
-      {"01-05-2027", 1229, "12-29-2026"},  // December's, run in January
-      {"03-02-2027", 226, "02-26-2027"},
-      {"03-01-2027", 232, "02-28-2027"},  // drawn past February's end
-      {"03-01-2028", 232, "02-29-2028"},
-      {"12-31-2026", 102, "12-31-2026"},  // not due: a clock moved back
+      {"12-22-2026", none, 1222, "12-22-2026"},
+      {"12-30-2026", none, 1228, "12-30-2026"},  // late, in its own month
+      {"01-05-2027", none, 1229, "12-29-2026"},  // December's, run in January
+      {"03-02-2027", none, 226, "02-26-2027"},
+      {"03-01-2027", none, 232, "02-28-2027"},  // drawn past February's end
+      {"03-01-2028", none, 232, "02-29-2028"},
+      {"12-31-2026", none, 102, "12-31-2026"},  // not due: a clock moved back
+      // Run after a confirmed gap of months: over half a year, over a year.
+      {"04-20-2027", april, 1228, "12-28-2026"},
+      {"07-15-2027", july, 1228, "12-28-2026"},
+      {"02-10-2028", year_on, 1228, "12-28-2026"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MonthClosedDate(c.today, c.race_day), c.title) << c.today << " / " << c.race_day;
+    EXPECT_EQ(MonthClosedDate(JudgeClock(c.today, c.dates, c.race_day), c.race_day), c.title)
+        << c.today << " / " << c.race_day;
 }
 
 // ---- Drawing a race day.

@@ -274,24 +274,43 @@ TEST_F(RunFixture, AMonthEndNamesTheLeaderListsThePursesAndResetsThePlayers) {
 }
 
 // The game's own dates: every race day records the date it ran, with the
-// year, and a month end its date too; an earlier month end stays.
+// year, and a month end its date too; an earlier month end stays. The
+// listing is titled by the month it closes, also when the race day on offer
+// is run half a year late, the gap confirmed.
 TEST(RunRaceDay, RecordsTheDateItRanAndAMonthEndsWithTheYear) {
   struct Case {
+    const char* what;
+    int year, month, day;
+    const char* confirmed;
     int month_end_flag;
     const char* month_end_after;
+    const char* title;  // of tvfinal.txt; "" for none written
   };
-  for (const Case c : {Case{0, "11-01-2026"}, Case{2, "12-22-2026"}}) {
-    SCOPED_TRACE(c.month_end_flag);
+  const Case cases[] = {
+      {"a race day", 2026, 12, 22, "", 0, "11-01-2026", ""},
+      {"a month end", 2026, 12, 22, "", 2, "12-22-2026", "12-22-2026"},
+      {"after a confirmed gap", 2027, 7, 15, "07-15-2027", 0, "07-15-2027", "12-22-2026"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     RaceDayWorld w;
-    w.clock.Set(2026, 12, 22, 12, 0, 30);
-    SaveRaceDates(w.game.store, {"12-21-2026", "11-01-2026", "", ""});
+    w.clock.Set(c.year, c.month, c.day, 12, 0, 30);
+    w.game.book.TodayMMDD = c.month * 100 + c.day;
+    SaveRaceDates(w.game.store, {"12-21-2026", "11-01-2026", "", c.confirmed});
     w.game.book.RaceDay.MonthEndFlag = c.month_end_flag;
     w.SaveSetup();
     w.SavePlayers({Player("Jim Mack", 500)});
     w.Run();
     const RaceDates d = LoadRaceDates(w.game.store);
-    EXPECT_EQ(d.LastRaceDay, "12-22-2026");
+    EXPECT_EQ(d.LastRaceDay, w.clock.DateText());
     EXPECT_EQ(d.LastMonthEnd, c.month_end_after);
+    const std::string title = std::string("Month Ending ") + c.title + "\r\n";
+    if (*c.title == '\0') {
+      EXPECT_FALSE(w.files.files.count("tvfinal.txt"));
+    } else {
+      EXPECT_NE(w.files.files["tvfinal.txt"].find(title), std::string::npos)
+          << w.files.files["tvfinal.txt"].substr(0, 120);
+    }
   }
 }
 

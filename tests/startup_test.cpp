@@ -598,7 +598,8 @@ TEST(ClockCheck, ACallerOnANodeWhoseClockTheDatesRefuseOnlyLooks) {
 // reason; a board down for months (the race day on offer so long ago that
 // the nearest-year rule no longer finds it due) goes on once the sysop
 // confirms the date with CLOCK CONFIRM: the overdue race day is paid and
-// closes the month and the year, and the confirmation is spent.
+// closes the month and the year, its listing titled by the month it
+// closes, and the confirmation is spent.
 TEST(ClockCheck, RaceDayRefusesAClockUntilTheSysopConfirmsALongGap) {
   std::unique_ptr<StartWorld> w = DatedGame();
   const std::map<std::string, std::string> before = w->files.files;
@@ -643,6 +644,8 @@ TEST(ClockCheck, RaceDayRefusesAClockUntilTheSysopConfirmsALongGap) {
   EXPECT_EQ(d.LastRaceDay, "08-10-2027");
   EXPECT_EQ(d.LastMonthEnd, "08-10-2027");
   EXPECT_TRUE(d.Confirmed.empty());
+  EXPECT_NE(w->files.files["tvfinal.txt"].find("Month Ending 12-22-2026\r\n"), std::string::npos)
+      << "titled by the month it closes";
   const std::vector<PlayerRecord> players = ReadAllPlayers(w->game.store);
   ASSERT_EQ(players.size(), 1u) << "the month closed: the bettor stays";
   EXPECT_EQ(players[0].LastBetAmount[1], 50);

@@ -335,24 +335,6 @@ RaceDayTiming TimeRaceDay(int today_mmdd, int next_race_day) {
   return t;
 }
 
-std::string MonthClosedDate(const std::string& today_text, int race_day_mmdd) {
-  if (today_text.size() != 10) return today_text;
-  const int month = std::atoi(today_text.substr(0, 2).c_str());
-  const int day = std::atoi(today_text.substr(3, 2).c_str());
-  const int year = std::atoi(today_text.substr(6, 4).c_str());
-  if (!TimeRaceDay(month * 100 + day, race_day_mmdd).later_month) return today_text;
-  const int race_month = race_day_mmdd / 100;
-  const int race_year = race_month > month ? year - 1 : year;
-  // A day drawn past its month's end is that month's last.
-  static constexpr std::array<int, 13> kDays = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (race_year % 4 == 0 && race_year % 100 != 0) || race_year % 400 == 0;
-  const int last = race_month == 2 && !leap ? 28 : kDays[static_cast<size_t>(race_month)];
-  const int race_day = std::min(race_day_mmdd % 100, last);
-  char text[40];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", race_month, race_day, race_year);
-  return text;
-}
-
 bool IsRaceDayDue(int today_mmdd, int next_race_day) {
   return TimeRaceDay(today_mmdd, next_race_day).due;
 }
@@ -434,6 +416,28 @@ RaceDayTiming TimeRaceDay(const ClockJudgement& clock, int today_mmdd, int next_
   // end (232) still closes February when it runs in March.
   t.later_month = t.due && (t.later_year || next_race_day / 100 != today_mmdd / 100);
   return t;
+}
+
+std::string MonthClosedDate(const ClockJudgement& clock, int race_day_mmdd) {
+  const std::string& today_text = clock.today;
+  if (today_text.size() != 10) return today_text;
+  const int month = std::atoi(today_text.substr(0, 2).c_str());
+  const int day = std::atoi(today_text.substr(3, 2).c_str());
+  const int year = std::atoi(today_text.substr(6, 4).c_str());
+  if (!TimeRaceDay(clock, month * 100 + day, race_day_mmdd).later_month) return today_text;
+  const int race_month = race_day_mmdd / 100;
+  // The year its month began in: a day drawn past the month's end (232)
+  // runs into the next.
+  int race_year = race_month > month ? year - 1 : year;
+  if (clock.next_day) race_year = YearOf(*clock.next_day - (race_day_mmdd % 100 - 1));
+  // A day drawn past its month's end is that month's last.
+  static constexpr std::array<int, 13> kDays = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (race_year % 4 == 0 && race_year % 100 != 0) || race_year % 400 == 0;
+  const int last = race_month == 2 && !leap ? 28 : kDays[static_cast<size_t>(race_month)];
+  const int race_day = std::min(race_day_mmdd % 100, last);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", race_month, race_day, race_year);
+  return text;
 }
 
 // ---- The ranking.

@@ -115,12 +115,6 @@ struct RaceDayTiming {
 RaceDayTiming TimeRaceDay(int today_mmdd, int next_race_day);
 bool IsRaceDayDue(int today_mmdd, int next_race_day);
 
-// The date a month end's listing is titled by, MM-DD-YYYY: today's, unless
-// the race day that closes the month was due in an earlier month (nobody
-// ran it in time); then the race day's own date, in the year the
-// nearest-year rule puts it, so the listing names the month it closes.
-std::string MonthClosedDate(const std::string& today_text, int race_day_mmdd);
-
 // The month-end flag a race day runs with: the one drawn with it, raised
 // when it is run in a later month (a missed race day closes the month too)
 // or a later year (it closes the year).
@@ -161,6 +155,14 @@ ClockJudgement JudgeClock(const std::string& today, const RaceDates& dates, int 
 // than half a year after a confirmed gap is due), else the nearest-year
 // rule. A refused clock finds nothing due.
 RaceDayTiming TimeRaceDay(const ClockJudgement& clock, int today_mmdd, int next_race_day);
+
+// The date a month end's listing is titled by, MM-DD-YYYY: `clock`'s
+// today, unless the race day that closes the month was due in an earlier
+// month (nobody ran it in time); then the race day's own date, so the
+// listing names the month it closes. Its year is the one the game's dates
+// give it (a race day run months late after a confirmed gap), else the
+// one the nearest-year rule puts it in.
+std::string MonthClosedDate(const ClockJudgement& clock, int race_day_mmdd);
 
 // ---- The ranking.
 

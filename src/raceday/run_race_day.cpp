@@ -76,8 +76,8 @@ std::string ReadSetupBytes(GameStore& store) {
 // races and the horses' counts and the next race day. Which players it
 // pays, and what follows from them, the pass tells (DecideAfterPass).
 RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, const RaceDayGiven* given,
-                                   GameStore& store, RaceBook& book,
-                                   const std::string& setup_bytes) {
+                                   GameStore& store, RaceBook& book, const std::string& setup_bytes,
+                                   const ClockJudgement& clock) {
   RaceDayJournal j;
   j.setup_bytes = setup_bytes;
   j.month_end_flag = book.RaceDay.MonthEndFlag;
@@ -94,7 +94,7 @@ RaceDayJournal DecideBeforePayouts(const RaceDayProgress& progress, const RaceDa
   j.next = book.RaceDay;
   book.RaceDay = running;
   // The month-end listing's date, which the pass writes into it.
-  j.date = MonthClosedDate(store.clock.DateText(), book.RaceDay.NextRaceDay);
+  j.date = MonthClosedDate(clock, book.RaceDay.NextRaceDay);
   return j;
 }
 
@@ -308,8 +308,8 @@ bool PlayersPaidAlready(GameStore& store, const RaceDayJournal& j) {
 // journalled, then written.
 bool RunFreshRaceDay(const CallInfo& call, GameStore& store, RaceBook& book, PlayerBook& players,
                      const RaceDayProgress& progress, const RaceDayGiven* given,
-                     const std::string& setup_bytes) {
-  RaceDayJournal j = DecideBeforePayouts(progress, given, store, book, setup_bytes);
+                     const std::string& setup_bytes, const ClockJudgement& clock) {
+  RaceDayJournal j = DecideBeforePayouts(progress, given, store, book, setup_bytes, clock);
   const RaceDayResults results = ResultsOf(book.RaceDay, j.outcome);
   RaceDayPass pass(store, PlanFor(call, store, players, j, &results));
   pass.Run();
@@ -346,11 +346,13 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   // One race day, once: another node may have run it while we waited.
   LoadRaceDaySetup(store, book);
   // A race day decided elsewhere is run when it comes, on its own flag; one
-  // of our own never by a clock the game's dates refuse.
+  // of our own never by a clock the game's dates refuse. The league's
+  // dates are not the game's: its listing goes by the nearest-year rule.
+  const ClockJudgement clock = given != nullptr ? JudgeClock(store.clock.DateText(), {}, 0)
+                                                : JudgeThisClock(store, book.RaceDay.NextRaceDay);
   const RaceDayTiming timing = given != nullptr
                                    ? RaceDayTiming{true, false, false}
-                                   : TimeRaceDay(JudgeThisClock(store, book.RaceDay.NextRaceDay),
-                                                 book.TodayMMDD, book.RaceDay.NextRaceDay);
+                                   : TimeRaceDay(clock, book.TodayMMDD, book.RaceDay.NextRaceDay);
   // Decided once, with the race day: a replay takes it from the journal.
   book.RaceDay.MonthEndFlag = given != nullptr
                                   ? given->month_end_flag
@@ -366,7 +368,7 @@ bool RunRaceDayLocked(const CallInfo& call, GameStore& store, RaceBook& book, Pl
   }
   const std::optional<RaceDayJournal> j = ReadJournal(store, setup_bytes, book.Horses.size() - 1);
   if (j) return ReplayRaceDay(call, store, book, players, *j);
-  return RunFreshRaceDay(call, store, book, players, progress, given, setup_bytes);
+  return RunFreshRaceDay(call, store, book, players, progress, given, setup_bytes, clock);
 }
 
 }  // namespace
