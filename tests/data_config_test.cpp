@@ -98,6 +98,49 @@ TEST(LoadConfig, DaysBetweenRacesClampedToOneThroughThree) {
   EXPECT_EQ(w.game.store.Config.DaysBetweenRaces, "3");
 }
 
+// The look before the lock can be had takes only a file whose nine lines
+// are there: a copy written into it in place (a restore by cp) shows only
+// a prefix, and that leaves the settings as they were, for the locked read.
+// It never fails: another process's lock, a missing file and a failed read
+// are the locked read's to report.
+TEST(LoadConfigUnlocked, TakesOnlyAFileWhoseNineLinesAreThere) {
+  const std::string whole = Lines(kNine);
+  const size_t seventh_end = whole.find("keep me");
+  struct Case {
+    const char* what;
+    const char* file;  // nullptr: none
+    bool taken;
+  };
+  const std::string cut_in_the_last = whole.substr(0, whole.size() - 2);
+  const std::string seven = whole.substr(0, seventh_end);
+  const std::string in_the_seventh = whole.substr(0, whole.find("ctl/"));
+  const std::string eight = whole.substr(0, whole.rfind('2'));
+  const Case cases[] = {
+      {"whole", whole.c_str(), true},
+      {"the ninth line without its end", cut_in_the_last.c_str(), true},
+      {"not written yet", "", false},
+      {"seven lines: read as the older layout, with no port directory", seven.c_str(), false},
+      {"cut in the seventh line", in_the_seventh.c_str(), false},
+      {"eight lines", eight.c_str(), false},
+      {"no file", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool refused : {false, true}) {
+      StoreWorld w;
+      if (c.file) w.files.files["tvconfig.dta"] = c.file;
+      w.files.lock_held_elsewhere = true;
+      w.faults.fault = [&](const std::string& op, const std::string&) {
+        if (refused && op == "read") Raise(err::kDeviceIO);
+      };
+      w.game.store.Config.PortConfigDir = "before/";
+      EXPECT_EQ(LoadConfigUnlocked(w.game.store), c.taken && !refused);
+      EXPECT_EQ(w.game.store.Config.PortConfigDir, c.taken && !refused ? "/bbs/ctl/" : "before/");
+      EXPECT_EQ(w.game.store.Config.SysopLastName, c.taken && !refused ? "Quill" : "");
+    }
+  }
+}
+
 TEST(SaveConfig, WritesNineCrLfLinesThatLoadBack) {
   StoreWorld w;
   w.files.files["tvconfig.dta"] = Lines(kNine, "\n");

@@ -242,6 +242,48 @@ TEST(LockedPlayerFile, HeldForGoodEndsStartUpWithTheLogEntry) {
   EXPECT_NE(log.find("\r\nCurrent player: Jim MacK                 \r\n"), std::string::npos);
 }
 
+// Another process holds the game lock exclusively from before the caller
+// comes (a backup under plain flock): for every try, or for the first
+// three. The caller's line opens before start-up's first locked read, so
+// the caller is told why he waits, and then why he is turned away, or he
+// plays on.
+TEST(LockedPlayerFile, HeldBeforeTheCallerComesHeIsToldAndTurnedAwayOrPlaysOn) {
+  const std::string busy = "The game is busy on another node: one moment, please...";
+  const std::string reason =
+      "Network problems: I cannot get/record needed info. Please play again later.";
+  for (const bool for_good : {true, false}) {
+    SCOPED_TRACE(for_good ? "held for good" : "held for three tries");
+    StartWorld w;
+    if (for_good)
+      w.files.lock_held_elsewhere = true;
+    else
+      w.files.lock_busy_attempts = 3;
+    w.LocalGame("jim smith", {"Q", "Y"});
+    RunVisitToEnd(w.game);
+    const std::string& shown = w.console.output;
+    const size_t login = shown.find("jim smith");
+    ASSERT_NE(login, std::string::npos) << shown;
+    const size_t told = shown.find(busy, login);
+    ASSERT_NE(told, std::string::npos) << shown;
+    const std::string log = w.files.files.count("tverror.log") ? w.files.files["tverror.log"] : "";
+    if (for_good) {
+      EXPECT_NE(shown.find(reason, told), std::string::npos) << shown;
+      EXPECT_EQ(shown.find("LOGO"), std::string::npos);
+      EXPECT_EQ(FirstLine(log), "Permission denied error # 70 occured at program counter 0");
+      EXPECT_NE(log.find("\r\nLast filename accessed = tvhorses.dta\r\n"), std::string::npos);
+      EXPECT_NE(log.find("\r\nCurrent player: Jim Smith                \r\n"), std::string::npos)
+          << log;
+      EXPECT_FALSE(w.files.files.count("tvplayer.dta"));
+    } else {
+      EXPECT_NE(shown.find("LOGO", told), std::string::npos);
+      EXPECT_NE(shown.find("Thanks for playing", told), std::string::npos);
+      EXPECT_EQ(shown.find(reason), std::string::npos);
+      EXPECT_EQ(log, "");
+      EXPECT_EQ(w.files.files["tvplayer.dta"].substr(2, 9), "Jim Smith");
+    }
+  }
+}
+
 TEST(Trap, AFailureWhileTheTrapRunsStopsAtOnce) {
   {
     // A log that cannot be written (full, a link, a special file) is no

@@ -168,6 +168,60 @@ TEST(PortSettings, AFileEndingInsideASectionIsInputPastEnd) {
   }
 }
 
+// The look before the lock can be had takes only what the whole file
+// would give: the caller's section whole and accepted. A copy written into
+// the file in place shows a prefix; that, a refused word and a missing
+// file are left to the locked read, with nothing logged and the call as it
+// was. No section is taken only where it changes nothing that matters: a
+// local call and a DOOR32.SYS one.
+TEST(PortSettings, TheUnlockedLookTakesOnlyTheCallersSectionWhole) {
+  const std::string com1 = Section("1", "3f8", "4", "connect rate", "fossil");
+  const std::string com2 = Section("2", "2f8", "3", "19200", "fossil");
+  const std::string file = com1 + com2;
+  std::string lf_ends;
+  for (const char ch : file)
+    if (ch != '\r') lf_ends += ch;
+  enum Call { kDoorSys, kDoor32, kLocal };
+  struct Case {
+    const char* what;
+    std::optional<std::string> text;
+    Call call;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"whole", file, kDoorSys, true},
+      {"whole, LF line ends", lf_ends, kDoorSys, true},
+      {"not written yet", "", kDoorSys, false},
+      {"not written yet, for a DOOR32.SYS call", "", kDoor32, true},
+      {"cut inside the caller's section", file.substr(0, file.rfind("initfossil")), kDoorSys,
+       false},
+      {"cut in the section's last line", file.substr(0, file.size() - 3), kDoorSys, false},
+      {"cut before the caller's section", com1, kDoorSys, false},
+      {"cut before the section of a local call", com1, kLocal, true},
+      {"cut inside a section before a DOOR32.SYS call's", file.substr(0, com1.size() / 2), kDoor32,
+       false},
+      {"a refused word", com1 + Section("2", "2f8", "3", "19200", "fosil"), kDoorSys, false},
+      {"no file", std::nullopt, kDoor32, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::LineWorld w;
+    if (c.text) w.files.files["doorctrl.ini"] = *c.text;
+    w.files.lock_held_elsewhere = true;
+    w.game.call.ConnectRate = c.call == kLocal ? "LOCAL " : "2400  ";
+    w.game.call.PortNumber = 1;  // COM2
+    w.game.call.Door32Call = c.call == kDoor32;
+    const std::optional<PortSettings> s =
+        ReadPortSettingsUnlocked(w.game.call, w.game.store, "doorctrl.ini");
+    EXPECT_EQ(s.has_value(), c.taken);
+    const bool section = c.taken && c.call == kDoorSys;
+    EXPECT_EQ(s && s->SectionFound, section);
+    EXPECT_EQ(w.game.call.ConnectRate,
+              section ? "19200 " : (c.call == kLocal ? "LOCAL " : "2400  "));
+    EXPECT_FALSE(w.files.files.count("tverror.log"));
+  }
+}
+
 TEST(PortSettings, AMissingFileIsFatalAlsoForALocalCall) {
   test::LineWorld w;
   w.MakeLocal();

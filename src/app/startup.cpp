@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "app/error_trap.h"
@@ -21,6 +22,7 @@
 #include "door/caller_screen.h"
 #include "door/dropfiles.h"
 #include "door/port.h"
+#include "door/port_config.h"
 #include "door/setup_answers.h"
 #include "door/terminal.h"
 #include "door/terminal_probe.h"
@@ -103,20 +105,37 @@ void SignIn(Session& s) {
   SignInPlayer(s.store, s.players, s.call.CallerName);
 }
 
+// From here the line speaks for the call: its mode, minutes and status;
+// and what the drop file and the switches left open, the terminal may tell.
+void AttachLine(Session& s) {
+  Attach(s.line, s.call);
+  if (ProbeWanted(s.call)) ProbeTerminal(s.line, s.call);
+}
+
 // Step 40.
 void OpenCallerLine(Session& s) {
   EnterPhase(s.trap.marks, Phase::kOpenLine);
-  std::string dir = s.store.Config.PortConfigDir;
-  // The setup stores the directory with its separator; a hand-edited one
-  // may lack it.
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  const std::string path = dir + "doorctrl.ini";
+  const std::string path = DoorCtrlPath(s.store.Config);
   OpenFileStep(s.trap, path);
   OpenPort(s.call, s.line, s.store, path);
-  // From here the line speaks for the call: its mode, minutes and status.
-  Attach(s.line, s.call);
-  // What the drop file and the switches left open, the terminal may tell.
-  if (ProbeWanted(s.call)) ProbeTerminal(s.line, s.call);
+  AttachLine(s);
+}
+
+// Step 40 before steps 0 to 15, from tvconfig.dta and doorctrl.ini read
+// without the game lock: a caller who comes while another process holds
+// the lock exclusively (a backup) sees the busy line while he waits, and
+// the reason when he is turned away. The steps read tvconfig.dta again
+// under the lock, and the game goes by that read; the unlocked ones only
+// open the line. False, with nothing opened, when they do not read whole.
+bool OpenCallerLineFirst(Session& s) {
+  EnterPhase(s.trap.marks, Phase::kOpenLine);
+  const std::string path = DoorCtrlPath(s.store.Config);
+  OpenFileStep(s.trap, path);
+  const std::optional<PortSettings> settings = ReadPortSettingsUnlocked(s.call, s.store, path);
+  if (!settings) return false;
+  OpenPort(s.call, s.line, s.store, path, *settings);
+  AttachLine(s);
+  return true;
 }
 
 void StartupMarks(Session& s) {
@@ -273,13 +292,18 @@ void AskTerminalMode(Session& s) {
 }
 
 void RunCallerVisit(Session& s) {
+  // The line as early as it can open: a caller whose start waits for
+  // another process's lock sees the busy line, and one turned away the
+  // reason. The sysop's setup starts without a configuration.
+  const bool caller_first = s.mode.kind != RunKind::kSetup && LoadConfigUnlocked(s.store);
+  if (caller_first) IdentifyCaller(s);
+  const bool line_open = caller_first && OpenCallerLineFirst(s);
   PrepareBasics(s);
   SeedGenerator(s);
   LoadConfiguration(s);
-  IdentifyCaller(s);
-  // The line first: a caller whose sign-in waits for another node sees the
-  // busy line, and one turned away the reason.
-  OpenCallerLine(s);
+  if (!caller_first) IdentifyCaller(s);
+  // Else before the sign-in, which may wait for another node.
+  if (!line_open) OpenCallerLine(s);
   SignIn(s);
   AskTerminalMode(s);
   ShowLogo(s);
@@ -444,12 +468,14 @@ bool NoGameHere(Session& s) {
 }
 
 // Temporary files a crash left behind; another node at work keeps its own.
+// Held by another process: the next start cleans up, and the next wait
+// (once the caller's line is open) tells the caller.
 void RemoveStaleTemps(Session& s) {
   try {
-    LockGuard held(s.store.lock, LockMode::kExclusive);
-    s.store.files.RemoveStaleTemps();
+    TryLockGuard held(s.store.lock, LockMode::kExclusive);
+    if (held.held()) s.store.files.RemoveStaleTemps();
   } catch (const GameError&) {
-    // Held by another node: the next start cleans up.
+    // The lock file or a temporary file would not do: the next start tries.
   }
 }
 

@@ -28,17 +28,8 @@ std::string ClampedDays(const std::string& text) {
   return std::to_string(static_cast<int>(v));
 }
 
-}  // namespace
-
-void LoadConfig(GameStore& store) {
-  std::vector<std::string> lines;
-  store.WithLock(kConfigFile, LockMode::kShared, [&] {
-    lines = SplitLines(store.files.ReadAll(kConfigFile));
-    // Fewer lines than the older layout has: the file was cut short.
-    if (lines.size() < kOlderConfigLines)
-      Raise(err::kInputPastEnd, "tvconfig.dta: fewer than seven lines");
-  });
-  GameConfig& c = store.Config;
+// The settings from the file's lines: nine, or the older seven.
+void TakeConfig(const std::vector<std::string>& lines, GameConfig& c) {
   c.BBSName = LineOr(lines, 1);
   c.SysopFirstName = LineOr(lines, 2);
   c.SysopLastName = LineOr(lines, 3);
@@ -59,6 +50,34 @@ void LoadConfig(GameStore& store) {
     c.DaysBetweenRaces = LineOr(lines, 9);
   }
   c.DaysBetweenRaces = ClampedDays(c.DaysBetweenRaces);
+}
+
+}  // namespace
+
+void LoadConfig(GameStore& store) {
+  std::vector<std::string> lines;
+  store.WithLock(kConfigFile, LockMode::kShared, [&] {
+    lines = SplitLines(store.files.ReadAll(kConfigFile));
+    // Fewer lines than the older layout has: the file was cut short.
+    if (lines.size() < kOlderConfigLines)
+      Raise(err::kInputPastEnd, "tvconfig.dta: fewer than seven lines");
+  });
+  TakeConfig(lines, store.Config);
+}
+
+bool LoadConfigUnlocked(GameStore& store) {
+  std::vector<std::string> lines;
+  try {
+    lines = SplitLines(store.files.ReadAll(kConfigFile));
+  } catch (const GameError&) {
+    return false;
+  }
+  // The game replaces the file whole, by a rename; a copy written into it
+  // in place can be caught part-way, and only a prefix of it shows. With
+  // nine lines, the eight that are used before the locked read are whole.
+  if (lines.size() < kConfigLines) return false;
+  TakeConfig(lines, store.Config);
+  return true;
 }
 
 void SaveConfig(GameStore& store) {

@@ -116,6 +116,11 @@ std::string ExactNameField(const std::string& name);
 // ---- Operations.
 
 void LoadConfig(GameStore& store);  // steps 10 and 15: nine lines, or the older seven
+// tvconfig.dta read without the game lock, for opening the caller's line
+// while another process holds the lock: false, and Config as it was, unless
+// the file reads and has nine lines or more. Never fatal: the locked read
+// follows, and it is the one the game goes by.
+bool LoadConfigUnlocked(GameStore& store);
 void SaveConfig(GameStore& store);
 void CountHorses(GameStore& store, RaceBook& book);  // HorseCount, sizes the tables
 void LoadHorsesAndJockeys(GameStore& store, RaceBook& book);

@@ -176,6 +176,8 @@ void CallerLine::ShowBusyElsewhere() {
   // Before the caller's line is open it goes to the local screen alone, and
   // the caller still gets it once the line is.
   busy_shown_ = attached_;
+  // No step of its own: a wait that fails is logged at the step that waited.
+  const PhaseScope sending(marks_, Phase::kSend);
   SendOutOfTurn("The game is busy on another node: one moment, please...");
 }
 

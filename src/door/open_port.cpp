@@ -125,7 +125,11 @@ void OpenInternal(CallInfo& call, CallerLine& line, GameStore& store, const Port
 
 void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::string& ini_path) {
   line.SetUseFossil(false);
-  const PortSettings s = ReadPortSettings(call, store, ini_path);
+  OpenPort(call, line, store, ini_path, ReadPortSettings(call, store, ini_path));
+}
+
+void OpenPort(CallInfo& call, CallerLine& line, GameStore& store, const std::string& ini_path,
+              const PortSettings& s) {
   // A DOOR32.SYS call hands over an open connection: there is no port to
   // drive, whatever the section says.
   // Without its section the door plays over standard input and output,

@@ -1,5 +1,6 @@
 #include "door/port_config.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/errors.h"
@@ -195,6 +196,32 @@ PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::strin
     }
     call.ConnectRate = rate;
   });
+  return s;
+}
+
+std::optional<PortSettings> ReadPortSettingsUnlocked(CallInfo& call, GameStore& store,
+                                                     const std::string& path) {
+  std::string text;
+  try {
+    text = store.files.ReadAll(path);
+  } catch (const GameError&) {
+    return std::nullopt;
+  }
+  // A copy written into the file in place can be caught part-way, showing
+  // a prefix: one cut inside the caller's section or a section before it
+  // ends inside a section (62), one cut after it gives what the whole file
+  // gives. A read without the section is taken only where the section
+  // changes nothing that matters (a local call, a handed connection).
+  std::string rate = call.ConnectRate;
+  PortSettings s;
+  try {
+    s = ParsePortSettings(text, call.PortNumber, rate);
+  } catch (const GameError&) {
+    return std::nullopt;
+  }
+  if (!s.Refused.empty()) return std::nullopt;
+  if (!s.SectionFound && !call.IsLocal() && !call.Door32Call) return std::nullopt;
+  call.ConnectRate = rate;
   return s;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,13 @@ PortSettings ParsePortSettings(std::string_view text, int port_number, std::stri
 // missing file is fatal) and may replace call.ConnectRate. A refused line
 // is logged as one note and ends the visit with error 5.
 PortSettings ReadPortSettings(CallInfo& call, GameStore& store, const std::string& path);
+
+// The same without the game lock and never fatal, for opening the line
+// while another process holds the lock: nothing (and the call as it was)
+// unless the file reads and gives the caller's section whole and accepted
+// (or, for a local call or a DOOR32.SYS one, no section).
+std::optional<PortSettings> ReadPortSettingsUnlocked(CallInfo& call, GameStore& store,
+                                                     const std::string& path);
 
 // The value of a hexadecimal text, blanks around it ignored. A text that
 // holds anything but hexadecimal digits, or too many of them for 32 bits,

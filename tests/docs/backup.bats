@@ -20,7 +20,7 @@ setup() {
 teardown() {
   [ -z "${release:-}" ] || touch "$release"
   local pid
-  for pid in ${holder:-} ${visit:-} ${backup:-}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${holder:-} ${visit:-} ${arrival:-} ${backup:-}; do kill "$pid" 2>/dev/null || true; done
 }
 
 archive() { echo "$ROOT/backup/trotvane-$(date +%F).tar.gz"; }
@@ -106,6 +106,21 @@ start_visit() {  # start_visit NAME
 press() { printf %s "$1" >&7; }
 seen() { wait_for "$BATS_TEST_TMPDIR/visit.out" "$1"; }
 
+# Another caller, on node 3, the same way: keys with `press_arrival`, what
+# he was sent in $BATS_TEST_TMPDIR/arrival.out.
+start_arrival() {  # start_arrival NAME
+  local fifo=$BATS_TEST_TMPDIR/arrival.keys
+  write_door_sys "$ROOT/bbs/node3/DOOR.SYS" "$1"
+  rm -f "$fifo" "$BATS_TEST_TMPDIR/arrival.out"
+  mkfifo "$fifo"
+  (cd "$GAME" && exec bin/trotvane "$ROOT/bbs/node3/DOOR.SYS") < "$fifo" \
+    > "$BATS_TEST_TMPDIR/arrival.out" 2> "$BATS_TEST_TMPDIR/arrival.err" &
+  arrival=$!
+  exec 8> "$fifo"
+}
+press_arrival() { printf %s "$1" >&8; }
+seen_by_arrival() { wait_for "$BATS_TEST_TMPDIR/arrival.out" "$1"; }
+
 busy_line="The game is busy on another node: one moment, please..."
 
 @test "callers sign in and play while the tar backup holds the lock shared; the quit waits for it" {
@@ -144,23 +159,57 @@ busy_line="The game is busy on another node: one moment, please..."
   [ ! -e tverror.log ] || ! grep -aq "error #" tverror.log
 }
 
-@test "a caller kept out by an exclusive hold sees the busy line, then the reason, and the log names him" {
+@test "a caller kept out by an exclusive hold, in the game or arriving, sees the busy line, then the reason, and the log names him; one whose hold ends plays on" {
   start_visit "Ed Exclusive"
   seen "Press a key..."
   press x
   seen "Main Menu"
   cd "$GAME"
-  # -o: only the flock process holds the lock, so killing it frees the lock.
-  flock -o trotvane.lck sleep 60 &
+  # -o: only the flock process holds the lock, so killing it frees the lock;
+  # the sleep left behind keeps no output of the test's open (3>&-).
+  flock -o trotvane.lck sleep 60 3>&- &
   holder=$!
   while flock -n trotvane.lck true; do sleep 0.1; done
   press S  # the scores: a read of the player file
+  # One who comes while the lock is held: nothing is read yet.
+  start_arrival "Al Arriving"
   seen "$busy_line"
-  seen "Network problems: I cannot get/record needed info. Please play again later."
-  exec 7>&-
+  seen_by_arrival "$busy_line"
+  reason="Network problems: I cannot get/record needed info. Please play again later."
+  seen "$reason"
+  seen_by_arrival "$reason"
+  exec 7>&- 8>&-
   wait "$visit"
+  wait "$arrival"
   kill "$holder"
-  ! grep -aqF "Thanks for playing" "$BATS_TEST_TMPDIR/visit.out"
-  grep -aqF "Permission denied error # 70" tverror.log
+  for out in visit arrival; do
+    ! grep -aqF "Thanks for playing" "$BATS_TEST_TMPDIR/$out.out"
+    [ ! -s "$BATS_TEST_TMPDIR/$out.err" ]
+  done
+  # The arriving caller's line opened first: no game screen before the
+  # reason, which comes after the busy line.
+  ! grep -aqF "Press a key..." "$BATS_TEST_TMPDIR/arrival.out"
+  at() { grep -aboF "$1" "$BATS_TEST_TMPDIR/arrival.out" | head -1 | cut -d: -f1; }
+  [ "$(at "$busy_line")" -lt "$(at "$reason")" ]
+  [ "$(grep -ac "Permission denied error # 70" tverror.log)" -eq 2 ]
   grep -aqF "Current player: Ed Exclusive" tverror.log
+  grep -aqF "Current player: Al Arriving" tverror.log
+  # A hold that ends while the arriving caller waits: told, then he plays.
+  flock -o trotvane.lck sleep 60 3>&- &
+  holder=$!
+  while flock -n trotvane.lck true; do sleep 0.1; done
+  start_arrival "Bea Brief"
+  seen_by_arrival "$busy_line"
+  kill "$holder"
+  seen_by_arrival "Press a key..."
+  press_arrival x
+  seen_by_arrival "Main Menu"
+  press_arrival Q
+  seen_by_arrival "You want to quit?"
+  press_arrival Y
+  seen_by_arrival "Thanks for playing"
+  exec 8>&-
+  wait "$arrival"
+  grep -aqF "Bea Brief" tvplayer.dta
+  [ "$(grep -ac "Permission denied error # 70" tverror.log)" -eq 2 ]
 }

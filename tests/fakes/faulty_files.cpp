@@ -107,7 +107,8 @@ void FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
 
 bool FaultyFileSystem::AcquireLock(LockMode mode) {
   Check("lock", "trotvane.lck");
-  return inner_.AcquireLock(mode);
+  lock_held_ = inner_.AcquireLock(mode);
+  return lock_held_;
 }
 
 }  // namespace tv

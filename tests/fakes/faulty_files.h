@@ -65,13 +65,19 @@ class FaultyFileSystem : public FileSystem {
     return inner_.CreateExclusive(path);
   }
   bool AcquireLock(LockMode mode) override;
-  void ReleaseLock() override { inner_.ReleaseLock(); }
+  void ReleaseLock() override {
+    inner_.ReleaseLock();
+    lock_held_ = false;
+  }
+  // The game lock is held through this file system now.
+  bool lock_held() const { return lock_held_; }
 
  private:
   void Check(const std::string& op, const std::string& path);
   bool TakeShortWrite(std::string_view& data);  // cuts `data` when one is due
 
   FileSystem& inner_;
+  bool lock_held_ = false;
 };
 
 }  // namespace tv

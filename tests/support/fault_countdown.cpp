@@ -110,7 +110,10 @@ bool FaultScenario::RunWithFault(Countdown c) {
   const int before = log_before == kAbsent ? 0 : entries(log_before);
   const int added = entries(log) - before;
   const std::string head = ErrorText(number) + " error #" + NumberText(number) + " occured";
-  const bool retried_away = c.kind == FaultKind::kPermission && !c.for_good;
+  // A single refusal is retried away, and a fault on a first look made
+  // without the lock leaves the locked read to decide: the visit goes on.
+  const bool goes_on = (c.kind == FaultKind::kPermission && !c.for_good) ||
+                       (c.unlocked_look_hit && !c.game_file_hit && !c.hit_error_log);
   // A bulletin that cannot be written is noted and skipped: the visit goes
   // on, and only a fault on a game file ends it.
   const bool bulletins_only = c.bulletins_hit > 0 && !c.game_file_hit;
@@ -125,8 +128,7 @@ bool FaultScenario::RunWithFault(Countdown c) {
     EXPECT_NE(log.find("Bulletin not written: bbs/top."), std::string::npos) << what << "\n" << log;
   } else if (c.hit_error_log) {
     EXPECT_LE(added, 1) << what;
-  } else if (retried_away) {
-    // Ten retries a second apart outlast a single refusal.
+  } else if (goes_on) {
     EXPECT_EQ(added, 0) << what << "\n" << log;
   } else {
     EXPECT_EQ(added, 1) << what << "\n" << log;
@@ -140,10 +142,10 @@ bool FaultScenario::RunWithFault(Countdown c) {
   }
   if (sysop_command) {
     // A note the log would not take is no failure of the command.
-    if (!retried_away && c.game_file_hit) {
+    if (!goes_on && c.game_file_hit) {
       EXPECT_NE(w.game.ExitStatus, 0) << what << ": the failure was not in the exit status";
     }
-  } else if (!retried_away && !bulletins_only) {
+  } else if (!goes_on && !bulletins_only) {
     EXPECT_NE(w.console.local_only.find(ErrorText(number) + " error has occured"),
               std::string::npos)
         << what << ": no local report\n"

@@ -87,6 +87,9 @@ void Countdown::Arm(FaultyFileSystem& fs) {
       hit_error_log = true;
     } else if (path.rfind("bbs/", 0) == 0 && (op == "writewhole" || op == "writelink")) {
       ++bulletins_hit;
+    } else if (op == "read" && !fs.lock_held() &&
+               (path == "tvconfig.dta" || path.ends_with("doorctrl.ini"))) {
+      unlocked_look_hit = true;
     } else {
       game_file_hit = true;
     }

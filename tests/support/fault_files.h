@@ -41,6 +41,9 @@ struct Countdown {
   bool hit_error_log = false;  // a fault hit the append to tverror.log
   int bulletins_hit = 0;       // faults on a bulletin (the BBS's file, skipped)
   bool game_file_hit = false;  // a fault on anything else
+  // A fault on the first look at tvconfig.dta or doorctrl.ini, made
+  // without the game lock: the locked read follows and decides.
+  bool unlocked_look_hit = false;
 
   void Arm(FaultyFileSystem& fs);
 };
