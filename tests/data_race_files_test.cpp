@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/errors.h"
 #include "data/game_files.h"
 #include "data/race_dates.h"
@@ -194,6 +196,50 @@ TEST(RaceDatesFile, ARaceDayRecordsItsDateAndForgetsDatesAfterIt) {
   EXPECT_EQ(fresh.LastMonthEnd, "12-01-2026");
   EXPECT_EQ(fresh.ContestStart, "12-26-2026");
   EXPECT_TRUE(fresh.Confirmed.empty());
+}
+
+// What a node's clock is judged by: tvdates.dta's dates; where it records
+// none (a game from before it), the last month end as its listing's title
+// gives it, read from the listing's head; a listing without a title that
+// is a date gives none, and one that cannot be read raises as any game
+// file does.
+TEST(RaceDatesFile, TheClockGoesByTheListingsTitleOfAGameFromBeforeTheDates) {
+  const std::string head =
+      "                        T R O T V A N E\r\n\r\n               Player Purse Listing For "
+      "Month Ending 12-01-2026\r\n\r\n";
+  std::string long_listing = head;
+  while (long_listing.size() < 100000)
+    long_listing += "                    Ann Lee................... $500\r\n";
+  struct Case {
+    const char* what;
+    const char* dates;    // tvdates.dta, nullptr for none
+    std::string listing;  // tvfinal.txt, "" for none
+    RaceDates expected;
+  };
+  const Case cases[] = {
+      {"tvdates.dta's", "\"raceday\",\"12-21-2026\"\r\n", head, {"12-21-2026", "", "", ""}},
+      {"a game from before it", nullptr, long_listing, {"", "12-01-2026", "", ""}},
+      {"a tvdates.dta that records no date", "garbage\r\n", head, {"", "12-01-2026", "", ""}},
+      {"no listing either", nullptr, "", {}},
+      {"a listing without its title", nullptr, "Ann Lee $500\r\n", {}},
+      {"a title that is no date", nullptr, "Month Ending 13-45-2026\r\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreWorld w;
+    if (c.dates != nullptr) w.files.files["tvdates.dta"] = c.dates;
+    if (!c.listing.empty()) w.files.files["tvfinal.txt"] = c.listing;
+    const RaceDates d = LoadClockDates(w.game.store);
+    EXPECT_EQ(d.LastRaceDay, c.expected.LastRaceDay);
+    EXPECT_EQ(d.LastMonthEnd, c.expected.LastMonthEnd);
+    EXPECT_EQ(d.ContestStart, c.expected.ContestStart);
+    EXPECT_EQ(d.Confirmed, c.expected.Confirmed);
+    EXPECT_LT(w.files.largest_read["tvfinal.txt"], 1024u) << "the listing's head only";
+  }
+  StoreWorld w;
+  w.files.special.insert("tvfinal.txt");
+  EXPECT_EQ(test::FailureOf([&] { LoadClockDates(w.game.store); }), err::kPathWithoutFilename);
+  EXPECT_EQ(w.game.trap.marks.LastFileName, "tvfinal.txt");
 }
 
 }  // namespace

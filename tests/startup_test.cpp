@@ -15,6 +15,7 @@
 #include "door/call_info.h"
 #include "door/caller_line.h"
 #include "door/dropfiles.h"
+#include "raceday/race_day_work.h"
 #include "raceday/race_rules.h"
 #include "support/dropfile_samples.h"
 #include "support/startup_world.h"
@@ -510,10 +511,16 @@ TEST(RaceDayEvent, AFailureIsLoggedAtItsPhase) {
 
 // A game that ran a race day on 12-21-2026 and closed a month on 12-01,
 // with the race day on offer due on 12-22: Ann Lee's bet of 50 on it, and
-// Bo Broke, whom a sign-in would stake again.
-std::unique_ptr<StartWorld> DatedGame() {
+// Bo Broke, whom a sign-in would stake again. Kept from before tvdates.dta
+// (`listing_only`), the game has only its listing's title to go by.
+std::unique_ptr<StartWorld> DatedGame(bool listing_only = false) {
   auto w = std::make_unique<StartWorld>(1222);
-  SaveRaceDates(w->game.store, {"12-21-2026", "12-01-2026", "", ""});
+  if (listing_only) {
+    w->files.files["tvfinal.txt"] =
+        ListingHead("12-01-2026") + "                    Ann Lee................... $500\r\n";
+  } else {
+    SaveRaceDates(w->game.store, {"12-21-2026", "12-01-2026", "", ""});
+  }
   PlayerRecord ann;
   ann.Name = NameField("Ann Lee");
   ann.Purse = 450;
@@ -553,24 +560,32 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 // nothing is written: no sign-in (no stake, no new record), no bet, no
 // race day, no month end. The log hears why once, however many callers
 // come. The first node with a sane clock then runs the race day as ever.
+// A game from before tvdates.dta goes by its last listing's title.
 TEST(ClockCheck, ACallerOnANodeWhoseClockTheDatesRefuseOnlyLooks) {
   struct Case {
     const char* what;
+    bool listing_only;
     int y, m, d;
     const char* note;
   };
   const Case cases[] = {
-      {"reset to 1970", 1970, 1, 1,
+      {"reset to 1970", false, 1970, 1, 1,
        "Clock refused: this node's date, 01-01-1970, is before what the game has done already "
        "(the earliest date it takes is 12-20-2026)"},
-      {"six months ahead", 2027, 6, 26,
+      {"six months ahead", false, 2027, 6, 26,
+       "Clock refused: this node's date, 06-26-2027, is more than 31 days after the race day on "
+       "offer (12-22-2026; the latest date the game takes is 01-22-2027)"},
+      {"reset to 1970, a game from before tvdates.dta", true, 1970, 1, 1,
+       "Clock refused: this node's date, 01-01-1970, is before what the game has done already "
+       "(the earliest date it takes is 11-30-2026)"},
+      {"six months ahead, a game from before tvdates.dta", true, 2027, 6, 26,
        "Clock refused: this node's date, 06-26-2027, is more than 31 days after the race day on "
        "offer (12-22-2026; the latest date the game takes is 01-22-2027)"},
   };
   const std::string notice = "Read-only: this node's clock is wrong, so no bets.";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<StartWorld> w = DatedGame();
+    std::unique_ptr<StartWorld> w = DatedGame(c.listing_only);
     const std::map<std::string, std::string> before = w->files.files;
     for (const char* caller : {"ann lee", "bo broke", "cy new"}) {
       w = NextRun(*w, c.y, c.m, c.d);
@@ -599,57 +614,70 @@ TEST(ClockCheck, ACallerOnANodeWhoseClockTheDatesRefuseOnlyLooks) {
 // the nearest-year rule no longer finds it due) goes on once the sysop
 // confirms the date with CLOCK CONFIRM: the overdue race day is paid and
 // closes the month and the year, its listing titled by the month it
-// closes, and the confirmation is spent.
+// closes, and the confirmation is spent. A game from before tvdates.dta
+// goes by its last listing's title, and keeps it with the confirmation.
 TEST(ClockCheck, RaceDayRefusesAClockUntilTheSysopConfirmsALongGap) {
-  std::unique_ptr<StartWorld> w = DatedGame();
-  const std::map<std::string, std::string> before = w->files.files;
-  auto run = [&](std::vector<std::string> args) {
-    w = NextRun(*w, 2027, 8, 10);
-    w->game.mode = ParseRunMode(std::move(args));
-    RunVisitToEnd(w->game);
-    return w->game.ExitStatus;
+  struct Case {
+    const char* what;
+    bool listing_only;
+    const char* clock_lines;  // CLOCK's, up to the reason
   };
-  EXPECT_EQ(run({"RACEDAY"}), 8);
-  EXPECT_EQ(w->console.output,
-            "Clock refused: this node's date, 08-10-2027, is more than 31 days after the race day "
-            "on offer (12-22-2026; the latest date the game takes is 01-22-2027); no race day, "
-            "month end or bet runs on it (the game is read-only there). Set the node's clock "
-            "right, or, if the board was down that long, run trotvane CLOCK CONFIRM. No race day "
-            "run.\r\n");
-  EXPECT_EQ(WithoutLog(w->files.files), before);
-  EXPECT_NE(w->files.files["tverror.log"].find("Clock refused: this node's date, 08-10-2027"),
-            std::string::npos);
+  const Case cases[] = {
+      {"the game's dates", false,
+       "This node's date: 08-10-2027\r\nLast race day: 12-21-2026\r\nLast month end: "
+       "12-01-2026\r\nContest begun: not recorded\r\nRace day on offer: 12-22-2026\r\nDates "
+       "the game takes: 12-20-2026 to 01-22-2027\r\nClock refused: "},
+      {"a game from before tvdates.dta: its listing's title", true,
+       "This node's date: 08-10-2027\r\nLast race day: none recorded\r\nLast month end: "
+       "12-01-2026\r\nContest begun: not recorded\r\nRace day on offer: 12-22-2026\r\nDates "
+       "the game takes: 11-30-2026 to 01-22-2027\r\nClock refused: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<StartWorld> w = DatedGame(c.listing_only);
+    const std::map<std::string, std::string> before = w->files.files;
+    auto run = [&](std::vector<std::string> args) {
+      w = NextRun(*w, 2027, 8, 10);
+      w->game.mode = ParseRunMode(std::move(args));
+      RunVisitToEnd(w->game);
+      return w->game.ExitStatus;
+    };
+    EXPECT_EQ(run({"RACEDAY"}), 8);
+    EXPECT_EQ(w->console.output,
+              "Clock refused: this node's date, 08-10-2027, is more than 31 days after the race "
+              "day on offer (12-22-2026; the latest date the game takes is 01-22-2027); no race "
+              "day, month end or bet runs on it (the game is read-only there). Set the node's "
+              "clock right, or, if the board was down that long, run trotvane CLOCK CONFIRM. No "
+              "race day run.\r\n");
+    EXPECT_EQ(WithoutLog(w->files.files), before);
+    EXPECT_NE(w->files.files["tverror.log"].find("Clock refused: this node's date, 08-10-2027"),
+              std::string::npos);
 
-  EXPECT_EQ(run({"CLOCK"}), 8);
-  EXPECT_NE(w->console.output.find("This node's date: 08-10-2027\r\nLast race day: "
-                                   "12-21-2026\r\nLast month end: 12-01-2026\r\n"
-                                   "Contest begun: not recorded\r\nRace day on offer: "
-                                   "12-22-2026\r\nDates the game takes: 12-20-2026 to "
-                                   "01-22-2027\r\nClock refused: "),
-            std::string::npos)
-      << w->console.output;
-  EXPECT_EQ(WithoutLog(w->files.files), before) << "CLOCK only looks";
+    EXPECT_EQ(run({"CLOCK"}), 8);
+    EXPECT_NE(w->console.output.find(c.clock_lines), std::string::npos) << w->console.output;
+    EXPECT_EQ(WithoutLog(w->files.files), before) << "CLOCK only looks";
 
-  EXPECT_EQ(run({"CLOCK", "CONFIRM"}), 0);
-  EXPECT_EQ(w->console.output,
-            "Confirmed: the game takes 08-10-2027 as today's date; the race day on offer "
-            "(12-22-2026) is run by the next caller or RACEDAY.\r\n");
-  EXPECT_EQ(run({"CLOCK", "CONFIRM"}), 0);
-  EXPECT_EQ(w->console.output,
-            "Nothing to confirm: this node's clock agrees with the game's dates.\r\n");
+    EXPECT_EQ(run({"CLOCK", "CONFIRM"}), 0);
+    EXPECT_EQ(w->console.output,
+              "Confirmed: the game takes 08-10-2027 as today's date; the race day on offer "
+              "(12-22-2026) is run by the next caller or RACEDAY.\r\n");
+    EXPECT_EQ(run({"CLOCK", "CONFIRM"}), 0);
+    EXPECT_EQ(w->console.output,
+              "Nothing to confirm: this node's clock agrees with the game's dates.\r\n");
 
-  EXPECT_EQ(run({"RACEDAY"}), 0);
-  EXPECT_EQ(w->console.output, "Race day run. Next race day: Aug. 11\r\n");
-  const RaceDates d = LoadRaceDates(w->game.store);
-  EXPECT_EQ(d.LastRaceDay, "08-10-2027");
-  EXPECT_EQ(d.LastMonthEnd, "08-10-2027");
-  EXPECT_TRUE(d.Confirmed.empty());
-  EXPECT_NE(w->files.files["tvfinal.txt"].find("Month Ending 12-22-2026\r\n"), std::string::npos)
-      << "titled by the month it closes";
-  const std::vector<PlayerRecord> players = ReadAllPlayers(w->game.store);
-  ASSERT_EQ(players.size(), 1u) << "the month closed: the bettor stays";
-  EXPECT_EQ(players[0].LastBetAmount[1], 50);
-  EXPECT_EQ(players[0].Purse, 500);
+    EXPECT_EQ(run({"RACEDAY"}), 0);
+    EXPECT_EQ(w->console.output, "Race day run. Next race day: Aug. 11\r\n");
+    const RaceDates d = LoadRaceDates(w->game.store);
+    EXPECT_EQ(d.LastRaceDay, "08-10-2027");
+    EXPECT_EQ(d.LastMonthEnd, "08-10-2027");
+    EXPECT_TRUE(d.Confirmed.empty());
+    EXPECT_NE(w->files.files["tvfinal.txt"].find("Month Ending 12-22-2026\r\n"), std::string::npos)
+        << "titled by the month it closes";
+    const std::vector<PlayerRecord> players = ReadAllPlayers(w->game.store);
+    ASSERT_EQ(players.size(), 1u) << "the month closed: the bettor stays";
+    EXPECT_EQ(players[0].LastBetAmount[1], 50);
+    EXPECT_EQ(players[0].Purse, 500);
+  }
 }
 
 // The farewell after the line's time-up message, and its three seconds.

@@ -17,7 +17,8 @@ namespace {
 std::string Or(const std::string& date, const char* none) { return date.empty() ? none : date; }
 
 // The dates the judgement went by, a line each.
-std::string DatesLines(const RaceDates& d, const ClockJudgement& j) {
+std::string DatesLines(const ClockJudgement& j) {
+  const RaceDates& d = j.dates;
   std::string out = "This node's date: " + j.today + "\r\n";
   out += "Last race day: " + Or(d.LastRaceDay, "none recorded") + "\r\n";
   out += "Last month end: " + Or(d.LastMonthEnd, "none recorded") + "\r\n";
@@ -39,7 +40,7 @@ ClockJudgement StartClockCommand(Session& s) {
 
 void RunClockCommand(Session& s) {
   const ClockJudgement j = StartClockCommand(s);
-  std::string out = DatesLines(LoadRaceDates(s.store), j);
+  std::string out = DatesLines(j);
   if (j.Refused()) {
     out += RefusedClockText(j) + "\r\n";
     s.ExitStatus = kExitClockRefused;

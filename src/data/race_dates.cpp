@@ -1,6 +1,8 @@
 // tvdates.dta (data/race_dates.h).
 #include "data/race_dates.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -22,6 +24,9 @@ constexpr std::pair<const char*, std::string RaceDates::*> kFields[] = {
     {"contest", &RaceDates::ContestStart},
     {"confirmed", &RaceDates::Confirmed},
 };
+
+// The listing's title stands in its first lines.
+constexpr size_t kListingHead = 512;
 
 // A date later than `today` is forgotten.
 void DropIfAfter(std::string& date, const std::optional<int64_t>& today) {
@@ -70,6 +75,33 @@ void SaveRaceDates(GameStore& store, const RaceDates& d) {
   const std::string text = EncodeRaceDates(d);
   store.WithLock(kRaceDatesFile, LockMode::kExclusive,
                  [&] { store.files.WriteWhole(kRaceDatesFile, text); });
+}
+
+std::string FinalListingDate(std::string_view listing) {
+  static constexpr std::string_view kHead = "Month Ending ";
+  const size_t at = listing.find(kHead);
+  if (at == std::string_view::npos) return {};
+  const std::string_view rest = listing.substr(at + kHead.size());
+  return std::string(rest.substr(0, rest.find_first_of("\r\n")));
+}
+
+bool NoneRecorded(const RaceDates& d) {
+  return std::all_of(std::begin(kFields), std::end(kFields),
+                     [&](const auto& field) { return (d.*field.second).empty(); });
+}
+
+RaceDates LoadClockDates(GameStore& store) {
+  RaceDates d = LoadRaceDates(store);
+  if (!NoneRecorded(d)) return d;
+  std::string head;
+  store.WithLock(kFinalListingFile, LockMode::kShared, [&] {
+    head.clear();
+    if (store.files.Exists(kFinalListingFile))
+      head = store.files.ReadAt(kFinalListingFile, 0, kListingHead);
+  });
+  const std::string ending = FinalListingDate(head);
+  if (CalendarDay(ending)) d.LastMonthEnd = ending;
+  return d;
 }
 
 RaceDates AfterRaceDay(RaceDates d, const std::string& today, bool month_end) {

@@ -13,6 +13,7 @@ namespace tv {
 struct GameStore;
 
 inline constexpr const char* kRaceDatesFile = "tvdates.dta";
+inline constexpr const char* kFinalListingFile = "tvfinal.txt";
 
 // Each MM-DD-YYYY; empty: none recorded.
 struct RaceDates {
@@ -31,6 +32,16 @@ std::string EncodeRaceDates(const RaceDates& d);
 // dates: a game from before it was kept.
 RaceDates LoadRaceDates(GameStore& store);
 void SaveRaceDates(GameStore& store, const RaceDates& d);
+
+// The date a month-end listing (tvfinal.txt) is titled by, as its "Month
+// Ending" line gives it; "" when `listing` has no such line.
+std::string FinalListingDate(std::string_view listing);
+// Whether `d` holds no date at all.
+bool NoneRecorded(const RaceDates& d);
+// The dates a node's clock is judged by: tvdates.dta's, or, where it
+// records none (a game from before it), the last month end as the title of
+// its listing gives it (read from the listing's head only).
+RaceDates LoadClockDates(GameStore& store);
 
 // What a race day run on `today` leaves: its date, and a month end's when
 // it closed one. A clock that ran it passed the check, so a date recorded

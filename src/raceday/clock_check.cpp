@@ -49,20 +49,14 @@ bool LoggedLately(GameStore& store, const std::string& note) {
 }  // namespace
 
 ClockJudgement JudgeThisClock(GameStore& store, int next_race_day) {
-  bool have = false;
-  store.WithLock(kRaceDatesFile, LockMode::kShared,
-                 [&] { have = store.files.Exists(kRaceDatesFile); });
-  if (!have) return JudgeClock(store.clock.DateText(), {}, next_race_day);
-  return JudgeClock(store.clock.DateText(), LoadRaceDates(store), next_race_day);
+  return JudgeClock(store.clock.DateText(), LoadClockDates(store), next_race_day);
 }
 
 ClockJudgement JudgeThisClock(GameStore& store) {
-  bool have = false;
-  store.WithLock(kRaceDatesFile, LockMode::kShared,
-                 [&] { have = store.files.Exists(kRaceDatesFile); });
+  const RaceDates d = LoadClockDates(store);
   // Without dates there is nothing to judge by, and nothing more to read.
-  if (!have) return JudgeClock(store.clock.DateText(), {}, 0);
-  return JudgeClock(store.clock.DateText(), LoadRaceDates(store), NextRaceDayOnFile(store));
+  if (NoneRecorded(d)) return JudgeClock(store.clock.DateText(), d, 0);
+  return JudgeClock(store.clock.DateText(), d, NextRaceDayOnFile(store));
 }
 
 std::string RefusedClockText(const ClockJudgement& j) {
@@ -91,7 +85,9 @@ void NoteRefusedClock(GameStore& store, const ClockJudgement& j) {
 
 void ConfirmThisClock(GameStore& store) {
   store.WithLock(kRaceDatesFile, LockMode::kExclusive, [&] {
-    RaceDates d = LoadRaceDates(store);
+    // A game from before tvdates.dta keeps its listing's month end with
+    // the word: the race day on offer takes its year from it.
+    RaceDates d = LoadClockDates(store);
     d.Confirmed = store.clock.DateText();
     SaveRaceDates(store, d);
   });

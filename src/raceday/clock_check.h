@@ -11,9 +11,10 @@ namespace tv {
 
 struct GameStore;
 
-// This node's date judged against tvdates.dta and `next_race_day`, the
-// race day on offer (MMDD). No dates recorded: nothing to judge by, and
-// the clock agrees.
+// This node's date judged against the game's dates (LoadClockDates:
+// tvdates.dta, or a game's last listing from before it) and
+// `next_race_day`, the race day on offer (MMDD). No dates recorded:
+// nothing to judge by, and the clock agrees.
 ClockJudgement JudgeThisClock(GameStore& store, int next_race_day);
 // The same with the race day on offer read from tvsetup.dta (for a
 // caller's sign-in, before the race day is loaded; 0 when the file cannot

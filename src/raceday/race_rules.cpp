@@ -391,6 +391,7 @@ std::optional<int64_t> LastDone(const RaceDates& dates, const std::optional<int6
 ClockJudgement JudgeClock(const std::string& today, const RaceDates& dates, int next_race_day) {
   ClockJudgement j;
   j.today = today;
+  j.dates = dates;
   j.today_day = CalendarDay(today);
   const std::optional<int64_t> confirmed = CalendarDay(dates.Confirmed);
   const std::optional<int64_t> done = LastDone(dates, confirmed);

@@ -142,6 +142,7 @@ struct ClockJudgement {
   // The race day on offer as days from 01-01-1970, and today: with its
   // year known, whether it is due is counted in days.
   std::optional<int64_t> next_day, today_day;
+  RaceDates dates;  // what it went by
   bool Refused() const { return verdict != ClockVerdict::kAgrees; }
 };
 

@@ -285,15 +285,6 @@ void CheckSharing(GameSnapshot& g, FileSystem& files) {
     if (files.Exists(name)) Loads(g, name, "", [&] { CheckOneShared(g, files, dir, name); });
 }
 
-std::string FinalListingDate(const std::string& text) {
-  static const std::string kHead = "Month Ending ";
-  const size_t at = text.find(kHead);
-  if (at == std::string::npos) return {};
-  const size_t from = at + kHead.size();
-  const size_t end = text.find_first_of("\r\n", from);
-  return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 void ReadPlayers(GameSnapshot& g, GameStore& store) {
   FileSystem& files = store.files;
   g.players_exist = files.Exists(kPlayerFile);
