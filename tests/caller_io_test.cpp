@@ -190,15 +190,21 @@ TEST(SendOutOfTurn, DrawsReadableAndGivesTheCallersColoursBack) {
 
 // A wait early in start-up, before the caller's line is open, is told on
 // the local screen only; the caller is still told of the next one (the
-// sign-in's), with no key wait between to take the first away.
+// sign-in's), with no key wait between to take the first away. Telling is
+// no step of its own: a wait that then fails is logged at the step that
+// waited.
 TEST(ShowBusyElsewhere, ToldBeforeTheLineIsOpenTheCallerIsToldOnceItIs) {
   const std::string busy = "The game is busy on another node: one moment, please...";
   CallerWorld w;
+  w.game.trap.marks.StepNumber = 0;
   ShowBusyElsewhere(w.game.line);
   EXPECT_NE(w.console.output.find(busy), std::string::npos);
+  EXPECT_EQ(w.game.trap.marks.StepNumber, 0);
   w.MakeRemote();
+  w.game.trap.marks.StepNumber = 30;
   ShowBusyElsewhere(w.game.line);
   EXPECT_NE(w.port->sent.find(busy), std::string::npos);
+  EXPECT_EQ(w.game.trap.marks.StepNumber, 30);
   const std::string once = w.port->sent;
   ShowBusyElsewhere(w.game.line);  // still up: not sent again
   EXPECT_EQ(w.port->sent, once);
