@@ -625,11 +625,11 @@ TEST(ClockCheck, RaceDayRefusesAClockUntilTheSysopConfirmsALongGap) {
   const Case cases[] = {
       {"the game's dates", false,
        "This node's date: 08-10-2027\r\nLast race day: 12-21-2026\r\nLast month end: "
-       "12-01-2026\r\nContest begun: not recorded\r\nRace day on offer: 12-22-2026\r\nDates "
+       "12-01-2026\r\nContest begun: not recorded yet\r\nRace day on offer: 12-22-2026\r\nDates "
        "the game takes: 12-20-2026 to 01-22-2027\r\nClock refused: "},
       {"a game from before tvdates.dta: its listing's title", true,
-       "This node's date: 08-10-2027\r\nLast race day: none recorded\r\nLast month end: "
-       "12-01-2026\r\nContest begun: not recorded\r\nRace day on offer: 12-22-2026\r\nDates "
+       "This node's date: 08-10-2027\r\nLast race day: not recorded yet\r\nLast month end: "
+       "12-01-2026\r\nContest begun: not recorded yet\r\nRace day on offer: 12-22-2026\r\nDates "
        "the game takes: 11-30-2026 to 01-22-2027\r\nClock refused: "},
   };
   for (const Case& c : cases) {

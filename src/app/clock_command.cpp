@@ -20,9 +20,9 @@ std::string Or(const std::string& date, const char* none) { return date.empty() 
 std::string DatesLines(const ClockJudgement& j) {
   const RaceDates& d = j.dates;
   std::string out = "This node's date: " + j.today + "\r\n";
-  out += "Last race day: " + Or(d.LastRaceDay, "none recorded") + "\r\n";
-  out += "Last month end: " + Or(d.LastMonthEnd, "none recorded") + "\r\n";
-  out += "Contest begun: " + Or(d.ContestStart, "not recorded") + "\r\n";
+  out += "Last race day: " + RecordedDateText(d.LastRaceDay) + "\r\n";
+  out += "Last month end: " + RecordedDateText(d.LastMonthEnd) + "\r\n";
+  out += "Contest begun: " + RecordedDateText(d.ContestStart) + "\r\n";
   if (!d.Confirmed.empty()) out += "Confirmed by the sysop: " + d.Confirmed + "\r\n";
   out += "Race day on offer: " + Or(j.next, "not known") + "\r\n";
   if (!j.earliest.empty())

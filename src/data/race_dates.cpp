@@ -85,6 +85,10 @@ std::string FinalListingDate(std::string_view listing) {
   return std::string(rest.substr(0, rest.find_first_of("\r\n")));
 }
 
+std::string RecordedDateText(const std::string& date) {
+  return date.empty() ? "not recorded yet" : date;
+}
+
 bool NoneRecorded(const RaceDates& d) {
   return std::all_of(std::begin(kFields), std::end(kFields),
                      [&](const auto& field) { return (d.*field.second).empty(); });

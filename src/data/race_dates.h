@@ -36,6 +36,9 @@ void SaveRaceDates(GameStore& store, const RaceDates& d);
 // The date a month-end listing (tvfinal.txt) is titled by, as its "Month
 // Ending" line gives it; "" when `listing` has no such line.
 std::string FinalListingDate(std::string_view listing);
+// A date as the sysop's tools (STATUS, CLOCK) show it: "not recorded yet"
+// for none.
+std::string RecordedDateText(const std::string& date);
 // Whether `d` holds no date at all.
 bool NoneRecorded(const RaceDates& d);
 // The dates a node's clock is judged by: tvdates.dta's, or, where it

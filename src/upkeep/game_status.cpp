@@ -3,6 +3,7 @@
 #include "base/money_date.h"
 #include "base/text.h"
 #include "data/game_files.h"
+#include "data/race_dates.h"
 #include "raceday/prepare_race_day.h"
 #include "raceday/race_rules.h"
 
@@ -36,8 +37,6 @@ std::string Dollars(int64_t v) { return "$" + std::to_string(v); }
 std::string Counted(int64_t n, const std::string& one) {
   return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
 }
-
-std::string DateOrNot(const std::string& date) { return date.empty() ? "not recorded yet" : date; }
 
 // A game from before the dates were recorded has its last month end's
 // date in the listing that month end wrote.
@@ -137,8 +136,8 @@ void TextReport(ToolResult& r, const GameSnapshot& g, int today_mmdd) {
   if (g.setup_read)
     r.Line("Leader of last month: " + ShownName(g.book.RaceDay.LeaderName) + " (" +
            TrimRight(g.book.RaceDay.LeaderPurseText) + ")");
-  r.Line("Last race day: " + DateOrNot(g.dates.LastRaceDay));
-  r.Line("Last month end: " + DateOrNot(LastMonthEnd(g)));
+  r.Line("Last race day: " + RecordedDateText(g.dates.LastRaceDay));
+  r.Line("Last month end: " + RecordedDateText(LastMonthEnd(g)));
   r.Line("League: " + LeagueText(g));
   r.Line(std::string("Race day journal: ") + (!g.journal_exists     ? "none"
                                               : g.journal_to_finish ? "a race day to finish"
