@@ -91,33 +91,25 @@ check_archive() {
   check_archive
 }
 
-# A remote caller over pipes, started in the background: keys go in with
-# `press`, what the caller was sent is in $BATS_TEST_TMPDIR/visit.out.
-start_visit() {  # start_visit NAME
-  local fifo=$BATS_TEST_TMPDIR/keys
-  write_door_sys "$ROOT/bbs/node2/DOOR.SYS" "$1"
-  rm -f "$fifo" "$BATS_TEST_TMPDIR/visit.out"
+# A remote caller over pipes on node NODE, started in the background: keys
+# go in through descriptor FD, what he was sent is in $BATS_TEST_TMPDIR/TAG.out.
+start_caller() {  # start_caller NAME NODE TAG FD
+  local fifo=$BATS_TEST_TMPDIR/$3.keys
+  write_door_sys "$ROOT/bbs/node$2/DOOR.SYS" "$1"
+  rm -f "$fifo" "$BATS_TEST_TMPDIR/$3.out"
   mkfifo "$fifo"
-  (cd "$GAME" && exec bin/trotvane "$ROOT/bbs/node2/DOOR.SYS") < "$fifo" \
-    > "$BATS_TEST_TMPDIR/visit.out" 2> "$BATS_TEST_TMPDIR/visit.err" &
-  visit=$!
-  exec 7> "$fifo"
+  (cd "$GAME" && exec bin/trotvane "$ROOT/bbs/node$2/DOOR.SYS") < "$fifo" \
+    > "$BATS_TEST_TMPDIR/$3.out" 2> "$BATS_TEST_TMPDIR/$3.err" &
+  caller_pid=$!
+  eval "exec $4> \"\$fifo\""
 }
+
+# One caller on node 2 (`press`, `seen`), another on node 3 (`press_arrival`,
+# `seen_by_arrival`).
+start_visit() { start_caller "$1" 2 visit 7; visit=$caller_pid; }
 press() { printf %s "$1" >&7; }
 seen() { wait_for "$BATS_TEST_TMPDIR/visit.out" "$1"; }
-
-# Another caller, on node 3, the same way: keys with `press_arrival`, what
-# he was sent in $BATS_TEST_TMPDIR/arrival.out.
-start_arrival() {  # start_arrival NAME
-  local fifo=$BATS_TEST_TMPDIR/arrival.keys
-  write_door_sys "$ROOT/bbs/node3/DOOR.SYS" "$1"
-  rm -f "$fifo" "$BATS_TEST_TMPDIR/arrival.out"
-  mkfifo "$fifo"
-  (cd "$GAME" && exec bin/trotvane "$ROOT/bbs/node3/DOOR.SYS") < "$fifo" \
-    > "$BATS_TEST_TMPDIR/arrival.out" 2> "$BATS_TEST_TMPDIR/arrival.err" &
-  arrival=$!
-  exec 8> "$fifo"
-}
+start_arrival() { start_caller "$1" 3 arrival 8; arrival=$caller_pid; }
 press_arrival() { printf %s "$1" >&8; }
 seen_by_arrival() { wait_for "$BATS_TEST_TMPDIR/arrival.out" "$1"; }
 
