@@ -3,7 +3,7 @@
 // leave every file whole, every bet paid once (or, at a month end, every
 // player reset), and a record written in place either old or new, never
 // half. TROTVANE_CRASH_RUNS sets the number of seeded runs of each (default
-// 14).
+// 14). And the same visits, unkilled, at a million players.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <time.h>
@@ -26,9 +26,10 @@ namespace {
 constexpr int kPlayers = 20000;
 const char* const kWhen = "2026-12-22 12:00:00";
 
-std::vector<PlayerRecord> ManyBettors() {
+std::vector<PlayerRecord> ManyBettors(int count = kPlayers) {
   std::vector<PlayerRecord> players;
-  for (int i = 0; i < kPlayers; ++i) {
+  players.reserve(static_cast<size_t>(count) + 1);
+  for (int i = 0; i < count; ++i) {
     PlayerRecord p;
     p.Name = NameField("Player " + std::to_string(i));
     p.Purse = 100 + i % 900;
@@ -78,7 +79,8 @@ bool VisitToMenu(const GameDir& dir, std::string& why) {
   }
   c.Send(" ");
   bool menu = false;
-  for (int i = 0; i < 200 && !menu; ++i) {
+  // Up to a minute: a race day of a million players in a sanitizer build.
+  for (int i = 0; i < 600 && !menu; ++i) {
     if (c.WaitForScreen("View the races", 50)) c.Send("n");
     menu = c.WaitForScreen("Main Menu", 50);
   }
@@ -349,6 +351,56 @@ TEST(CrashRecordWrites, KillNineDuringABetTakesTheStakeWithTheBetOrNeither) {
   }
   std::printf("[ crash    ] %d kills within 4 ms of a bet's confirmation, %d after it was stored\n",
               runs, stored);
+}
+
+// ---- A million players: the whole visit at that size, no kill.
+
+TEST(MillionPlayers, ASignInABetARaceDayAndAMonthEndWorkAndPayEveryBetOnce) {
+  REQUIRE_FAKETIME();
+  const std::vector<PlayerRecord> players = ManyBettors(1000000);
+  const std::string before = PlayerFileOf(players);
+  for (const int flag : {0, 2}) {
+    const std::string what = flag ? "month end" : "race day";
+    GameDir dir;
+    PrepareGameDir(dir, 1222, flag);
+    dir.Write("tvplayer.dta", before);
+    dir.Write("door.sys", DoorSysFor("JIM BOND"));
+    std::string why;
+    ASSERT_TRUE(VisitToMenu(dir, why)) << what << ": " << why;
+    ExpectRunOnce(dir, players, flag, what);
+  }
+  // A bet, the race day not due: the caller's record alone changes.
+  GameDir dir;
+  PrepareGameDir(dir, 1223, 0);
+  dir.Write("tvplayer.dta", before);
+  dir.Write("door.sys", DoorSysFor("JIM BOND"));
+  {
+    RemoteCall c(Call(dir));
+    ASSERT_TRUE(c.WaitForScreen("Press a key...", 20000)) << c.Stderr();
+    c.Send(" ");
+    ASSERT_TRUE(c.WaitForScreen("Main Menu", 20000));
+    for (const auto& [key, answer] :
+         std::vector<std::pair<std::string, std::string>>{{"b", "Betting Window"},
+                                                          {"1", "of horse"},
+                                                          {"3", "Correct? ("},
+                                                          {"y", "Place your bet"},
+                                                          {"25\r", ", correct? ("}}) {
+      c.Send(key);
+      ASSERT_TRUE(c.WaitFor(answer)) << "after " << key;
+    }
+    c.Send("y");  // the bet confirmed, then back to the main menu
+    c.Send("q");
+    ASSERT_TRUE(c.WaitForScreen("iew Bet Statistics"));
+    c.Send("q");
+    ASSERT_TRUE(c.WaitForScreen("You want to quit?"));
+    c.Send("y");
+    ASSERT_EQ(c.WaitExit(20000), 0);
+  }
+  PlayerRecord bet = players.back();  // Jim Bond, no bets, 500
+  bet.Purse -= 25;
+  bet.BetAmount[1] = 25;
+  bet.BetHorse[1] = 3;  // gate 3 of race 1 (PrepareGameDir: horse 3)
+  EXPECT_EQ(ExpectRecordsWhole(dir, before, "Jim Bond", {EncodePlayer(bet)}, "bet"), 0);
 }
 
 }  // namespace
