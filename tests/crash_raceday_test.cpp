@@ -46,6 +46,15 @@ std::vector<PlayerRecord> ManyBettors(int count = kPlayers) {
   return players;
 }
 
+// A game on race day `day` (`flag`: the month-end flag) holding
+// `player_file`, and the drop file of its caller.
+void PrepareBettorsGame(const GameDir& dir, int day, int flag, const std::string& player_file,
+                        const std::string& caller = "JIM BOND") {
+  PrepareGameDir(dir, day, flag);
+  dir.Write("tvplayer.dta", player_file);
+  dir.Write("door.sys", DoorSysFor(caller));
+}
+
 RemoteCall::Options Call(const GameDir& dir) {
   RemoteCall::Options o;
   o.cwd = dir.path();
@@ -159,9 +168,7 @@ TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
   int window_us = 0;
   {
     GameDir dir;
-    PrepareGameDir(dir, 1222, 0);
-    dir.Write("tvplayer.dta", player_file);
-    dir.Write("door.sys", DoorSysFor("JIM BOND"));
+    PrepareBettorsGame(dir, 1222, 0, player_file);
     RemoteCall c(Call(dir));
     ASSERT_TRUE(c.WaitForScreen("Press a key...", 20000)) << c.Stderr();
     const auto start = std::chrono::steady_clock::now();
@@ -189,9 +196,7 @@ TEST(CrashRaceDay, KillNineAtRandomMomentsThenTheNextStartPaysOnce) {
     const std::string what = "run " + std::to_string(run) + (flag ? " (month end)" : "") +
                              ", kill after " + std::to_string(delay) + " us";
     GameDir dir;
-    PrepareGameDir(dir, 1222, flag);
-    dir.Write("tvplayer.dta", player_file);
-    dir.Write("door.sys", DoorSysFor("JIM BOND"));
+    PrepareBettorsGame(dir, 1222, flag, player_file);
     {
       RemoteCall c(Call(dir));
       ASSERT_TRUE(c.WaitForScreen("Press a key...", 20000)) << what << c.Stderr();
@@ -253,9 +258,7 @@ TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
   int window_us = 0;
   {
     GameDir dir;
-    PrepareGameDir(dir, 1223, 0);
-    dir.Write("tvplayer.dta", before);
-    dir.Write("door.sys", DoorSysFor("NEW CALLER"));
+    PrepareBettorsGame(dir, 1223, 0, before, "NEW CALLER");
     const auto start = std::chrono::steady_clock::now();
     RemoteCall c(Call(dir));
     ASSERT_TRUE(c.WaitFor("ver 1.50", 20000)) << c.Stderr();
@@ -274,9 +277,7 @@ TEST(CrashRecordWrites, KillNineDuringASignInLeavesTheRecordOldOrNew) {
     const std::string what = "sign-in run " + std::to_string(run) + " of " + caller +
                              ", kill after " + std::to_string(delay) + " us";
     GameDir dir;
-    PrepareGameDir(dir, 1223, 0);
-    dir.Write("tvplayer.dta", before);
-    dir.Write("door.sys", DoorSysFor(known ? "JIM BOND" : "NEW CALLER"));
+    PrepareBettorsGame(dir, 1223, 0, before, known ? "JIM BOND" : "NEW CALLER");
     {
       RemoteCall c(Call(dir));
       SleepUs(delay);
@@ -316,9 +317,7 @@ TEST(CrashRecordWrites, KillNineDuringABetTakesTheStakeWithTheBetOrNeither) {
     const std::string what =
         "bet run " + std::to_string(run) + ", kill after " + std::to_string(delay) + " us";
     GameDir dir;
-    PrepareGameDir(dir, 1223, 0);
-    dir.Write("tvplayer.dta", before);
-    dir.Write("door.sys", DoorSysFor("JIM BOND"));
+    PrepareBettorsGame(dir, 1223, 0, before);
     {
       RemoteCall c(Call(dir));
       ASSERT_TRUE(c.WaitForScreen("Press a key...", 20000)) << what << c.Stderr();
@@ -362,18 +361,14 @@ TEST(MillionPlayers, ASignInABetARaceDayAndAMonthEndWorkAndPayEveryBetOnce) {
   for (const int flag : {0, 2}) {
     const std::string what = flag ? "month end" : "race day";
     GameDir dir;
-    PrepareGameDir(dir, 1222, flag);
-    dir.Write("tvplayer.dta", before);
-    dir.Write("door.sys", DoorSysFor("JIM BOND"));
+    PrepareBettorsGame(dir, 1222, flag, before);
     std::string why;
     ASSERT_TRUE(VisitToMenu(dir, why)) << what << ": " << why;
     ExpectRunOnce(dir, players, flag, what);
   }
   // A bet, the race day not due: the caller's record alone changes.
   GameDir dir;
-  PrepareGameDir(dir, 1223, 0);
-  dir.Write("tvplayer.dta", before);
-  dir.Write("door.sys", DoorSysFor("JIM BOND"));
+  PrepareBettorsGame(dir, 1223, 0, before);
   {
     RemoteCall c(Call(dir));
     ASSERT_TRUE(c.WaitForScreen("Press a key...", 20000)) << c.Stderr();

@@ -139,14 +139,7 @@ TEST_F(League, LeagueStandingsAreTheBoardsOwn) {
   p.push_back(Player("Cy Canter", 5000));
   m2.SavePlayers(p);
   DateAll(12, 22);
-  At(1).RunLeagueHere();
-  CarryAll();
-  At(2).RunLeagueHere();
-  At(3).RunLeagueHere();
-  CarryAll();  // the members' standings to the coordinator
-  At(1).RunLeagueHere();
-  CarryAll();  // the league's to the members
-  At(2).RunLeagueHere();
+  RaceDayRound();
   const std::string held = m2.files.files[kLeagueStandingsFile];
   EXPECT_EQ(held, At(1).files.files[kLeagueStandingsFile]);
   const LeagueStandings s = ParseLeagueStandings(held);
@@ -472,14 +465,7 @@ TEST_F(League, TheLeaguePageShowsTheLeaguesStandingsAndTheCardOnOffer) {
   EXPECT_NE(At(2).files.files["www/league.html"].find("No league standings have come yet."),
             std::string::npos);
   DateAll(12, 22);
-  At(1).RunLeagueHere();
-  CarryAll();
-  At(2).RunLeagueHere();
-  At(3).RunLeagueHere();
-  CarryAll();
-  At(1).RunLeagueHere();
-  CarryAll();
-  At(2).RunLeagueHere();
+  RaceDayRound();
 
   Board& m = At(2);
   const std::string& page = m.files.files["www/league.html"];

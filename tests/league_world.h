@@ -111,6 +111,19 @@ class League : public ::testing::Test {
     At(2).RunLeagueHere();
     At(3).RunLeagueHere();
   }
+  // A race day across the league: the coordinator's run, the members' runs
+  // and their standings carried to it, its run again and the league's
+  // standings carried back; member 2 then takes them up.
+  void RaceDayRound() {
+    At(1).RunLeagueHere();
+    CarryAll();
+    At(2).RunLeagueHere();
+    At(3).RunLeagueHere();
+    CarryAll();  // the members' standings to the coordinator
+    At(1).RunLeagueHere();
+    CarryAll();  // the league's to the members
+    At(2).RunLeagueHere();
+  }
   // A bet on board n's card: player `who` (from 1) stakes `stake` on the
   // horse in gate `gate` of race 1.
   void Bet(int n, int who, int gate, int16_t stake) {
