@@ -67,6 +67,12 @@ std::string FormatCount(int16_t value) {
 
 bool IsLeapYear(int y) { return y % 400 == 0 || (y % 4 == 0 && y % 100 != 0); }
 
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+}
+
 int32_t DayNumber(const std::string& date) {
   const int m = std::stoi(date.substr(0, 2));
   const int d = std::stoi(date.substr(3, 2));
@@ -100,9 +106,7 @@ std::optional<int64_t> CalendarDay(const std::string& date) {
   const int m = std::stoi(date.substr(0, 2));
   const int d = std::stoi(date.substr(3, 2));
   const int y = std::stoi(date.substr(6, 4));
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return std::nullopt;
-  if (d > kDays[m - 1] + (m == 2 && IsLeapYear(y) ? 1 : 0)) return std::nullopt;
+  if (m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return std::nullopt;
   return DaysFromCivil(y, m, d);
 }
 

@@ -22,6 +22,8 @@ std::string FormatCount(int16_t value);
 // 365 x y + L + day of year, with L the rounded leap-day term.
 int32_t DayNumber(const std::string& date_mm_dd_yyyy);
 bool IsLeapYear(int year);
+// The days of `month` in `year`; 0 for a month that is not 1 to 12.
+int DaysInMonth(int year, int month);
 // A date as a count of days (01-01-1970 is 0, the calendar's own months and
 // leap years), so that dates of different years compare and subtract;
 // empty for a text that is no valid MM-DD-YYYY date.

@@ -432,10 +432,7 @@ std::string MonthClosedDate(const ClockJudgement& clock, int race_day_mmdd) {
   int race_year = race_month > month ? year - 1 : year;
   if (clock.next_day) race_year = YearOf(*clock.next_day - (race_day_mmdd % 100 - 1));
   // A day drawn past its month's end is that month's last.
-  static constexpr std::array<int, 13> kDays = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (race_year % 4 == 0 && race_year % 100 != 0) || race_year % 400 == 0;
-  const int last = race_month == 2 && !leap ? 28 : kDays[static_cast<size_t>(race_month)];
-  const int race_day = std::min(race_day_mmdd % 100, last);
+  const int race_day = std::min(race_day_mmdd % 100, DaysInMonth(race_year, race_month));
   char text[40];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", race_month, race_day, race_year);
   return text;
